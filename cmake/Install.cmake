@@ -1,0 +1,29 @@
+# Installs the native libraries and their headers, and an exported CMake
+# package so that a host application can find_package(LedWall).
+include(CMakePackageConfigHelpers)
+
+install(TARGETS platform tavlink lumitrim quillon
+  EXPORT LedWallTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+
+install(FILES transport/Tavlink.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/transport)
+install(FILES platform/Clock.h platform/Files.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform)
+install(FILES lumitrim/LumitrimPort.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumitrim)
+install(FILES quillon/Quillon.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon)
+install(FILES sim/SimulatedWall.h sim/Trace.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sim)
+install(DIRECTORY ${WALL_GENERATED_INCLUDE_DIR}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+install(EXPORT LedWallTargets
+  NAMESPACE LedWall::
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/LedWall)
+
+configure_package_config_file(cmake/LedWallConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/LedWallConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/LedWall)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/LedWallConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/LedWallConfig.cmake
+              ${PROJECT_BINARY_DIR}/LedWallConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/LedWall)

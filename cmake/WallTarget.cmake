@@ -1,0 +1,24 @@
+# Common settings for the project's own targets.
+
+# wall_warnings(target): strict warnings on our code only.
+function(wall_warnings target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4 /permissive-)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion -Wshadow)
+  endif()
+endfunction()
+
+# wall_export_header(target folder): writes <folder>/<target>_export.h into the
+# generated include tree, so that "folder/<target>_export.h" resolves from the
+# repository-relative include paths.
+function(wall_export_header target folder)
+  string(TOUPPER ${target} upper)
+  generate_export_header(${target}
+    BASE_NAME ${upper}
+    EXPORT_FILE_NAME ${WALL_GENERATED_INCLUDE_DIR}/${folder}/${target}_export.h)
+  target_include_directories(${target} PUBLIC
+    $<BUILD_INTERFACE:${WALL_GENERATED_INCLUDE_DIR}>
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+endfunction()

@@ -1,0 +1,19 @@
+#pragma once
+// Register access to the cabinet at the port's current bus address: the two
+// transfers every Lumitrim operation is built from.
+
+#include "lumitrim/LumitrimPort.h"
+#include "transport/CUSB_I2C.h"
+
+namespace lumitrim {
+
+inline void WriteRegister(const LumitrimPort& port, int reg, int value) {
+  transport::WriteWordAt(port.busAddress, reg, value);
+}
+
+// 0..65535; 0 when the cabinet does not answer.
+inline int ReadRegister(const LumitrimPort& port, int reg) {
+  return transport::ReadWordAt(port.busAddress, reg);
+}
+
+}  // namespace lumitrim

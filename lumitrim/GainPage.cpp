@@ -1,0 +1,50 @@
+#include "lumitrim/GainPage.h"
+
+#include "lumitrim/RegisterMap.h"
+#include "platform/Clock.h"
+#include "lumitrim/CabinetAccess.h"
+
+namespace lumitrim {
+
+void SelectPage(LumitrimPort& port, int page) {
+  WriteRegister(port, port.PageSelect, page < 0 ? 0 : (page > kMaxPage ? kMaxPage : page));
+}
+
+void OpenPage(LumitrimPort& port) {
+  WriteRegister(port, port.FlashCommand, flash::Open);
+  WriteRegister(port, port.FlashCommand, flash::Idle);
+}
+
+void WriteDiagonal(LumitrimPort& port, const PairGainWords& words) {
+  WriteRegister(port, port.Matrix0, words.red);
+  WriteRegister(port, port.Matrix1, 0);
+  WriteRegister(port, port.Matrix2, 0);
+  WriteRegister(port, port.Matrix3, 0);
+  WriteRegister(port, port.Matrix4, words.green);
+  WriteRegister(port, port.Matrix5, 0);
+  WriteRegister(port, port.Matrix6, 0);
+  WriteRegister(port, port.Matrix7, 0);
+  WriteRegister(port, port.Matrix8, words.blue);
+}
+
+void StorePage(LumitrimPort& port) {
+  for (int strobe : {0, 1, 0}) {
+    WriteRegister(port, port.GainStoreStrobe, strobe);
+    platform::Wait(wait::Store);
+  }
+}
+
+void ClosePage(LumitrimPort& port) {
+  WriteRegister(port, port.FlashCommand, flash::Close);
+  WriteRegister(port, port.FlashCommand, flash::Idle);
+}
+
+void WriteGainPage(LumitrimPort& port, int page, const PairGainWords& words) {
+  SelectPage(port, page);
+  OpenPage(port);
+  WriteDiagonal(port, words);
+  StorePage(port);
+  ClosePage(port);
+}
+
+}  // namespace lumitrim

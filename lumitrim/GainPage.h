@@ -1,0 +1,31 @@
+#pragma once
+// The gain page write: the one register sequence that stores three pair gain
+// words into a gain page of the cabinet at the port's current bus address.
+//
+// Data-loss note: a store rewrites the page's flash for all of its modules.
+// The page must be opened (FlashCommand 2, 0) before the store and closed
+// (3, 0) after it, or the controller leaves the flash page half written.
+
+#include "lumitrim/LumitrimPort.h"
+
+namespace lumitrim {
+
+struct PairGainWords {
+  int red = 0;
+  int green = 0;
+  int blue = 0;
+};
+
+// The steps, in the order the controller needs them.
+void SelectPage(LumitrimPort& port, int page);
+void OpenPage(LumitrimPort& port);
+// Matrix0, Matrix4, Matrix8 take the words; the other six entries 0.
+void WriteDiagonal(LumitrimPort& port, const PairGainWords& words);
+// GainStoreStrobe 0, 1, 0 with the 75 ms the flash needs after each.
+void StorePage(LumitrimPort& port);
+void ClosePage(LumitrimPort& port);
+
+// Select, open, diagonal write, store, close.
+void WriteGainPage(LumitrimPort& port, int page, const PairGainWords& words);
+
+}  // namespace lumitrim

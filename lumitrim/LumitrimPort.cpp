@@ -1,0 +1,127 @@
+// The port itself: register table, cabinet addressing, opening the bridge and
+// the raw register write.
+#include "lumitrim/LumitrimPort.h"
+
+#include <cstring>
+
+#include "lumitrim/CabinetAccess.h"
+#include "lumitrim/RegisterMap.h"
+#include "platform/Clock.h"
+#include "transport/BusMap.h"
+#include "transport/Tavlink.h"
+
+using namespace lumitrim;
+
+static_assert(sizeof(LumitrimPort) == 260, "hosts rely on the port's layout");
+
+LumitrimPort::LumitrimPort()
+    : failCode(0),
+      doneCode(1),
+      // Left open by the port's contract; all cabinets is the one address
+      // that is always defined.
+      cabinetId(transport::kAllCabinetsId),
+      slaveAddress(transport::kAllCabinetsSlave),
+      busAddress(transport::kAllCabinetsBus),
+      moduleNo(0),
+      moduleGainRed(0),
+      moduleGainGreen(0),
+      moduleGainBlue(0),
+      cabinetGainRed(0),
+      cabinetGainGreen(0),
+      cabinetGainBlue(0),
+      deviceIndex(0),
+      serialBuffer{} {
+  RegistryAddressMap();
+  SerialWrite0 = reg::SerialWrite0;
+  SerialWrite1 = reg::SerialWrite0 + 1;
+  SerialWrite2 = reg::SerialWrite0 + 2;
+  SerialWrite3 = reg::SerialWrite0 + 3;
+  SerialWrite4 = reg::SerialWrite0 + 4;
+  SerialWrite5 = reg::SerialWrite0 + 5;
+  SerialWrite6 = reg::SerialWrite0 + 6;
+  SerialWrite7 = reg::SerialWrite0 + 7;
+  RecordStoreStrobe = reg::RecordStoreStrobe;
+  SpareRegister = reg::SpareRegister;
+  PcDateWrite = reg::PcDateWrite;
+  PcNumberWrite = reg::PcNumberWrite;
+  SerialRead0 = reg::SerialRead0;
+  SerialRead1 = reg::SerialRead0 + 1;
+  SerialRead2 = reg::SerialRead0 + 2;
+  SerialRead3 = reg::SerialRead0 + 3;
+  SerialRead4 = reg::SerialRead0 + 4;
+  SerialRead5 = reg::SerialRead0 + 5;
+  SerialRead6 = reg::SerialRead0 + 6;
+  SerialRead7 = reg::SerialRead0 + 7;
+  PcDateRead = reg::PcDateRead;
+  PcNumberRead = reg::PcNumberRead;
+}
+
+// The bridge device stays open: it belongs to the process, not to the port.
+LumitrimPort::~LumitrimPort() = default;
+
+LumitrimPort& LumitrimPort::operator=(const LumitrimPort& other) {
+  std::memcpy(static_cast<void*>(this), &other, sizeof(LumitrimPort));
+  return *this;
+}
+
+void LumitrimPort::RegistryAddressMap() {
+  EnableStatus = reg::EnableStatus;
+  PatternMode = reg::PatternMode;
+  PatternSetting1 = reg::PatternSetting1;
+  PatternSetting2 = reg::PatternSetting2;
+  PatternSetting3 = reg::PatternSetting3;
+  PatternSetting4 = reg::PatternSetting4;
+  PatternRed = reg::PatternRed;
+  PatternGreen = reg::PatternGreen;
+  PatternBlue = reg::PatternBlue;
+  PixelCorrectionDisplay = reg::PixelCorrectionDisplay;
+  ColorMode = reg::ColorMode;
+  PatternBypass = reg::PatternBypass;
+  CabinetIdDisplay = reg::CabinetIdDisplay;
+  CorrectionDisplay = reg::CorrectionDisplay;
+  FlashCommand = reg::FlashCommand;
+  PageSelect = reg::PageSelect;
+  GainStoreStrobe = reg::GainStoreStrobe;
+  Matrix0 = reg::Matrix0;
+  Matrix1 = reg::Matrix0 + 1;
+  Matrix2 = reg::Matrix0 + 2;
+  Matrix3 = reg::Matrix0 + 3;
+  Matrix4 = reg::Matrix0 + 4;
+  Matrix5 = reg::Matrix0 + 5;
+  Matrix6 = reg::Matrix0 + 6;
+  Matrix7 = reg::Matrix0 + 7;
+  Matrix8 = reg::Matrix0 + 8;
+}
+
+void LumitrimPort::CabinetSlaveAddressSet() {
+  slaveAddress = cabinetId == transport::kAllCabinetsId ? transport::kAllCabinetsSlave
+                                                        : cabinetId + transport::kCabinetSlaveBase;
+  if (slaveAddress > transport::kMaxSlave) slaveAddress = transport::kMaxSlave;
+  busAddress = transport::BusAddressOfSlave(slaveAddress);
+}
+
+void LumitrimPort::SendCabinetData(int reg, int value) { WriteRegister(*this, reg, value); }
+
+void LumitrimPort::ConnectUSB() {
+  cabinetId = transport::kAllCabinetsId;
+  deviceIndex = 0;
+  CloseDevices(0);
+  const int found = EnumerateSMSCUSB2IIC(transport::kSearchBridges) & 0xFF;
+  if (found == transport::kNoBridge) {
+    platform::Wait(wait::NoBridge);
+    return;
+  }
+  deviceIndex = found;
+  CloseDevices(found);
+  EnumerateSMSCUSB2IIC(found);
+}
+
+bool LumitrimPort::isCabinetConnectionOpen() {
+  CloseDevices(deviceIndex);
+  const int found = EnumerateSMSCUSB2IIC(transport::kSearchBridges) & 0xFF;
+  if (found == transport::kNoBridge) return false;
+  deviceIndex = found;
+  CloseDevices(found);
+  EnumerateSMSCUSB2IIC(found);
+  return true;
+}

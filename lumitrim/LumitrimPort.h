@@ -1,0 +1,100 @@
+#pragma once
+// LumitrimPort: cabinet and module colour gains, flash backup, records and
+// display switches of an LED wall, over the USB-to-I2C bridge.
+//
+// A plain value of 61 ints and a 16-character buffer; hosts rely on the layout.
+
+#if __has_include("lumitrim/lumitrim_export.h")
+#  include "lumitrim/lumitrim_export.h"
+#elif defined(_WIN32)
+#  define LUMITRIM_EXPORT __declspec(dllimport)
+#else
+#  define LUMITRIM_EXPORT __attribute__((visibility("default")))
+#endif
+
+class LUMITRIM_EXPORT LumitrimPort {
+ public:
+  int failCode;
+  int doneCode;
+
+  // Register table: the FPGA register numbers the operations address.
+  int EnableStatus;
+  int PatternMode;
+  int PatternSetting1;
+  int PatternSetting2;
+  int PatternSetting3;
+  int PatternSetting4;
+  int PatternRed;
+  int PatternGreen;
+  int PatternBlue;
+  int PixelCorrectionDisplay;
+  int ColorMode;
+  int PatternBypass;
+  int CabinetIdDisplay;
+  int CorrectionDisplay;
+  int FlashCommand;
+  int PageSelect;
+  int GainStoreStrobe;
+  int Matrix0;
+  int Matrix1;
+  int Matrix2;
+  int Matrix3;
+  int Matrix4;
+  int Matrix5;
+  int Matrix6;
+  int Matrix7;
+  int Matrix8;
+  int SerialWrite0;
+  int SerialWrite1;
+  int SerialWrite2;
+  int SerialWrite3;
+  int SerialWrite4;
+  int SerialWrite5;
+  int SerialWrite6;
+  int SerialWrite7;
+  int RecordStoreStrobe;
+  int SpareRegister;
+  int PcDateWrite;
+  int PcNumberWrite;
+  int SerialRead0;
+  int SerialRead1;
+  int SerialRead2;
+  int SerialRead3;
+  int SerialRead4;
+  int SerialRead5;
+  int SerialRead6;
+  int SerialRead7;
+  int PcDateRead;
+  int PcNumberRead;
+
+  // The cabinet addressed last (1000: all cabinets) and its addresses.
+  int cabinetId;
+  int slaveAddress;
+  int busAddress;
+  // Arguments and results of the last module and cabinet gain operations.
+  int moduleNo;
+  int moduleGainRed;
+  int moduleGainGreen;
+  int moduleGainBlue;
+  int cabinetGainRed;
+  int cabinetGainGreen;
+  int cabinetGainBlue;
+  // Bridge device opened last.
+  int deviceIndex;
+  char serialBuffer[16];
+
+  LumitrimPort();
+  ~LumitrimPort();
+  LumitrimPort& operator=(const LumitrimPort& other);
+
+  // Refills the register table entries EnableStatus .. Matrix8.
+  void RegistryAddressMap();
+  // Derives slaveAddress and busAddress from cabinetId.
+  void CabinetSlaveAddressSet();
+  // Writes the low 16 bits of value to reg at the current busAddress.
+  void SendCabinetData(int reg, int value);
+  // Opens the bridge; waits 3 s when none is attached.
+  void ConnectUSB();
+  // Reopens the bridge; false when none is attached.
+  bool isCabinetConnectionOpen();
+};

@@ -1,0 +1,75 @@
+#pragma once
+// The cabinet controller's registers as Lumitrim uses them, and the layout of
+// their values. Every number the operations send is named here.
+
+namespace lumitrim {
+
+// Register table defaults, in the order of LumitrimPort's table.
+namespace reg {
+constexpr int EnableStatus = 19;
+constexpr int PatternMode = 36;
+constexpr int PatternSetting1 = 37;
+constexpr int PatternSetting2 = 38;
+constexpr int PatternSetting3 = 39;
+constexpr int PatternSetting4 = 40;
+constexpr int PatternRed = 41;
+constexpr int PatternGreen = 42;
+constexpr int PatternBlue = 43;
+constexpr int PixelCorrectionDisplay = 68;
+constexpr int ColorMode = 82;
+constexpr int PatternBypass = 4;
+constexpr int CabinetIdDisplay = 35;
+constexpr int CorrectionDisplay = 85;
+constexpr int FlashCommand = 147;
+constexpr int PageSelect = 141;
+constexpr int GainStoreStrobe = 304;
+constexpr int Matrix0 = 86;  // Matrix0 .. Matrix8 are 86 .. 94
+constexpr int MatrixCount = 9;
+constexpr int SerialWrite0 = 326;  // SerialWrite0 .. SerialWrite7 are 326 .. 333
+constexpr int RecordStoreStrobe = 320;
+constexpr int SpareRegister = 321;
+constexpr int PcDateWrite = 336;
+constexpr int PcNumberWrite = 337;
+constexpr int SerialRead0 = 342;  // SerialRead0 .. SerialRead7 are 342 .. 349
+constexpr int SerialWordCount = 8;
+constexpr int PcDateRead = 352;
+constexpr int PcNumberRead = 353;
+
+// Registers outside the table, addressed by number.
+constexpr int PairGainRed = 306;
+constexpr int PairGainGreen = 310;
+constexpr int PairGainBlue = 314;
+constexpr int ApplyChanges = 388;
+}  // namespace reg
+
+// FlashCommand values: 2 then 0 opens a page for change, 3 then 0 closes it.
+namespace flash {
+constexpr int Open = 2;
+constexpr int Close = 3;
+constexpr int Idle = 0;
+}  // namespace flash
+
+// Gain pages: page 2k holds modules 2k and 2k + 1; pages 30 and 31 address
+// the cabinet as a whole.
+constexpr int kModulesPerCabinet = 24;
+constexpr int kGainPageCount = 12;
+constexpr int kCabinetPage = 30;
+constexpr int kCabinetMatrixPage = 31;
+constexpr int kMaxPage = 31;
+
+// A gain is 7 bits; a pair gain word holds the even module in bits 13..7 and
+// the odd one in bits 6..0. Reads of gain and matrix registers keep 14 bits.
+constexpr int kGainBits = 7;
+constexpr int kGainMask = 0x7F;
+constexpr int kEvenGainMask = 0x3F80;
+constexpr int kPairWordMask = 0x3FFF;
+constexpr int kMaxGain = 127;
+
+// Waits, in ms, that the controller needs.
+namespace wait {
+constexpr int Store = 75;
+constexpr int Apply = 70;
+constexpr int NoBridge = 3000;
+}  // namespace wait
+
+}  // namespace lumitrim

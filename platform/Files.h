@@ -1,0 +1,32 @@
+#pragma once
+// Folders, files and path texts, in the form the operating system wants.
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform_export.h"
+
+namespace platform {
+
+#if defined(_WIN32)
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+// The libraries name their files in the Windows form (".\EEPROM\V1.0.bin");
+// this gives the same path with the local separator.
+PLATFORM_EXPORT std::string NativePath(std::string_view windowsPath);
+
+// A wide-character path as the 8-bit text the C library opens: the system's
+// ANSI code page on Windows, the current locale's multibyte form elsewhere.
+// Characters that cannot be converted make the result empty.
+PLATFORM_EXPORT std::string NarrowPath(std::wstring_view widePath);
+
+PLATFORM_EXPORT bool FolderExists(const std::string& path);
+PLATFORM_EXPORT bool FileExists(const std::string& path);
+
+// Creates one folder; true when it exists afterwards.
+PLATFORM_EXPORT bool CreateFolder(const std::string& path);
+
+}  // namespace platform

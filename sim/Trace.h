@@ -1,0 +1,49 @@
+#pragma once
+// The simulated wall's record of every bridge call and every wait, and the
+// one-line format in which it is printed everywhere (test failures, wallctl).
+
+#include <string>
+#include <vector>
+
+#include "sim/tavlink_export.h"
+
+namespace sim {
+
+enum class AccessKind { Search, Open, Close, WriteWord, ReadWord, WriteBlock, ReadBlock, Wait };
+
+// One bridge call or wait. Fields that a kind does not use stay 0 / empty.
+struct Access {
+  AccessKind kind = AccessKind::Wait;
+  int bus = 0;    // bus address of register and block calls
+  int reg = 0;    // register number, or block start (register / EEPROM offset)
+  int value = 0;  // word written or read (kNoAnswer: nobody answered); device
+                  // index of Open/Close; result of Search; milliseconds of Wait
+  int count = 0;  // block entries; byte length of a word write
+  std::vector<int> data;  // block words written or bytes read
+  friend bool operator==(const Access&, const Access&) = default;
+};
+
+// Value of a read that no cabinet answered: the caller's buffer is untouched.
+constexpr int kNoAnswer = -1;
+
+using Trace = std::vector<Access>;
+
+// "write 0x20:141 = 30", "read 0x20:86 -> 16383", "wait 75", ...
+TAVLINK_EXPORT std::string Format(const Access& access);
+// One access per line.
+TAVLINK_EXPORT std::string Format(const Trace& trace);
+
+// Builders for expected traces.
+TAVLINK_EXPORT Access Search(int result);
+TAVLINK_EXPORT Access Open(int index);
+TAVLINK_EXPORT Access Close(int index);
+TAVLINK_EXPORT Access Write(int bus, int reg, int value);
+TAVLINK_EXPORT Access Read(int bus, int reg, int value);
+TAVLINK_EXPORT Access WriteBlock(int bus, int start, std::vector<int> words);
+TAVLINK_EXPORT Access ReadBlock(int bus, int start, std::vector<int> bytes);
+TAVLINK_EXPORT Access Wait(int milliseconds);
+
+// Only the accesses of the given kinds, in order (e.g. the writes alone).
+TAVLINK_EXPORT Trace Only(const Trace& trace, std::vector<AccessKind> kinds);
+
+}  // namespace sim

@@ -1,0 +1,56 @@
+#include "tests/support/WallFixture.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "platform/Clock.h"
+#include "transport/Tavlink.h"
+
+namespace walltest {
+
+void WallTest::SetUp() {
+  platform::SetVirtualTime(true);
+  ResetWall({});
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  previous_ = std::filesystem::current_path();
+  scratch_ = previous_ / name;
+  std::filesystem::remove_all(scratch_);
+  std::filesystem::create_directories(scratch_);
+  std::filesystem::current_path(scratch_);
+}
+
+void WallTest::TearDown() { std::filesystem::current_path(previous_); }
+
+void WallTest::ResetWall(const sim::WallSettings& settings) {
+  sim::TheWall().reset(settings);
+  if (settings.bridgeAttached) {
+    const int index = EnumerateSMSCUSB2IIC(10) & 0xFF;
+    EnumerateSMSCUSB2IIC(index);
+  }
+  sim::TheWall().clearTrace();
+}
+
+::testing::AssertionResult SameTrace(const sim::Trace& expected, const sim::Trace& actual) {
+  if (expected == actual) return ::testing::AssertionSuccess();
+  size_t first = 0;
+  while (first < expected.size() && first < actual.size() && expected[first] == actual[first]) ++first;
+  std::ostringstream out;
+  out << "traces differ at access " << first << " (expected " << expected.size() << " accesses, got "
+      << actual.size() << ")\n";
+  out << "  expected: " << (first < expected.size() ? sim::Format(expected[first]) : "<end>") << "\n";
+  out << "  actual:   " << (first < actual.size() ? sim::Format(actual[first]) : "<end>") << "\n";
+  out << "--- expected\n" << sim::Format(expected) << "--- actual\n" << sim::Format(actual);
+  return ::testing::AssertionFailure() << out.str();
+}
+
+long long TotalWait(const sim::Trace& trace) {
+  long long total = 0;
+  for (const auto& access : trace) {
+    if (access.kind == sim::AccessKind::Wait) total += access.value;
+  }
+  return total;
+}
+
+}  // namespace walltest

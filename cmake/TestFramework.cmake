@@ -14,10 +14,8 @@ endif()
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 # Windows' own threads and locks instead of winpthread's.
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+# Gives the targets GTest::gtest, GTest::gtest_main, GTest::gmock, GTest::gmock_main.
 add_subdirectory(${WALL_GOOGLETEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-foreach(library gtest gtest_main gmock gmock_main)
-  add_library(GTest::${library} ALIAS ${library})
-endforeach()
 
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/Wine.cmake)

@@ -6,6 +6,7 @@
 // so each is aimed a short lead before the deadline on the performance
 // counter and the rest is yielded away: a wait is never short and seldom long.
 #include <windows.h>
+#include <timeapi.h>
 
 #include "platform/Clock.h"
 #include "platform/win32/WaitMethods.h"

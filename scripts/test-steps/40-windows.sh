@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The Windows deliverables: cross-built with mingw-w64, checked to need no DLL
+# beyond Windows' own and each other, the native suite run under Wine, and
+# real waits through the Windows clock measured.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+jobs=$(nproc)
+bin=build/windows/bin
+objdump=x86_64-w64-mingw32-objdump
+
+# Constructs that MSVC does not take, in the code built for Windows (the
+# mingw build alone would accept them). Visibility attributes in the
+# non-Windows branch of the export macros are fine.
+lint=$(grep -rnE '__attribute__|__builtin_|__typeof__|\btypeof\(|#include <(unistd|dirent|pthread|sys/[a-z]+)\.h>' \
+         transport lumitrim quillon sim platform ferrox bindings tools \
+         --include='*.h' --include='*.cpp' 2>/dev/null \
+       | grep -v '^platform/posix/' | grep -v '__attribute__((visibility("default")))' || true)
+if [ -n "$lint" ]; then
+  echo "GCC- or POSIX-only code outside platform/posix:" >&2
+  echo "$lint" >&2
+  exit 1
+fi
+
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+
+# DLLs that every Windows has; the GCC runtime must not be among the imports.
+system_dlls='^(kernel32|msvcrt|user32|gdi32|winmm|comdlg32|advapi32|shell32|ole32|oleaut32|ws2_32|api-ms-win-.*)\.dll$'
+
+imports() {  # DLL names a program imports, one a line
+  "$objdump" -p "$1" | awk '/DLL Name:/ { print $3 }'
+}
+
+imported_names() {  # function names a program imports from one DLL
+  "$objdump" -p "$1" | awk -v dll="$2" '
+    /DLL Name:/ { inside = ($3 == dll); next }
+    inside && /^[ \t]*$/ { inside = 0 }
+    inside && $1 ~ /^[0-9a-f]+$/ && NF == 3 { print $3 }'
+}
+
+status=0
+for program in "$bin"/*.dll "$bin"/*.exe; do
+  for dll in $(imports "$program"); do
+    lower=$(echo "$dll" | tr '[:upper:]' '[:lower:]')
+    if [[ ! "$lower" =~ $system_dlls ]] && [ ! -e "$bin/$dll" ]; then
+      echo "$(basename "$program") needs $dll, which is neither Windows' nor ours" >&2
+      status=1
+    fi
+  done
+done
+
+bridge='CloseDevices EnumerateSMSCUSB2IIC GetFPGA GetFPGAW SetFPGA SetFPGAW'
+for library in Lumitrim.dll Quillon.dll; do
+  own=$(imports "$bin/$library" | grep -viE "$system_dlls" | sort | tr '\n' ' ')
+  echo "$library imports from: $own+ Windows' own DLLs"
+  if [ "$own" != "Tavlink.dll wallplatform.dll " ]; then
+    echo "$library: expected Tavlink.dll and wallplatform.dll beside Windows' own DLLs" >&2
+    status=1
+  fi
+  names=$(imported_names "$bin/$library" Tavlink.dll | sort | tr '\n' ' ')
+  if [ "$names" != "$bridge " ]; then
+    echo "$library imports from Tavlink.dll by name: '$names', expected '$bridge '" >&2
+    status=1
+  fi
+done
+[ "$status" -eq 0 ] || exit 1
+
+ctest --preset windows -j "$jobs"
+
+echo "-- real waits under Wine:"
+"$bin/wine-run" "$bin/wait_accuracy.exe"

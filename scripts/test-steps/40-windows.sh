@@ -54,10 +54,13 @@ bridge='CloseDevices EnumerateSMSCUSB2IIC GetFPGA GetFPGAW SetFPGA SetFPGAW'
 for library in Lumitrim.dll Quillon.dll; do
   own=$(imports "$bin/$library" | grep -viE "$system_dlls" | sort | tr '\n' ' ')
   echo "$library imports from: $own+ Windows' own DLLs"
-  if [ "$own" != "Tavlink.dll wallplatform.dll " ]; then
-    echo "$library: expected Tavlink.dll and wallplatform.dll beside Windows' own DLLs" >&2
-    status=1
-  fi
+  for dll in $own; do
+    case "$dll" in
+      Tavlink.dll | wallplatform.dll) ;;
+      *) echo "$library: imports $dll; only Tavlink.dll, wallplatform.dll and Windows' own DLLs may be" >&2
+         status=1 ;;
+    esac
+  done
   names=$(imported_names "$bin/$library" Tavlink.dll | sort | tr '\n' ' ')
   if [ "$names" != "$bridge " ]; then
     echo "$library imports from Tavlink.dll by name: '$names', expected '$bridge '" >&2

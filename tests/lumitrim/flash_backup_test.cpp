@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,7 @@ struct FileCase {
   const char* name;
   std::string (*edit)(std::string text);
 };
+void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
@@ -316,6 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"GainBeyondInt", [](std::string t) { return Replace(t, "  107\n", "  99999999999999999999\n"); }},
         FileCase{"GainOf128InTheLastCabinet", [](std::string t) { return Replace(t, "23 :    32,   62,   52", "23 :    32,   62,  128"); }},
         FileCase{"HeaderOfOneWord", [](std::string t) { return Replace(t, "Cabinet ID : 1\n", "Cabinet : 1\n"); }},
+        FileCase{"HeaderColonInsideTheSecondWord", [](std::string t) { return Replace(t, "Cabinet ID : 1\n", "Cabinet ID: 1\n"); }},
         FileCase{"HeaderWithoutColon", [](std::string t) { return Replace(t, "Cabinet ID : 1\n", "Cabinet ID 1\n"); }},
         FileCase{"HeaderMissing", [](std::string t) { return Replace(t, "Cabinet ID : 1\n", ""); }},
         FileCase{"BlankLineInsideABlock", [](std::string t) { return Replace(t, "1 :     3,", "\n1 :     3,"); }},
@@ -343,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"Signs", [](std::string t) { return Replace(t, kModule0, "0 : +1, +2, +3\n"); }},
         FileCase{"ModuleNumberNotUsed", [](std::string t) { return Replace(t, kModule0, "5 : 1, 2, 3\n"); }},
         FileCase{"CabinetIdNotUsed", [](std::string t) { return Replace(Replace(t, "Cabinet ID : 0\n", "Cabinet ID : 7\n"), kModule0, "0 : 1, 2, 3\n"); }},
-        FileCase{"OtherHeaderWords", [](std::string t) { return Replace(Replace(t, "Cabinet ID : 0\n", "  Kabinett   Nr:  0\n"), kModule0, "0 : 1, 2, 3\n"); }},
+        FileCase{"OtherHeaderWords", [](std::string t) { return Replace(Replace(t, "Cabinet ID : 0\n", "  Kabinett   Nr  :0\n"), kModule0, "0 : 1, 2, 3\n"); }},
         FileCase{"HeaderWithoutBlanks", [](std::string t) { return Replace(Replace(t, "Cabinet ID : 0\n", "Cabinet ID :0\n"), kModule0, "0 : 1, 2, 3\n"); }},
         FileCase{"LastLineWithoutLineEnd", [](std::string t) { return Replace(t.substr(0, t.size() - 1), kModule0, "0 : 1, 2, 3\n"); }},
         FileCase{"BlankLinesAtTheEnd", [](std::string t) { return Replace(t + "\n  \n\n", kModule0, "0 : 1, 2, 3\n"); }}),
@@ -355,6 +358,7 @@ struct LineEndCase {
   const char* name;
   const char* lineEnd;
 };
+void PrintTo(const LineEndCase& c, std::ostream* out) { *out << c.name; }
 
 class RestoreRoundTripTest : public FlashBackupTest, public ::testing::WithParamInterface<LineEndCase> {};
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,7 @@ struct StoredPcCase {
   const char* text;  // nullptr: not a valid record
   int packed;
 };
+void PrintTo(const StoredPcCase& c, std::ostream* out) { *out << c.name; }
 
 class StoredPcTest : public RecordsTest, public ::testing::WithParamInterface<StoredPcCase> {};
 
@@ -252,6 +254,7 @@ struct RejectedTextCase {
   const char* name;
   const char* text;  // nullptr: no buffer
 };
+void PrintTo(const RejectedTextCase& c, std::ostream* out) { *out << c.name; }
 
 class RejectedPcTextTest : public RecordsTest, public ::testing::WithParamInterface<RejectedTextCase> {};
 
@@ -286,6 +289,7 @@ struct RejectedNumbersCase {
   int year, month, number;
   bool resetsTable;
 };
+void PrintTo(const RejectedNumbersCase& c, std::ostream* out) { *out << c.name; }
 
 class RejectedPcNumbersTest : public RecordsTest, public ::testing::WithParamInterface<RejectedNumbersCase> {};
 

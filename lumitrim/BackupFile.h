@@ -36,7 +36,6 @@ constexpr int kHeaderValues = 1;  // cabinet ID
 constexpr int kModuleValues = 4;  // module number, red, green, blue
 
 constexpr int kBlockCount = kBackupCabinetCount;
-constexpr int kModuleLines = kModulesPerCabinet;
-constexpr int kLinesPerBlock = 1 + kModuleLines;
+constexpr int kModuleLines = kModulesPerCabinet;  // after the header
 
 }  // namespace lumitrim::backup

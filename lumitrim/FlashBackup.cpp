@@ -6,6 +6,7 @@
 // that is short, holds a line of another form or a gain outside 0..127 is
 // refused before anything goes to the wall.
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "lumitrim/BackupFile.h"
@@ -66,7 +67,8 @@ class LineReader {
 
   // True when the next line holds exactly what `format` describes, blanks
   // aside; `values` receives its numbers in order.
-  bool MatchLine(const char* format, int* values) {
+  bool MatchLine(const char* format, std::span<int> values) {
+    auto value = values.begin();
     for (const char* f = format; *f != '\0'; ++f) {
       if (*f == ' ') {
         SkipBlanks();
@@ -77,7 +79,7 @@ class LineReader {
       } else if (f[0] == '%' && f[1] == 'd') {
         f += 1;
         SkipBlanks();
-        if (!ReadNumber(*values++)) return false;
+        if (value == values.end() || !ReadNumber(*value++)) return false;
       } else {
         if (next_ != *f) return false;
         Advance();
@@ -150,6 +152,7 @@ bool ReadModuleGains(LineReader& reader, ModuleGains& gains) {
 
 // One block: the header, whose cabinet ID is not used, and the 24 module
 // lines, paired into the words of the 12 gain pages.
+static_assert(backup::kModuleLines == kModulesPerGainPage * kGainPageCount);
 bool ReadBlock(LineReader& reader, CabinetPages& pages) {
   int header[backup::kHeaderValues] = {};
   if (!reader.MatchLine(backup::kHeaderScan, header)) return false;

@@ -139,7 +139,8 @@ class SerialIndexTest : public ::testing::TestWithParam<int> {};
 TEST_P(SerialIndexTest, OutsideZeroToFifteenReadsNulAndChangesNothing) {
   LumitrimPort port;
   std::memcpy(port.serialBuffer, "ABCDEFGHIJKLMNOP", 16);
-  const LumitrimPort before = port;
+  LumitrimPort before;
+  before = port;
   port.SetCabinetSNChar(GetParam(), 'x');
   EXPECT_EQ(port.GetCabinetSNChar(GetParam()), '\0');
   EXPECT_EQ(0, std::memcmp(&port, &before, sizeof port));
@@ -205,7 +206,9 @@ TEST_P(StoredPcTest, ReadsAsItsTextOrAsZero) {
   StorePc(0, kPage, c.date, c.number);
   char pc[11] = {};
   EXPECT_EQ(port_.ReadCabinetPC(0, kPage, pc), c.text == nullptr ? 0 : 1);
-  if (c.text != nullptr) EXPECT_EQ(std::string(pc), c.text);
+  if (c.text != nullptr) {
+    EXPECT_EQ(std::string(pc), c.text);
+  }
   EXPECT_EQ(port_.ReadCabinetPC(0, kPage), c.packed);
 }
 

@@ -1,8 +1,10 @@
 #include "lumitrim/GainPage.h"
 
+#include <initializer_list>
+
+#include "lumitrim/CabinetAccess.h"
 #include "lumitrim/RegisterMap.h"
 #include "platform/Clock.h"
-#include "lumitrim/CabinetAccess.h"
 
 namespace lumitrim {
 
@@ -28,8 +30,8 @@ void WriteDiagonal(LumitrimPort& port, const PairGainWords& words) {
 }
 
 void StorePage(LumitrimPort& port) {
-  for (int strobe : {0, 1, 0}) {
-    WriteRegister(port, port.GainStoreStrobe, strobe);
+  for (int level : {strobe::Idle, strobe::Fire, strobe::Idle}) {
+    WriteRegister(port, port.GainStoreStrobe, level);
     platform::Wait(wait::Store);
   }
 }
@@ -45,6 +47,24 @@ void WriteGainPage(LumitrimPort& port, int page, const PairGainWords& words) {
   WriteDiagonal(port, words);
   StorePage(port);
   ClosePage(port);
+}
+
+PairGainWords ReadPairGainWords(LumitrimPort& port) {
+  return {ReadRegister(port, reg::PairGainRed) & kPairWordMask,
+          ReadRegister(port, reg::PairGainGreen) & kPairWordMask,
+          ReadRegister(port, reg::PairGainBlue) & kPairWordMask};
+}
+
+namespace {
+bool IsOddModule(int module) { return (module & 1) != 0; }
+}  // namespace
+
+int ModuleGainOf(int word, int module) {
+  return IsOddModule(module) ? word & kGainMask : (word & kEvenGainMask) >> kGainBits;
+}
+
+int WithModuleGain(int word, int module, int gain) {
+  return IsOddModule(module) ? (word & kEvenGainMask) | gain : (gain << kGainBits) | (word & kGainMask);
 }
 
 }  // namespace lumitrim

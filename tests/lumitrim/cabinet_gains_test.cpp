@@ -10,17 +10,15 @@
 #include <vector>
 
 #include "lumitrim/LumitrimPort.h"
-#include "tests/support/WallFixture.h"
+#include "tests/lumitrim/GainWall.h"
 
 namespace {
 
 using sim::Read;
 using sim::Wait;
 using sim::Write;
-using walltest::WallTest;
-
-using Matrix = std::array<int, 9>;
-using Words = std::array<int, 3>;  // red, green, blue
+using walltest::Matrix;
+using walltest::Words;
 
 constexpr int kAll = 1000;
 
@@ -79,24 +77,7 @@ sim::Trace PreviewTrace(int b, Words w) {
   };
 }
 
-class CabinetGains : public WallTest {
- protected:
-  void SetLiveMatrix(int cabinet, const Matrix& m) {
-    for (int i = 0; i < 9; ++i) wall().cabinet(cabinet).setReg(86 + i, static_cast<std::uint16_t>(m[i]));
-  }
-  void SetLiveMatrixEverywhere(const Matrix& m) {
-    for (int c = 0; c < wall().cabinetCount(); ++c) SetLiveMatrix(c, m);
-  }
-  std::vector<sim::FlashPage> Pages(int cabinet) {
-    std::vector<sim::FlashPage> pages;
-    for (int page = 0; page < 32; ++page) pages.push_back(wall().cabinet(cabinet).page(page));
-    return pages;
-  }
-  // Gives every module of the cabinet gains of its own.
-  void SetDistinctModuleGains(int cabinet) {
-    for (int m = 0; m < 24; ++m) wall().cabinet(cabinet).setModuleGains(m, {m, m + 30, m + 60});
-  }
-};
+using CabinetGains = walltest::GainWallTest;
 
 struct TraceCase {
   const char* name;
@@ -134,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         TraceCase{"AllCabinets", kAll, 18, 127, 0, 127, {16383, 0, 16383}, true, kLiveMatrix, kLiveMatrix14Bits},
         // Nothing answers: the saved matrix is zeros, and zeros go back.
         TraceCase{"SilentCabinet", 3, 38, 64, 70, 80, {8256, 9030, 10320}, false, kNothing, kZeros}),
-    [](const auto& info) { return std::string(info.param.name); });
+    walltest::RowName);
 
 struct WordCase {
   const char* name;
@@ -163,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PreviewTraffic,
                                            WordCase{"FullRedAndBlue", 127, 0, 127, {0x3FFF, 0, 0x3FFF}},
                                            WordCase{"Above127", 128, 129, 255, {0x4000, 0x4081, 0x7FFF}},
                                            WordCase{"Negative", -1, -2, -128, {0xFFFF, 0xFF7E, 0xC000}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         walltest::RowName);
 
 TEST_F(CabinetGains, PreviewToAllCabinetsGoesToBusAddress18) {
   LumitrimPort port;

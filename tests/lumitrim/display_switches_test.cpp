@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lumitrim/LumitrimPort.h"
-#include "tests/support/WallFixture.h"
+#include "tests/lumitrim/GainWall.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"ColorCorrectionModule", &LumitrimPort::DisplayColorCorrectionModule, 85, {}},
         SwitchCase{"RGBPixelCorrection", &LumitrimPort::DisplayRGBPixelCorrection, 68, {}},
         SwitchCase{"CabinetID", &LumitrimPort::DisplayCabinetID, 35, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    walltest::RowName);
 
 using DisplaySwitches = WallTest;
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lumitrim/LumitrimPort.h"
-#include "tests/support/WallFixture.h"
+#include "tests/lumitrim/GainWall.h"
 
 namespace {
 
@@ -20,28 +20,14 @@ using sim::Read;
 using sim::Search;
 using sim::Wait;
 using sim::Write;
-using walltest::WallTest;
-
-using Matrix = std::array<int, 9>;
-using Words = std::array<int, 3>;  // red, green, blue
+using walltest::Matrix;
+using walltest::Words;
 
 constexpr int kAll = 1000;
 constexpr Matrix kLiveMatrix = {0xC001, 2, 3, 4, 5, 6, 7, 8, 0x3FFF};
 
-class ModuleGains : public WallTest {
+class ModuleGains : public walltest::GainWallTest {
  protected:
-  void SetLiveMatrix(int cabinet, const Matrix& m) {
-    for (int i = 0; i < 9; ++i) wall().cabinet(cabinet).setReg(86 + i, static_cast<std::uint16_t>(m[i]));
-  }
-  // Gives every module of the cabinet gains of its own.
-  void SetDistinctModuleGains(int cabinet) {
-    for (int m = 0; m < 24; ++m) wall().cabinet(cabinet).setModuleGains(m, {m + 1, m + 30, m + 60});
-  }
-  std::vector<sim::FlashPage> Pages(int cabinet) {
-    std::vector<sim::FlashPage> pages;
-    for (int page = 0; page < 32; ++page) pages.push_back(wall().cabinet(cabinet).page(page));
-    return pages;
-  }
   // The page numbers written to PageSelect, in order.
   std::vector<int> PagesSelected() {
     std::vector<int> pages;
@@ -112,7 +98,7 @@ TEST_P(ModuleCorrectionTraffic, ReadsThePageThenStoresItTwiceAndRestoresTheMatri
 INSTANTIATE_TEST_SUITE_P(Table, ModuleCorrectionTraffic,
                          ::testing::Values(CorrectionTraceCase{"Cabinet2", 2, 36},
                                            CorrectionTraceCase{"AllCabinets", kAll, 18}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         walltest::RowName);
 
 struct ModuleCase {
   const char* name;
@@ -154,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ModulePages,
                                            ModuleCase{"Module21", 21, 20, 20, 21},
                                            ModuleCase{"Module22", 22, 23, 22, 23},
                                            ModuleCase{"Module23", 23, 22, 22, 23}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         walltest::RowName);
 
 struct RejectedCase {
   const char* name;
@@ -183,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RejectedCorrection,
                                            RejectedCase{"Red128", 4, 128, 10, 10},
                                            RejectedCase{"GreenNegative", 5, 10, -1, 10},
                                            RejectedCase{"Blue255OnAnOddModule", 5, 10, 10, 255}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         walltest::RowName);
 
 TEST_F(ModuleGains, CorrectionWithoutABridgeSendsNothingAndKeepsTheFields) {
   ResetWall({.bridgeAttached = false});
@@ -242,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadBack,
                                            PackCase{"ZerosOdd", {0, 0, 0}, 7, 100100100},
                                            PackCase{"FullEven", {127, 127, 127}, 22, 227227227},
                                            PackCase{"FullOdd", {127, 127, 127}, 23, 227227227}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         walltest::RowName);
 
 TEST_F(ModuleGains, ReadBackSelectsThePageWithoutFlashCommandAndReadsThreeWords) {
   wall().cabinet(2).setModuleGains(6, {64, 70, 80});

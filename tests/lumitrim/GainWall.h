@@ -1,0 +1,45 @@
+#pragma once
+// Set-up and inspection of a cabinet's live matrix and gain pages, shared by
+// the gain tests, and row names for their tables.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/WallFixture.h"
+
+namespace walltest {
+
+// Names each row of a parameterized table after its `name` field.
+inline constexpr auto RowName = [](const auto& row) { return std::string(row.param.name); };
+
+using Matrix = std::array<int, 9>;  // Matrix0 .. Matrix8
+using Words = std::array<int, 3>;   // red, green, blue
+
+constexpr int kMatrixRegister0 = 86;
+constexpr int kPageCount = 32;
+
+class GainWallTest : public WallTest {
+ protected:
+  void SetLiveMatrix(int cabinet, const Matrix& m) {
+    for (std::size_t i = 0; i < m.size(); ++i) {
+      wall().cabinet(cabinet).setReg(kMatrixRegister0 + static_cast<int>(i), static_cast<std::uint16_t>(m[i]));
+    }
+  }
+  void SetLiveMatrixEverywhere(const Matrix& m) {
+    for (int c = 0; c < wall().cabinetCount(); ++c) SetLiveMatrix(c, m);
+  }
+  // Gives every module of the cabinet gains of its own: m + 1, m + 30, m + 60.
+  void SetDistinctModuleGains(int cabinet) {
+    for (int m = 0; m < 24; ++m) wall().cabinet(cabinet).setModuleGains(m, {m + 1, m + 30, m + 60});
+  }
+  std::vector<sim::FlashPage> Pages(int cabinet) {
+    std::vector<sim::FlashPage> pages;
+    for (int page = 0; page < kPageCount; ++page) pages.push_back(wall().cabinet(cabinet).page(page));
+    return pages;
+  }
+};
+
+}  // namespace walltest

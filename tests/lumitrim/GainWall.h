@@ -18,7 +18,13 @@ inline constexpr auto RowName = [](const auto& row) { return std::string(row.par
 using Matrix = std::array<int, 9>;  // Matrix0 .. Matrix8
 using Words = std::array<int, 3>;   // red, green, blue
 
+constexpr int kAllCabinets = 1000;
 constexpr int kMatrixRegister0 = 86;
+
+// A live matrix with bits above bit 13 set in two entries, and the same
+// matrix as the operations keep it: 14 bits each.
+constexpr Matrix kLiveMatrix = {0xC001, 2, 3, 0x4004, 5, 6, 7, 8, 0x3FFF};
+constexpr Matrix kLiveMatrix14Bits = {0x0001, 2, 3, 0x0004, 5, 6, 7, 8, 0x3FFF};
 constexpr int kPageCount = 32;
 
 class GainWallTest : public WallTest {

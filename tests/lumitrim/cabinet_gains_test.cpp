@@ -20,12 +20,10 @@ using sim::Write;
 using walltest::Matrix;
 using walltest::Words;
 
-constexpr int kAll = 1000;
+using walltest::kAllCabinets;
+using walltest::kLiveMatrix;
+using walltest::kLiveMatrix14Bits;
 
-// A live matrix with bits above bit 13 set in some entries: they are read but
-// not written back.
-constexpr Matrix kLiveMatrix = {0xC001, 2, 3, 0x4004, 5, 6, 7, 8, 0x3FFF};
-constexpr Matrix kLiveMatrix14Bits = {0x0001, 2, 3, 0x0004, 5, 6, 7, 8, 0x3FFF};
 constexpr Matrix kNothing = {sim::kNoAnswer, sim::kNoAnswer, sim::kNoAnswer, sim::kNoAnswer, sim::kNoAnswer,
                              sim::kNoAnswer, sim::kNoAnswer, sim::kNoAnswer, sim::kNoAnswer};
 constexpr Matrix kZeros = {};
@@ -112,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LumitrimTraffic,
     ::testing::Values(
         TraceCase{"Cabinet3", 3, 38, 1, 1, 1, {129, 129, 129}, true, kLiveMatrix, kLiveMatrix14Bits},
-        TraceCase{"AllCabinets", kAll, 18, 127, 0, 127, {16383, 0, 16383}, true, kLiveMatrix, kLiveMatrix14Bits},
+        TraceCase{"AllCabinets", kAllCabinets, 18, 127, 0, 127, {16383, 0, 16383}, true, kLiveMatrix, kLiveMatrix14Bits},
         // Nothing answers: the saved matrix is zeros, and zeros go back.
         TraceCase{"SilentCabinet", 3, 38, 64, 70, 80, {8256, 9030, 10320}, false, kNothing, kZeros}),
     walltest::RowName);
@@ -148,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PreviewTraffic,
 
 TEST_F(CabinetGains, PreviewToAllCabinetsGoesToBusAddress18) {
   LumitrimPort port;
-  port.LumitrimPreview(kAll, 1, 2, 3);
+  port.LumitrimPreview(kAllCabinets, 1, 2, 3);
   EXPECT_TRACE(PreviewTrace(18, {129, 258, 387}), trace());
 }
 
@@ -180,7 +178,7 @@ TEST_F(CabinetGains, LumitrimGivesEveryModuleTheGainsAndKeepsTheLiveMatrix) {
 
 TEST_F(CabinetGains, LumitrimToAllCabinetsStoresTheGainsInEachOfThem) {
   LumitrimPort port;
-  port.Lumitrim(kAll, 10, 20, 30);
+  port.Lumitrim(kAllCabinets, 10, 20, 30);
   for (int c : {0, 47, 95}) {
     for (int m = 0; m < 24; ++m) {
       EXPECT_EQ(wall().cabinet(c).moduleGains(m), (sim::Gains{10, 20, 30})) << "cabinet " << c << " module " << m;

@@ -23,8 +23,8 @@ using sim::Write;
 using walltest::Matrix;
 using walltest::Words;
 
-constexpr int kAll = 1000;
-constexpr Matrix kLiveMatrix = {0xC001, 2, 3, 4, 5, 6, 7, 8, 0x3FFF};
+using walltest::kAllCabinets;
+using walltest::kLiveMatrix;
 
 class ModuleGains : public walltest::GainWallTest {
  protected:
@@ -66,7 +66,7 @@ TEST_P(ModuleCorrectionTraffic, ReadsThePageThenStoresItTwiceAndRestoresTheMatri
                    // first pass, on gain page 4: select and open
                    Write(b, 141, 4), Write(b, 147, 2), Write(b, 147, 0),
                    // save the live matrix, read the page
-                   Read(b, 86, 0xC001), Read(b, 87, 2), Read(b, 88, 3), Read(b, 89, 4), Read(b, 90, 5),
+                   Read(b, 86, 0xC001), Read(b, 87, 2), Read(b, 88, 3), Read(b, 89, 0x4004), Read(b, 90, 5),
                    Read(b, 91, 6), Read(b, 92, 7), Read(b, 93, 8), Read(b, 94, 0x3FFF),
                    Read(b, 306, old[0]), Read(b, 310, old[1]), Read(b, 314, old[2]),
                    // load, store, close
@@ -97,7 +97,7 @@ TEST_P(ModuleCorrectionTraffic, ReadsThePageThenStoresItTwiceAndRestoresTheMatri
 
 INSTANTIATE_TEST_SUITE_P(Table, ModuleCorrectionTraffic,
                          ::testing::Values(CorrectionTraceCase{"Cabinet2", 2, 36},
-                                           CorrectionTraceCase{"AllCabinets", kAll, 18}),
+                                           CorrectionTraceCase{"AllCabinets", kAllCabinets, 18}),
                          walltest::RowName);
 
 struct ModuleCase {
@@ -243,7 +243,7 @@ TEST_F(ModuleGains, ReadBackSelectsThePageWithoutFlashCommandAndReadsThreeWords)
 TEST_F(ModuleGains, ReadBackFromAllCabinetsGoesToBusAddress18) {
   for (int c = 0; c < wall().cabinetCount(); ++c) wall().cabinet(c).setModuleGains(7, {1, 2, 3});
   LumitrimPort port;
-  EXPECT_EQ(port.ReadModuleGain(kAll, 7, 0), 101102103);
+  EXPECT_EQ(port.ReadModuleGain(kAllCabinets, 7, 0), 101102103);
   EXPECT_EQ(sim::Only(trace(), {sim::AccessKind::WriteWord}), (sim::Trace{Write(18, 141, 6)}));
   EXPECT_EQ(port.busAddress, 18);
 }

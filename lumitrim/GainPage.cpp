@@ -2,9 +2,9 @@
 
 #include <initializer_list>
 
-#include "lumitrim/CabinetAccess.h"
 #include "lumitrim/RegisterMap.h"
 #include "platform/Clock.h"
+#include "lumitrim/CabinetAccess.h"
 
 namespace lumitrim {
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,3 +50,13 @@ class GainWallTest : public WallTest {
 };
 
 }  // namespace walltest
+
+// The tables' row types live in each test file's unnamed namespace; GoogleTest
+// finds a printer only there, so this one joins it: a row prints as its name.
+namespace {
+template <typename Row>
+  requires requires(const Row& row) { row.name; }
+void PrintTo(const Row& row, std::ostream* os) {
+  *os << row.name;
+}
+}  // namespace

@@ -44,7 +44,7 @@
 #include <vector>
 
 #include "sim/Trace.h"
-#include "sim/tavlink_export.h"
+#include "transport/Tavlink.h"
 
 namespace sim {
 
@@ -79,7 +79,7 @@ struct FlashPage {
 
 using GammaTable = std::array<std::uint16_t, kGammaEntries>;
 
-class TAVLINK_EXPORT Cabinet {
+class TAVLINK_API Cabinet {
  public:
   Cabinet();
 
@@ -141,7 +141,7 @@ class TAVLINK_EXPORT Cabinet {
   std::array<std::array<GammaTable, kColours>, kGammaSelects> targetGamma_{};
 };
 
-class TAVLINK_EXPORT Wall {
+class TAVLINK_API Wall {
  public:
   Wall();
 
@@ -202,6 +202,6 @@ class TAVLINK_EXPORT Wall {
 };
 
 // The process's one wall, behind the bridge functions.
-TAVLINK_EXPORT Wall& TheWall();
+TAVLINK_API Wall& TheWall();
 
 }  // namespace sim

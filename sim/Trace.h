@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/tavlink_export.h"
+#include "transport/Tavlink.h"
 
 namespace sim {
 
@@ -29,21 +29,21 @@ constexpr int kNoAnswer = -1;
 using Trace = std::vector<Access>;
 
 // "write 0x20:141 = 30", "read 0x20:86 -> 16383", "wait 75", ...
-TAVLINK_EXPORT std::string Format(const Access& access);
+TAVLINK_API std::string Format(const Access& access);
 // One access per line.
-TAVLINK_EXPORT std::string Format(const Trace& trace);
+TAVLINK_API std::string Format(const Trace& trace);
 
 // Builders for expected traces.
-TAVLINK_EXPORT Access Search(int result);
-TAVLINK_EXPORT Access Open(int index);
-TAVLINK_EXPORT Access Close(int index);
-TAVLINK_EXPORT Access Write(int bus, int reg, int value);
-TAVLINK_EXPORT Access Read(int bus, int reg, int value);
-TAVLINK_EXPORT Access WriteBlock(int bus, int start, std::vector<int> words);
-TAVLINK_EXPORT Access ReadBlock(int bus, int start, std::vector<int> bytes);
-TAVLINK_EXPORT Access Wait(int milliseconds);
+TAVLINK_API Access Search(int result);
+TAVLINK_API Access Open(int index);
+TAVLINK_API Access Close(int index);
+TAVLINK_API Access Write(int bus, int reg, int value);
+TAVLINK_API Access Read(int bus, int reg, int value);
+TAVLINK_API Access WriteBlock(int bus, int start, std::vector<int> words);
+TAVLINK_API Access ReadBlock(int bus, int start, std::vector<int> bytes);
+TAVLINK_API Access Wait(int milliseconds);
 
 // Only the accesses of the given kinds, in order (e.g. the writes alone).
-TAVLINK_EXPORT Trace Only(const Trace& trace, std::vector<AccessKind> kinds);
+TAVLINK_API Trace Only(const Trace& trace, std::vector<AccessKind> kinds);
 
 }  // namespace sim

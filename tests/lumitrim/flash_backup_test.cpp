@@ -70,8 +70,7 @@ class FlashBackupTest : public walltest::WallTest {
     return words;
   }
 
-  // The text as a reader in text mode sees it: on Windows without the CR of
-  // each line end (the Windows tests check the bytes).
+  // Text mode, so the platform's line end reads as '\n'.
   static std::string FileText() {
     std::ifstream in(kFile);
     return std::string(std::istreambuf_iterator<char>(in), {});

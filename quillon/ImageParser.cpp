@@ -84,13 +84,13 @@ constexpr auto kLowPairs = [] {
 void CombineTable(const Quillon::GammaRawRecord& raw, int* combined) {
   namespace g = image::gamma;
   for (int k = 0; k < g::LowEntries; ++k) {
-    const LowPairs low = kLowPairs[raw.Low[k] & 0xFF];
-    const LowPairs high = kLowPairs[(raw.Low[k] >> 8) & 0xFF];
+    const LowPairs firstFour = kLowPairs[raw.Low[k] & 0xFF];
+    const LowPairs lastFour = kLowPairs[(raw.Low[k] >> 8) & 0xFF];
     int values[g::ValuesPerLowEntry];
     std::memcpy(values, raw.High + g::ValuesPerLowEntry * k, sizeof values);
     for (int j = 0; j < kValuesPerLowByte; ++j) {
-      values[j] = (values[j] << g::LowBitsPerValue) + low.pair[j];
-      values[kValuesPerLowByte + j] = (values[kValuesPerLowByte + j] << g::LowBitsPerValue) + high.pair[j];
+      values[j] = (values[j] << g::LowBitsPerValue) + firstFour.pair[j];
+      values[kValuesPerLowByte + j] = (values[kValuesPerLowByte + j] << g::LowBitsPerValue) + lastFour.pair[j];
     }
     std::memcpy(combined + g::ValuesPerLowEntry * k, values, sizeof values);
   }

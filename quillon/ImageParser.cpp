@@ -72,8 +72,10 @@ constexpr int kValuesPerLowByte = 4;
 constexpr auto kLowPairs = [] {
   namespace g = image::gamma;
   std::array<LowPairs, 256> table{};
-  for (int b = 0; b < 256; ++b) {
-    for (int j = 0; j < kValuesPerLowByte; ++j) table[b].pair[j] = (b >> (g::LowBitsPerValue * j)) & g::LowBitsMask;
+  for (size_t b = 0; b < table.size(); ++b) {
+    for (int j = 0; j < kValuesPerLowByte; ++j) {
+      table[b].pair[j] = (static_cast<int>(b) >> (g::LowBitsPerValue * j)) & g::LowBitsMask;
+    }
   }
   return table;
 }();
@@ -84,8 +86,8 @@ constexpr auto kLowPairs = [] {
 void CombineTable(const Quillon::GammaRawRecord& raw, int* combined) {
   namespace g = image::gamma;
   for (int k = 0; k < g::LowEntries; ++k) {
-    const LowPairs firstFour = kLowPairs[raw.Low[k] & 0xFF];
-    const LowPairs lastFour = kLowPairs[(raw.Low[k] >> 8) & 0xFF];
+    const LowPairs firstFour = kLowPairs[static_cast<size_t>(raw.Low[k] & 0xFF)];
+    const LowPairs lastFour = kLowPairs[static_cast<size_t>((raw.Low[k] >> 8) & 0xFF)];
     int values[g::ValuesPerLowEntry];
     std::memcpy(values, raw.High + g::ValuesPerLowEntry * k, sizeof values);
     for (int j = 0; j < kValuesPerLowByte; ++j) {

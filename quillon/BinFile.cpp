@@ -39,7 +39,11 @@ bool Quillon::ReadBinFile([[maybe_unused]] bool isPixel25, const char* path) {
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return false;
   const size_t loaded = std::fread(Image, 1, sizeof Image, file);
+  // A path that opens but cannot be read at all (a folder, on Linux) is one
+  // that cannot be opened, as on Windows: nothing was stored.
+  const bool unreadable = loaded == 0 && std::ferror(file) != 0;
   std::fclose(file);
+  if (unreadable) return false;
   // A short file reads as erased EEPROM past its end.
   std::memset(Image + loaded, image::kErased, sizeof Image - loaded);
   return PasingEEPROM();

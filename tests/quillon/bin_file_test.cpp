@@ -78,6 +78,8 @@ TEST_F(BinFileTest, AFileThatCannotBeOpenedLeavesTheObjectAsItWas) {
   *before = *q;
   EXPECT_FALSE(q->ReadBinFile(false, "missing/image.bin"));
   EXPECT_FALSE(q->ReadBinFile(false, nullptr));
+  fs::create_directory("folder.bin");
+  EXPECT_FALSE(q->ReadBinFile(false, "folder.bin"));
   EXPECT_EQ(0, std::memcmp(q.get(), before.get(), sizeof(Quillon)));
 }
 

@@ -37,8 +37,13 @@ int main(int argc, char** argv) {
   versionOnly.version = "V1.0";
   bool ok = WriteSeed(folder, "empty", {});
   ok = WriteSeed(folder, "version", versionOnly) && ok;
-  ok = WriteSeed(folder, "modes", ExampleContent({.version = "M", .gammaSets = 0, .modes = 3, .writesPerMode = 4})) && ok;
-  ok = WriteSeed(folder, "one-gamma", ExampleContent({.version = "G", .gammaSets = 1, .modes = 1, .writesPerMode = 1})) && ok;
-  ok = WriteSeed(folder, "full", ExampleContent({.version = "V2.10", .gammaSets = 3, .modes = 10, .writesPerMode = 255})) && ok;
+  ok = WriteSeed(folder, "modes", ExampleContent({.version = "M", .gammaSets = 0, .modes = 3, .writesPerMode = 4})) &&
+       ok;
+  ok = WriteSeed(folder, "one-gamma",
+                 ExampleContent({.version = "G", .gammaSets = 1, .modes = 1, .writesPerMode = 1})) &&
+       ok;
+  ok = WriteSeed(folder, "full",
+                 ExampleContent({.version = "V2.10", .gammaSets = 3, .modes = 10, .writesPerMode = 255})) &&
+       ok;
   return ok ? 0 : 1;
 }

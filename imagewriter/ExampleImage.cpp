@@ -20,7 +20,8 @@ GammaTable Curve(std::uint32_t lift) {
 
 Mode ExampleMode(int index, int writes) {
   Mode mode;
-  for (int i = 0; i < kDescriptorLength; ++i) mode.descriptor[static_cast<size_t>(i)] = static_cast<std::uint8_t>(index * 16 + i);
+  for (int i = 0; i < kDescriptorLength; ++i)
+    mode.descriptor[static_cast<size_t>(i)] = static_cast<std::uint8_t>(index * 16 + i);
   mode.flags = index % 2 == 0 ? mode_flag::UseDGAM0 : (mode_flag::UseDGAM1 | mode_flag::UseTGAM1);
   mode.name = "Demo mode " + std::to_string(index);
   for (int i = 0; i < writes; ++i) {

@@ -10,9 +10,8 @@ namespace fmt = quillon::image;
 using Byte = std::uint8_t;
 
 // The largest content fits: every section placed one after the other.
-static_assert(fmt::version::kFixedOffset + fmt::version::Size(kMaxVersionLength) +
-                  kGammaSlots * fmt::gamma::Size + fmt::mode_header::Size(kMaxModes) +
-                  kMaxModes * fmt::mode::Size(kMaxWrites) <=
+static_assert(fmt::version::kFixedOffset + fmt::version::Size(kMaxVersionLength) + kGammaSlots * fmt::gamma::Size +
+                  fmt::mode_header::Size(kMaxModes) + kMaxModes * fmt::mode::Size(kMaxWrites) <=
               kImageSize);
 
 std::string CheckLimits(const ImageContent& content) {
@@ -40,8 +39,8 @@ std::string CheckLimits(const ImageContent& content) {
              std::to_string(kNameLength);
     }
     if (mode.writes.size() > kMaxWrites) {
-      return "mode " + std::to_string(i) + ": " + std::to_string(mode.writes.size()) +
-             " register writes, at most " + std::to_string(kMaxWrites);
+      return "mode " + std::to_string(i) + ": " + std::to_string(mode.writes.size()) + " register writes, at most " +
+             std::to_string(kMaxWrites);
     }
   }
   return {};
@@ -62,9 +61,7 @@ class Writer {
     fmt::StoreLittle(&bytes_[static_cast<size_t>(section + field.offset)], field.size, value);
   }
 
-  void PutBytes(int at, std::string_view text) {
-    std::copy(text.begin(), text.end(), bytes_.begin() + at);
-  }
+  void PutBytes(int at, std::string_view text) { std::copy(text.begin(), text.end(), bytes_.begin() + at); }
 
   const Byte* At(int at) const { return &bytes_[static_cast<size_t>(at)]; }
 
@@ -102,8 +99,8 @@ void WriteColourBlock(Writer& out, int at, const GammaTable& values) {
   for (int i = 0; i < g::HighEntries; ++i) {
     const std::uint32_t value = values[static_cast<size_t>(i)];
     high[static_cast<size_t>(i)] = value >> g::LowBitsPerValue;
-    low[static_cast<size_t>(i / g::ValuesPerLowEntry)] |=
-        (value & g::LowBitsMask) << (g::LowBitsPerValue * (i % g::ValuesPerLowEntry));
+    low[static_cast<size_t>(i / g::ValuesPerLowEntry)] |= (value & g::LowBitsMask)
+                                                          << (g::LowBitsPerValue * (i % g::ValuesPerLowEntry));
   }
   WriteTable(out, at, g::High, g::HighChecksum, high.data());
   WriteTable(out, at, g::Low, g::LowChecksum, low.data());

@@ -58,7 +58,7 @@ struct Mode {
 
 // What goes into the image; an absent part is not announced in the main header.
 struct ImageContent {
-  std::optional<std::string> version;  // at most 255 bytes
+  std::optional<std::string> version;                      // at most 255 bytes
   std::array<std::optional<GammaSet>, kGammaSlots> gamma;  // by GammaSlot
   std::optional<std::vector<Mode>> modes;                  // at most 10
 };

@@ -69,9 +69,9 @@ constexpr int LowBitsPerValue = 2;
 constexpr int LowBitsMask = (1 << LowBitsPerValue) - 1;
 constexpr int ValueBits = 18;
 
-constexpr Field High{0, HighEntries * EntrySize};
+constexpr Field High{0, HighEntries* EntrySize};
 constexpr Field HighChecksum{High.offset + High.size, 2};  // XOR of the _H entries
-constexpr Field Low{HighChecksum.offset + HighChecksum.size, LowEntries * EntrySize};
+constexpr Field Low{HighChecksum.offset + HighChecksum.size, LowEntries* EntrySize};
 constexpr Field LowChecksum{Low.offset + Low.size, 2};  // XOR of the _L entries
 constexpr int ColourBlockSize = LowChecksum.offset + LowChecksum.size;
 constexpr int Colours = 3;

@@ -33,8 +33,8 @@ bool ParseMainHeader(const Byte* img, Quillon::MainHeaderRecord& header) {
   header.TGAM1Offset = Load(img, image::header::TGAM1Offset);
   header.ModeHeaderOffset = Load(img, image::header::ModeHeaderOffset);
   header.Checksum = Load(img, image::header::Checksum);
-  const int sum = header.Flags ^ header.VersionOffset ^ header.DGAM0Offset ^ header.DGAM1Offset ^
-                  header.TGAM1Offset ^ header.ModeHeaderOffset;
+  const int sum = header.Flags ^ header.VersionOffset ^ header.DGAM0Offset ^ header.DGAM1Offset ^ header.TGAM1Offset ^
+                  header.ModeHeaderOffset;
   return sum == header.Checksum;
 }
 

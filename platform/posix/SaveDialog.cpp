@@ -3,6 +3,8 @@
 // environment is ever interpreted), its answer read from its standard output.
 // Without a display, or with neither program installed, the dialog counts as
 // cancelled.
+#include "platform/SaveDialog.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "platform/Files.h"
-#include "platform/SaveDialog.h"
 
 extern char** environ;
 

@@ -42,7 +42,8 @@ TEST(ImageWriter, PlacesTheSectionsOneAfterTheOtherFromTheVersionAtOffset20) {
   EXPECT_EQ(HeaderField(bytes, fmt::header::DGAM1Offset), static_cast<std::uint32_t>(layout.gamma[1]));
   EXPECT_EQ(bytes[19], 0xFF) << "the byte after the main header is left erased";
   const auto end = static_cast<size_t>(layout.modes.back() + fmt::mode::Size(16));
-  EXPECT_TRUE(std::all_of(bytes.begin() + static_cast<long>(end), bytes.end(), [](std::uint8_t b) { return b == 0xFF; }));
+  EXPECT_TRUE(
+      std::all_of(bytes.begin() + static_cast<long>(end), bytes.end(), [](std::uint8_t b) { return b == 0xFF; }));
 }
 
 TEST(ImageWriter, AnAbsentSectionHasOffsetZeroAndItsFlagClear) {
@@ -59,8 +60,8 @@ TEST(ImageWriter, AnAbsentSectionHasOffsetZeroAndItsFlagClear) {
 }
 
 TEST(ImageWriter, TheLargestContentBuildsAnImageThatParses) {
-  ImageContent content = ExampleContent({.version = std::string(255, 'V'), .gammaSets = 3, .modes = 10,
-                                         .writesPerMode = 255});
+  ImageContent content =
+      ExampleContent({.version = std::string(255, 'V'), .gammaSets = 3, .modes = 10, .writesPerMode = 255});
   for (auto& mode : *content.modes) mode.name = std::string(32, 'N');
   for (auto& set : content.gamma) set->blue.fill(imagewriter::kMaxGammaValue);
   const auto built = BuildImage(content);
@@ -100,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"GammaValueOf19Bits", [](ImageContent& c) { c.gamma[1]->green[7] = 1u << 18; }, "gamma set 1"},
         LimitCase{"ElevenModes", [](ImageContent& c) { c.modes->push_back(c.modes->front()); }, "11 modes"},
         LimitCase{"NameOf33Bytes", [](ImageContent& c) { (*c.modes)[4].name = std::string(33, 'n'); }, "mode 4: name"},
-        LimitCase{"256Writes", [](ImageContent& c) { (*c.modes)[2].writes.resize(256); }, "mode 2: 256 register writes"}),
+        LimitCase{"256Writes", [](ImageContent& c) { (*c.modes)[2].writes.resize(256); },
+                  "mode 2: 256 register writes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

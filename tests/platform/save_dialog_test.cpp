@@ -40,9 +40,8 @@ TEST(SaveDialogSeam, AnswersInPlaceOfTheSystemDialogUntilRemoved) {
 class DesktopDialog : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("wall-dialog-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = fs::temp_directory_path() / ("wall-dialog-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "bin");
     Keep("PATH");

@@ -33,7 +33,8 @@ std::vector<int> BytesAt(const Bytes& bytes, int address, int count) {
 std::vector<int> WordsAt(const Bytes& bytes, int address, int count) {
   std::vector<int> words;
   for (int i = 0; i < count; ++i) {
-    words.push_back(bytes[static_cast<size_t>(address + 2 * i)] * 256 + bytes[static_cast<size_t>(address + 2 * i + 1)]);
+    words.push_back(bytes[static_cast<size_t>(address + 2 * i)] * 256 +
+                    bytes[static_cast<size_t>(address + 2 * i + 1)]);
   }
   return words;
 }
@@ -232,14 +233,14 @@ TEST_P(UnsafeVersionText, IsRefusedWithNoFileWrittenAndTheIniUntouched) {
   EXPECT_EQ(Files(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, UnsafeVersionText,
-    ::testing::Values(DumpCase{"ParentFolder", "../escaped"}, DumpCase{"Slash", "sub/x"},
-                      DumpCase{"Backslash", "sub\\x"}, DumpCase{"Colon", "C:escaped"}, DumpCase{"Star", "*"},
-                      DumpCase{"Question", "x?"}, DumpCase{"Quote", "x\""}, DumpCase{"Less", "x<"},
-                      DumpCase{"Greater", "x>"}, DumpCase{"Bar", "x|"}, DumpCase{"Newline", "x\ny"},
-                      DumpCase{"Control1F", "x\x1F"}, DumpCase{"Delete", "x\x7F"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, UnsafeVersionText,
+                         ::testing::Values(DumpCase{"ParentFolder", "../escaped"}, DumpCase{"Slash", "sub/x"},
+                                           DumpCase{"Backslash", "sub\\x"}, DumpCase{"Colon", "C:escaped"},
+                                           DumpCase{"Star", "*"}, DumpCase{"Question", "x?"}, DumpCase{"Quote", "x\""},
+                                           DumpCase{"Less", "x<"}, DumpCase{"Greater", "x>"}, DumpCase{"Bar", "x|"},
+                                           DumpCase{"Newline", "x\ny"}, DumpCase{"Control1F", "x\x1F"},
+                                           DumpCase{"Delete", "x\x7F"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- CheckVersion
 
@@ -276,16 +277,19 @@ TEST_P(CheckVersionTest, AcceptsOnlyAWellFormedRecord) {
   EXPECT_TRACE(expected, trace());
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, CheckVersionTest,
-                         ::testing::Values(VersionRecord{"Good", {3, 0x41, 0x42, 0x43, 0x43}, true},
-                                           VersionRecord{"BadlySummed", Record("ABC", 0x10), false},
-                                           VersionRecord{"ErasedByteInText", Record("A\xFF" "C"), false},
-                                           VersionRecord{"ZeroByteInText", Record(std::string("A\0C", 3)), false},
-                                           VersionRecord{"Empty", Record(""), false},
-                                           VersionRecord{"Erased", Bytes(257, 0xFF), false},
-                                           VersionRecord{"Longest", Record(std::string(255, 'A')), true},
-                                           VersionRecord{"LongestBadlySummed", Record(std::string(255, 'A'), 1), false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Records, CheckVersionTest,
+    ::testing::Values(VersionRecord{"Good", {3, 0x41, 0x42, 0x43, 0x43}, true},
+                      VersionRecord{"BadlySummed", Record("ABC", 0x10), false},
+                      VersionRecord{"ErasedByteInText",
+                                    Record("A\xFF"
+                                           "C"),
+                                    false},
+                      VersionRecord{"ZeroByteInText", Record(std::string("A\0C", 3)), false},
+                      VersionRecord{"Empty", Record(""), false}, VersionRecord{"Erased", Bytes(257, 0xFF), false},
+                      VersionRecord{"Longest", Record(std::string(255, 'A')), true},
+                      VersionRecord{"LongestBadlySummed", Record(std::string(255, 'A'), 1), false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EepromTest, CheckVersionChangesNothingInTheObject) {
   std::copy_n(Record("V1.0").begin(), 6, wall().eeprom().begin() + 20);

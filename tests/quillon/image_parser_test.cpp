@@ -140,11 +140,15 @@ INSTANTIATE_TEST_SUITE_P(
         ImageCase{"VersionOf255Bytes", [] { return Build(VersionOnly(std::string(255, 'v'))).bytes; }, true},
         ImageCase{"HighBytesInVersion", [] { return Build(VersionOnly("\x80\xFF\xE9")).bytes; }, true},
         ImageCase{"HighBytesInDescriptorAndName",
-                  [] { return Build(OneMode({.descriptor = {0x80, 0xFF, 0x81, 0, 0xC0}, .flags = 0xF0,
-                                             .name = "\xC4\xD6\xDC", .writes = {{0x8001, 0xFFFF}}})).bytes; },
+                  [] {
+                    return Build(OneMode({.descriptor = {0x80, 0xFF, 0x81, 0, 0xC0},
+                                          .flags = 0xF0,
+                                          .name = "\xC4\xD6\xDC",
+                                          .writes = {{0x8001, 0xFFFF}}}))
+                        .bytes;
+                  },
                   true},
-        ImageCase{"ModeCountZero", [] { return Build(NoModes()).bytes; },
-                  true},
+        ImageCase{"ModeCountZero", [] { return Build(NoModes()).bytes; }, true},
         ImageCase{"ModeWithoutWrites", [] { return Build(OneMode(WithoutWrites())).bytes; }, true},
         ImageCase{"VersionEndsAtTheImageEnd", [] { return VersionAt(kSize - fmt::version::Size(4)); }, true},
         ImageCase{"VersionRunsPastTheImageEnd", [] { return VersionAt(kSize - fmt::version::Size(4) + 1); }, false},
@@ -158,10 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                   false},
         ImageCase{"GammaEndsAtTheImageEnd", [] { return GammaAt(kSize - fmt::gamma::Size); }, true},
         ImageCase{"GammaRunsPastTheImageEnd", [] { return GammaAt(kSize - fmt::gamma::Size + 1); }, false},
-        ImageCase{"ModeHeaderEndsAtTheImageEnd", [] { return ModeHeaderAt(kSize - fmt::mode_header::Size(10)); },
-                  true},
-        ImageCase{"ModeHeaderRunsPastTheImageEnd",
-                  [] { return ModeHeaderAt(kSize - fmt::mode_header::Size(10) + 1); }, false},
+        ImageCase{"ModeHeaderEndsAtTheImageEnd", [] { return ModeHeaderAt(kSize - fmt::mode_header::Size(10)); }, true},
+        ImageCase{"ModeHeaderRunsPastTheImageEnd", [] { return ModeHeaderAt(kSize - fmt::mode_header::Size(10) + 1); },
+                  false},
         ImageCase{"ModeRecordEndsAtTheImageEnd", [] { return LastModeAt(kSize - fmt::mode::Size(16)); }, true},
         ImageCase{"ModeRecordRunsPastTheImageEnd", [] { return LastModeAt(kSize - fmt::mode::Size(16) + 1); }, false},
         ImageCase{"ModeCountOf10", [] { return WithModeCount(10); }, true},
@@ -319,9 +322,8 @@ const char* const kColours[] = {"Red", "Green", "Blue"};
 std::vector<Stage> Stages() {
   std::vector<Stage> stages;
   stages.push_back({"MainHeader", [](const Quillon& a, const Quillon& b) { return Same(a.MainHeader, b.MainHeader); }});
-  stages.push_back({"Version", [](const Quillon& a, const Quillon& b) {
-                      return Same(a.VersionSection, b.VersionSection);
-                    }});
+  stages.push_back(
+      {"Version", [](const Quillon& a, const Quillon& b) { return Same(a.VersionSection, b.VersionSection); }});
   for (int s = 0; s < 3; ++s) {
     for (int c = 0; c < 3; ++c) {
       const std::string block = std::string(kSets[s]) + "_" + kColours[c];
@@ -338,15 +340,15 @@ std::vector<Stage> Stages() {
                         }});
     }
   }
-  stages.push_back({"Mode_Header", [](const Quillon& a, const Quillon& b) { return Same(a.ModeHeader, b.ModeHeader); }});
+  stages.push_back(
+      {"Mode_Header", [](const Quillon& a, const Quillon& b) { return Same(a.ModeHeader, b.ModeHeader); }});
   for (int m = 0; m < 10; ++m) {
     stages.push_back({"Mode" + std::to_string(m), [m](const Quillon& a, const Quillon& b) {
                         const auto& x = a.Modes[m];
                         const auto& y = b.Modes[m];
-                        return Same(x.Descriptor, y.Descriptor) && x.Option0 == y.Option0 &&
-                               x.UseTGAM1 == y.UseTGAM1 && x.UseDGAM0 == y.UseDGAM0 && x.UseDGAM1 == y.UseDGAM1 &&
-                               Same(x.Name, y.Name) && x.PairCount == y.PairCount &&
-                               x.HeaderChecksum == y.HeaderChecksum;
+                        return Same(x.Descriptor, y.Descriptor) && x.Option0 == y.Option0 && x.UseTGAM1 == y.UseTGAM1 &&
+                               x.UseDGAM0 == y.UseDGAM0 && x.UseDGAM1 == y.UseDGAM1 && Same(x.Name, y.Name) &&
+                               x.PairCount == y.PairCount && x.HeaderChecksum == y.HeaderChecksum;
                       }});
     stages.push_back({"Mode_Data" + std::to_string(m), [m](const Quillon& a, const Quillon& b) {
                         const auto& x = a.Modes[m];
@@ -405,7 +407,8 @@ class ChangedByte : public ::testing::TestWithParam<Corruption> {};
 
 TEST_P(ChangedByte, FailsAtItsBlockWithTheMembersBeforeFilledAndAfterUntouched) {
   const std::vector<Stage> stages = Stages();
-  const auto failing = std::find_if(stages.begin(), stages.end(), [](const Stage& s) { return s.name == GetParam().stage; });
+  const auto failing =
+      std::find_if(stages.begin(), stages.end(), [](const Stage& s) { return s.name == GetParam().stage; });
   ASSERT_NE(failing, stages.end());
 
   auto good = NewQuillon();

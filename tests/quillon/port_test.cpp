@@ -48,8 +48,7 @@ TEST_F(PortTest, OpenCabinetConnectionClosesTheOldIndexThenOpensTheOneFound) {
   EXPECT_TRUE(q->OpenCabinetConnection());
   EXPECT_EQ(q->DeviceIndex, 3);
   EXPECT_TRUE(q->OpenCabinetConnection());
-  EXPECT_TRACE((sim::Trace{Close(0), Search(3), Close(3), Open(3), Close(3), Search(3), Close(3), Open(3)}),
-               trace());
+  EXPECT_TRACE((sim::Trace{Close(0), Search(3), Close(3), Open(3), Close(3), Search(3), Close(3), Open(3)}), trace());
 }
 
 TEST_F(PortTest, OpenCabinetConnectionWithoutABridgeKeepsTheIndexAndClosesItAgainNextTime) {
@@ -110,9 +109,9 @@ TEST_F(PortTest, SendMultiDataSendsOneBlockFromTheStartIndexToOneRegister) {
   q->SendMultiData(155, values.data(), 0, 1024);
   std::vector<int> expectedBig = Slice(values, 0, 1024);
   for (int& v : expectedBig) v &= 0xFFFF;
-  EXPECT_TRACE((sim::Trace{WriteBlock(kAllCabinetsBus, 152, {9, 10, 11, 12}),
-                           WriteBlock(kAllCabinetsBus, 155, expectedBig)}),
-               trace());
+  EXPECT_TRACE(
+      (sim::Trace{WriteBlock(kAllCabinetsBus, 152, {9, 10, 11, 12}), WriteBlock(kAllCabinetsBus, 155, expectedBig)}),
+      trace());
 }
 
 TEST_F(PortTest, BlockPrimitivesMakeNoCallBeyondTheBridgeLimit) {
@@ -153,14 +152,15 @@ TEST_P(SendMultiDataEp, WritesTwoBytesPerEntryToTheHalfThatHoldsTheAddress) {
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, SendMultiDataEp,
-    ::testing::Values(EepromWriteCase{"UpperHalfStart", 0x10000, 0, 128, {WriteBlock(0xA2, 0, Slice(kWords, 0, 128))}},
-                      EepromWriteCase{"LowerHalfEnd", 0xFF00, 128, 128,
-                                      {WriteBlock(0xA0, 0xFF00, Slice(kWords, 128, 128))}},
-                      EepromWriteCase{"AcrossTheHalves", 0xFF80, 0, 128,
-                                      {WriteBlock(0xA0, 0xFF80, Slice(kWords, 0, 64)),
-                                       WriteBlock(0xA2, 0, Slice(kWords, 64, 64))}},
-                      EepromWriteCase{"LastBlock", 0x1FF00, 0, 128,
-                                      {WriteBlock(0xA2, 0xFF00, Slice(kWords, 0, 128))}}),
+    ::testing::Values(
+        EepromWriteCase{"UpperHalfStart", 0x10000, 0, 128, {WriteBlock(0xA2, 0, Slice(kWords, 0, 128))}},
+        EepromWriteCase{"LowerHalfEnd", 0xFF00, 128, 128, {WriteBlock(0xA0, 0xFF00, Slice(kWords, 128, 128))}},
+        EepromWriteCase{"AcrossTheHalves",
+                        0xFF80,
+                        0,
+                        128,
+                        {WriteBlock(0xA0, 0xFF80, Slice(kWords, 0, 64)), WriteBlock(0xA2, 0, Slice(kWords, 64, 64))}},
+        EepromWriteCase{"LastBlock", 0x1FF00, 0, 128, {WriteBlock(0xA2, 0xFF00, Slice(kWords, 0, 128))}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct EepromReadCase {
@@ -196,8 +196,7 @@ TEST_P(ReadMultiDataEp, GivesOneByteValuePerEntryFromTheHalfThatHoldsTheAddress)
 INSTANTIATE_TEST_SUITE_P(Blocks, ReadMultiDataEp,
                          ::testing::Values(EepromReadCase{"Address20", 20, 256, {{0xA0, 20}}},
                                            EepromReadCase{"UpperHalf", 0x1FF00, 256, {{0xA2, 0xFF00}}},
-                                           EepromReadCase{"AcrossTheHalves", 0xFFC0, 128,
-                                                          {{0xA0, 0xFFC0}, {0xA2, 0}}}),
+                                           EepromReadCase{"AcrossTheHalves", 0xFFC0, 128, {{0xA0, 0xFFC0}, {0xA2, 0}}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -69,4 +69,14 @@ class QUILLON_EXPORT Quillon {
   void SendMultiData(int addr, int* data, int start_index, int data_num);
   void SendMultiData_EP(int addr, int* data, int start_index, int data_num);
   void ReadMultiData_EP(int addr, int* data, int data_num);
+  bool ReadBinFile(bool isPixel25, const char* path);
+  bool IsUseDGAM0(int nMode);
+  bool IsUseDGAM1(int nMode);
+  bool IsUseTGAM1(int nMode);
+  bool OnDgamRGB0File();
+  bool OnDgamRGB1File();
+  bool OnTgamRGB1File();
+  bool SendDgamLut(int nColor, int* LUT);
+  bool SendTgamLut(int nColor, int* LUT);
+  bool DemoMode(int nMode, bool isPixel25, const char* path);
 };

@@ -69,7 +69,13 @@ class QUILLON_EXPORT Quillon {
   void SendMultiData(int addr, int* data, int start_index, int data_num);
   void SendMultiData_EP(int addr, int* data, int start_index, int data_num);
   void ReadMultiData_EP(int addr, int* data, int data_num);
+  bool PasingEEPROM();
+  bool ReadEEPROM();
+  bool WriteEEPROM();
+  bool SaveEEPROMImage();
+  bool CheckVersion();
   bool ReadBinFile(bool isPixel25, const char* path);
+  void WriteBinFile();
   bool IsUseDGAM0(int nMode);
   bool IsUseDGAM1(int nMode);
   bool IsUseTGAM1(int nMode);

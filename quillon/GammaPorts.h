@@ -3,12 +3,13 @@
 // upload type, the sets and their select values, and how a combined 18-bit
 // table splits into the two parts the controller takes.
 
+#include "quillon/ImageFormat.h"
 #include "quillon/QuillonRegisters.h"
 
 namespace quillon::gamma {
 
-constexpr int kEntries = 4096;
-constexpr int kColours = 3;  // red, green, blue
+constexpr int kEntries = image::gamma::HighEntries;
+constexpr int kColours = image::gamma::Colours;  // red, green, blue
 // A table goes out in four blocks; the controller counts and checksums what
 // it received, and a table that does not verify is streamed again.
 constexpr int kBlockEntries = 1024;
@@ -38,14 +39,13 @@ constexpr LoadPort PortOf(Kind kind, int type) {
   return kLoadPorts[kind == Kind::Target ? 0 : 1][ColourOfType(type)];
 }
 
-// A combined value is 18 bits: the controller takes bits 17..2 as the high
-// part and bits 1..0 as the low part, each as its own table.
+// A combined value is 18 bits. The controller takes the same two parts the
+// image stores it as, each as a table of its own: bits 17..2 as the high
+// part, bits 1..0 as the low part.
 enum Part { High = 0, Low = 1 };
-constexpr int kLowBits = 2;
 constexpr int kHighMask = 0xFFFF;
-constexpr int kLowMask = 0x3;
-constexpr int HighPart(int combined) { return (combined >> kLowBits) & kHighMask; }
-constexpr int LowPart(int combined) { return combined & kLowMask; }
+constexpr int HighPart(int combined) { return (combined >> image::gamma::LowBitsPerValue) & kHighMask; }
+constexpr int LowPart(int combined) { return combined & image::gamma::LowBitsMask; }
 
 // Places of the sets in Quillon::GammaTables and Quillon::LutStage.
 namespace source {

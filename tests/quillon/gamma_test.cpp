@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "quillon/Quillon.h"
+#include "tests/quillon/GammaTrace.h"
 #include "tests/support/WallFixture.h"
 
 namespace {
 
+using namespace quillontest;
 using sim::AccessKind;
 using sim::Read;
 using sim::Wait;
@@ -22,87 +24,10 @@ using sim::Write;
 using walltest::TotalWait;
 using walltest::WallTest;
 
-// Everything goes to all cabinets at once.
-constexpr int kBus = 0x12;
-constexpr int kEntries = 4096;
-constexpr int kBlock = 1024;
-
-// The controller's registers, as its register map gives them.
-constexpr int kLutLoadSelect = 1;
-constexpr int kTargetGammaSelect = 129;
-constexpr int kTargetGammaEnable = 130;
-constexpr int kDeviceGammaSelect = 150;
-constexpr int kDeviceGammaSet = 151;
-constexpr int kLutChecksum = 354;
-constexpr int kLutCount = 355;
-
-using Table = std::vector<int>;
-
-// Rows of a case table are named by their name field.
-struct ByName {
-  template <class Case>
-  std::string operator()(const ::testing::TestParamInfo<Case>& row) const {
-    return row.param.name;
-  }
-};
-
-Table Filled(int value) { return Table(kEntries, value); }
-
-Table WithEntry(int index, int value) {
-  Table table = Filled(0);
-  table[index] = value;
-  return table;
-}
-
 Table FirstAndLast(int first, int last) {
   Table table = WithEntry(0, first);
   table[kEntries - 1] = last;
   return table;
-}
-
-// Entries that tell tables and positions apart; every value fits 16 bits.
-int PatternValue(int seed, int i) { return (i * 37 + seed * 1009) & 0xFFFF; }
-
-Table Pattern(int seed) {
-  Table table(kEntries);
-  for (int i = 0; i < kEntries; ++i) table[i] = PatternValue(seed, i);
-  return table;
-}
-
-int Xor(const Table& table) {
-  int sum = 0;
-  for (int value : table) sum ^= value;
-  return sum;
-}
-
-std::vector<int> Words(const Table& table, int start, int count) {
-  std::vector<int> words;
-  for (int i = start; i < start + count; ++i) words.push_back(table[i] & 0xFFFF);
-  return words;
-}
-
-void Append(sim::Trace& trace, const sim::Trace& more) { trace.insert(trace.end(), more.begin(), more.end()); }
-
-// One streaming of a table as the wall sees it: the load mask, four blocks
-// of 1,024, the mask cleared and the read-back; a failed one clears the mask
-// once more before the next try.
-sim::Trace Attempt(int mask, int port, const Table& table, int checksum, int count, bool verified) {
-  sim::Trace trace = {Write(kBus, kLutLoadSelect, mask), Wait(100)};
-  for (int start = 0; start < kEntries; start += kBlock) {
-    trace.push_back(sim::WriteBlock(kBus, port, Words(table, start, kBlock)));
-  }
-  Append(trace, {Wait(100), Write(kBus, kLutLoadSelect, 0), Wait(100), Read(kBus, kLutChecksum, checksum),
-                 Read(kBus, kLutCount, count)});
-  if (!verified) Append(trace, {Write(kBus, kLutLoadSelect, 0), Wait(100)});
-  return trace;
-}
-
-std::vector<std::uint16_t> Received(const sim::GammaTable& table) { return {table.begin(), table.end()}; }
-
-std::vector<std::uint16_t> AsWords(const Table& table) {
-  std::vector<std::uint16_t> words;
-  for (int value : table) words.push_back(static_cast<std::uint16_t>(value & 0xFFFF));
-  return words;
 }
 
 class GammaTest : public WallTest {
@@ -277,114 +202,65 @@ struct SetCase {
   bool device;
   int source;  // set in GammaTables
   int stage;   // set in LutStage
-  int selectRegister;
-  int highSelect;
-  int masks[3];
-  int ports[3];
+  SetPorts ports;
 };
 
 class SetUpload : public GammaTest, public ::testing::WithParamInterface<SetCase> {
  protected:
-  // Combined values built from known parts: high part Pattern(...), low part
-  // i & 3 shifted by colour, so each colour and part is told apart.
-  static int HighOf(int set, int colour, int i) { return PatternValue(10 * set + colour, i); }
-  static int LowOf(int colour, int i) { return (i + colour) & 3; }
-
   void SetUp() override {
     GammaTest::SetUp();
-    // A smaller wall keeps 18 streamings per set quick.
+    // A smaller wall keeps the streamings quick.
     ResetWall({.cabinetCount = 4});
     for (int set = 0; set < 3; ++set) {
       for (int colour = 0; colour < 3; ++colour) {
-        for (int i = 0; i < kEntries; ++i) {
-          quillon_->GammaTables[set][colour][i] = HighOf(set, colour, i) * 4 + LowOf(colour, i);
-        }
+        for (int i = 0; i < kEntries; ++i) quillon_->GammaTables[set][colour][i] = CombinedOf(set, colour, i);
       }
     }
-  }
-
-  Table Part(int colour, bool high) const {
-    Table table(kEntries);
-    for (int i = 0; i < kEntries; ++i) table[i] = high ? HighOf(GetParam().source, colour, i) : LowOf(colour, i);
-    return table;
-  }
-
-  // Register writes, reads and waits of the whole set upload when every
-  // table verifies; the blocks are checked on their own.
-  sim::Trace ExpectedRegisters() const {
-    const SetCase& c = GetParam();
-    sim::Trace expected;
-    for (int colour = 0; colour < 3; ++colour) {
-      for (bool high : {true, false}) {
-        const Table part = Part(colour, high);
-        Append(expected, {Write(kBus, c.selectRegister, c.highSelect + (high ? 0 : 1)), Wait(100),
-                          Write(kBus, kLutLoadSelect, c.masks[colour]), Wait(100), Wait(100),
-                          Write(kBus, kLutLoadSelect, 0), Wait(100), Read(kBus, kLutChecksum, Xor(part)),
-                          Read(kBus, kLutCount, 4096), Wait(100)});
-      }
-    }
-    return expected;
-  }
-
-  sim::Trace ExpectedBlocks() const {
-    sim::Trace expected;
-    for (int colour = 0; colour < 3; ++colour) {
-      for (bool high : {true, false}) {
-        const Table part = Part(colour, high);
-        for (int start = 0; start < kEntries; start += kBlock) {
-          expected.push_back(sim::WriteBlock(kBus, GetParam().ports[colour], Words(part, start, kBlock)));
-        }
-      }
-    }
-    return expected;
-  }
-
-  const sim::GammaTable& Held(int select, int colour) {
-    return GetParam().device ? FirstCabinet().deviceGamma(select, colour) : FirstCabinet().targetGamma(select, colour);
   }
 };
 
 TEST_P(SetUpload, EveryTableVerifies) {
   const SetCase& c = GetParam();
+  const SplitSet parts = SplitOf(c.source);
 
   EXPECT_TRUE(c.upload(*quillon_));
 
-  EXPECT_TRACE(ExpectedRegisters(), sim::Only(trace(), {AccessKind::WriteWord, AccessKind::ReadWord, AccessKind::Wait}));
-  EXPECT_TRACE(ExpectedBlocks(), sim::Only(trace(), {AccessKind::WriteBlock}));
+  EXPECT_TRACE(SetRegisters(c.ports, parts),
+               sim::Only(trace(), {AccessKind::WriteWord, AccessKind::ReadWord, AccessKind::Wait}));
+  EXPECT_EQ(SetBlocks(c.ports, parts), BlockSummaries(trace()));
   EXPECT_EQ(TotalWait(trace()), 3000);
+  ExpectHeld(wall(), c.device, c.ports, parts);
   for (int colour = 0; colour < 3; ++colour) {
-    EXPECT_EQ(Received(Held(c.highSelect, colour)), AsWords(Part(colour, true))) << "colour " << colour;
-    EXPECT_EQ(Received(Held(c.highSelect + 1, colour)), AsWords(Part(colour, false))) << "colour " << colour;
     // The split stays staged in the object.
-    EXPECT_EQ(Table(quillon_->LutStage[c.stage][colour][0], quillon_->LutStage[c.stage][colour][0] + kEntries),
-              Part(colour, true));
-    EXPECT_EQ(Table(quillon_->LutStage[c.stage][colour][1], quillon_->LutStage[c.stage][colour][1] + kEntries),
-              Part(colour, false));
+    for (int part = 0; part < 2; ++part) {
+      const int* staged = quillon_->LutStage[c.stage][colour][part];
+      EXPECT_EQ(Table(staged, staged + kEntries), parts[colour][part]) << "colour " << colour << " part " << part;
+    }
   }
   EXPECT_EQ(FirstCabinet().reg(kLutLoadSelect), 0);
-  EXPECT_EQ(FirstCabinet().reg(c.selectRegister), c.highSelect + 1);
+  EXPECT_EQ(FirstCabinet().reg(c.ports.selectRegister), c.ports.highSelect + 1);
   EXPECT_EQ(FirstCabinet().gammaUploads(), 6);
 }
 
 TEST_P(SetUpload, NoTableVerifies) {
-  const SetCase& c = GetParam();
+  const SetPorts& ports = GetParam().ports;
   wall().injectGammaLoss(18);
 
-  EXPECT_TRUE(c.upload(*quillon_));
+  EXPECT_TRUE(GetParam().upload(*quillon_));
 
   sim::Trace expected;
   for (int colour = 0; colour < 3; ++colour) {
-    for (int select : {c.highSelect, c.highSelect + 1}) {
-      Append(expected, {Write(kBus, c.selectRegister, select), Wait(100)});
+    for (int select : {ports.highSelect, ports.highSelect + 1}) {
+      Append(expected, {Write(kBus, ports.selectRegister, select), Wait(100)});
       for (int attempt = 0; attempt < 3; ++attempt) {
-        Append(expected, {Write(kBus, kLutLoadSelect, c.masks[colour]), Wait(100), Wait(100),
+        Append(expected, {Write(kBus, kLutLoadSelect, ports.masks[colour]), Wait(100), Wait(100),
                           Write(kBus, kLutLoadSelect, 0), Wait(100), Write(kBus, kLutLoadSelect, 0), Wait(100)});
       }
       expected.push_back(Wait(100));
     }
   }
   EXPECT_TRACE(expected, sim::Only(trace(), {AccessKind::WriteWord, AccessKind::Wait}));
-  EXPECT_EQ(sim::Only(trace(), {AccessKind::WriteBlock}).size(), 18u * 4u);
+  EXPECT_EQ(BlockSummaries(trace()).size(), 18u * 4u);
   for (const sim::Access& read : sim::Only(trace(), {AccessKind::ReadWord})) {
     if (read.reg == kLutCount) {
       EXPECT_EQ(read.value, 4095);
@@ -396,12 +272,10 @@ TEST_P(SetUpload, NoTableVerifies) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SetUpload,
-    ::testing::Values(SetCase{"DeviceGamma0", [](Quillon& q) { return q.OnDgamRGB0File(); }, true, 0, 0,
-                              kDeviceGammaSelect, 0, {8, 16, 32}, {152, 155, 158}},
-                      SetCase{"DeviceGamma1", [](Quillon& q) { return q.OnDgamRGB1File(); }, true, 1, 1,
-                              kDeviceGammaSelect, 2, {8, 16, 32}, {152, 155, 158}},
-                      SetCase{"TargetGamma1", [](Quillon& q) { return q.OnTgamRGB1File(); }, false, 2, 3,
-                              kTargetGammaSelect, 2, {1, 2, 4}, {132, 134, 136}}),
+    ::testing::Values(
+        SetCase{"DeviceGamma0", [](Quillon& q) { return q.OnDgamRGB0File(); }, true, 0, 0, kDeviceGamma0Ports},
+        SetCase{"DeviceGamma1", [](Quillon& q) { return q.OnDgamRGB1File(); }, true, 1, 1, kDeviceGamma1Ports},
+        SetCase{"TargetGamma1", [](Quillon& q) { return q.OnTgamRGB1File(); }, false, 2, 3, kTargetGamma1Ports}),
     ByName());
 
 TEST_F(GammaTest, SplitKeepsBits17To2HighAndBits1To0Low) {

@@ -88,4 +88,15 @@ struct BuildResult {
 // sets, the mode header and the mode records.
 BuildResult BuildImage(const ImageContent& content);
 
+// A complete example: gamma 2.2 curves (set s raised by s on every value, so
+// the sets differ) and modes of distinct register writes, for demonstrations
+// on the simulated wall, tests and fuzz seeds.
+struct ExampleShape {
+  std::string version = "V1.0";
+  int gammaSets = kGammaSlots;  // the first n slots
+  int modes = kMaxModes;
+  int writesPerMode = 16;
+};
+ImageContent ExampleContent(const ExampleShape& shape = {});
+
 }  // namespace imagewriter

@@ -2,8 +2,11 @@
 // unpacks it into the object's members. Each section is bounds-checked at its
 // full size before its first byte is read, so no offset in the image can make
 // the parser read outside it.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "quillon/ImageFormat.h"
 #include "quillon/Quillon.h"
@@ -59,16 +62,37 @@ int ReadEntries(const Byte* bytes, int count, int* values) {
   return sum;
 }
 
-// Combined value 8k + j = _H[8k + j] * 4 + bits 2j, 2j + 1 of _L[k].
+// The two-bit pairs of one _L byte, low pair first: one byte holds the low
+// bits of four consecutive gamma values.
+struct LowPairs {
+  int pair[4];
+};
+constexpr int kValuesPerLowByte = 4;
+
+constexpr auto kLowPairs = [] {
+  namespace g = image::gamma;
+  std::array<LowPairs, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    for (int j = 0; j < kValuesPerLowByte; ++j) table[b].pair[j] = (b >> (g::LowBitsPerValue * j)) & g::LowBitsMask;
+  }
+  return table;
+}();
+
+// Combined value 8k + j = _H[8k + j] * 4 + bits 2j, 2j + 1 of _L[k]. Each
+// group of eight goes through local copies, so that the compiler need not
+// fear the stores overlapping the tables it reads.
 void CombineTable(const Quillon::GammaRawRecord& raw, int* combined) {
   namespace g = image::gamma;
   for (int k = 0; k < g::LowEntries; ++k) {
-    const int low = raw.Low[k];
-    const int* high = raw.High + g::ValuesPerLowEntry * k;
-    int* out = combined + g::ValuesPerLowEntry * k;
-    for (int j = 0; j < g::ValuesPerLowEntry; ++j) {
-      out[j] = (high[j] << g::LowBitsPerValue) + ((low >> (g::LowBitsPerValue * j)) & g::LowBitsMask);
+    const LowPairs low = kLowPairs[raw.Low[k] & 0xFF];
+    const LowPairs high = kLowPairs[(raw.Low[k] >> 8) & 0xFF];
+    int values[g::ValuesPerLowEntry];
+    std::memcpy(values, raw.High + g::ValuesPerLowEntry * k, sizeof values);
+    for (int j = 0; j < kValuesPerLowByte; ++j) {
+      values[j] = (values[j] << g::LowBitsPerValue) + low.pair[j];
+      values[kValuesPerLowByte + j] = (values[kValuesPerLowByte + j] << g::LowBitsPerValue) + high.pair[j];
     }
+    std::memcpy(combined + g::ValuesPerLowEntry * k, values, sizeof values);
   }
 }
 
@@ -113,6 +137,12 @@ bool ParseModeHeader(const Byte* img, int offset, Quillon::ModeHeaderRecord& hea
   return sum == header.Checksum;
 }
 
+void ClearWrites(Quillon::ModeRecord& mode, int from) {
+  std::fill(std::begin(mode.Registers) + from, std::end(mode.Registers), 0);
+  std::fill(std::begin(mode.Values) + from, std::end(mode.Values), 0);
+  mode.DataChecksum = 0;
+}
+
 // The Mode check over the record's header, then the Mode_Data check over its writes.
 bool ParseMode(const Byte* img, int offset, Quillon::ModeRecord& mode) {
   namespace m = image::mode;
@@ -120,7 +150,6 @@ bool ParseMode(const Byte* img, int offset, Quillon::ModeRecord& mode) {
   const Byte* record = img + offset;
   const int pairs = Load(record, m::PairCount);
   if (!Fits(offset, m::Size(pairs))) return false;
-  mode = {};
   std::memcpy(mode.Descriptor, record + m::Descriptor.offset, m::Descriptor.size);
   const int flags = Load(record, m::Flags);
   mode.Option0 = (flags & m::Option0) != 0;
@@ -130,7 +159,10 @@ bool ParseMode(const Byte* img, int offset, Quillon::ModeRecord& mode) {
   std::memcpy(mode.Name, record + m::Name.offset, m::Name.size);
   mode.PairCount = pairs;
   mode.HeaderChecksum = Load(record, m::HeaderChecksum);
-  if (mode.HeaderChecksum != image::XorOf(record, m::HeaderBytes)) return false;
+  const bool headerGood = mode.HeaderChecksum == image::XorOf(record, m::HeaderBytes);
+  // The writes past those read stay cleared; after a failed Mode check, all of them.
+  ClearWrites(mode, headerGood ? pairs : 0);
+  if (!headerGood) return false;
 
   int sum = 0;
   for (int i = 0; i < pairs; ++i) {

@@ -140,7 +140,9 @@ TEST_P(DialogCancelled, GivesNoPath) {
   if (!c.display) unsetenv("DISPLAY");
   if (c.program != nullptr) Install(c.program, c.answer, c.status);
   EXPECT_EQ(platform::ShowSystemSaveDialog(kBinOptions), std::nullopt);
-  if (!c.display && c.program != nullptr) EXPECT_FALSE(Ran(c.program)) << "no dialog without a display";
+  if (!c.display && c.program != nullptr) {
+    EXPECT_FALSE(Ran(c.program)) << "no dialog without a display";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DialogCancelled,

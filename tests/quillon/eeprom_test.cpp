@@ -2,6 +2,7 @@
 // the version check of the record at EEPROM address 20.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>

@@ -103,6 +103,18 @@ ImageContent OneMode(imagewriter::Mode mode) {
   return content;
 }
 
+imagewriter::Mode WithoutWrites() {
+  imagewriter::Mode mode;
+  mode.name = "none";
+  return mode;
+}
+
+ImageContent NoModes() {
+  ImageContent content;
+  content.modes.emplace();
+  return content;
+}
+
 struct ImageCase {
   const char* name;
   std::function<Bytes()> image;
@@ -129,9 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { return Build(OneMode({.descriptor = {0x80, 0xFF, 0x81, 0, 0xC0}, .flags = 0xF0,
                                              .name = "\xC4\xD6\xDC", .writes = {{0x8001, 0xFFFF}}})).bytes; },
                   true},
-        ImageCase{"ModeCountZero", [] { return Build(ImageContent{.modes = std::vector<imagewriter::Mode>{}}).bytes; },
+        ImageCase{"ModeCountZero", [] { return Build(NoModes()).bytes; },
                   true},
-        ImageCase{"ModeWithoutWrites", [] { return Build(OneMode({.name = "none"})).bytes; }, true},
+        ImageCase{"ModeWithoutWrites", [] { return Build(OneMode(WithoutWrites())).bytes; }, true},
         ImageCase{"VersionEndsAtTheImageEnd", [] { return VersionAt(kSize - fmt::version::Size(4)); }, true},
         ImageCase{"VersionRunsPastTheImageEnd", [] { return VersionAt(kSize - fmt::version::Size(4) + 1); }, false},
         ImageCase{"VersionLengthByteIsTheLastByte", [] { return VersionAt(kSize - 1); }, false},
@@ -239,14 +251,14 @@ TEST(Parser, ModeCountZeroKeepsTheEarlierModes) {
   ASSERT_TRUE(Parse(*q, FullImage().bytes));
   auto before = NewQuillon();
   *before = *q;
-  ASSERT_TRUE(Parse(*q, Build(ImageContent{.modes = std::vector<imagewriter::Mode>{}}).bytes));
+  ASSERT_TRUE(Parse(*q, Build(NoModes()).bytes));
   EXPECT_EQ(q->ModeHeader.Count, 0);
   EXPECT_EQ(q->ModeHeader.Checksum, 0);
   EXPECT_TRUE(Same(q->Modes, before->Modes));
 }
 
 TEST(Parser, ModeWithoutWritesHasADataChecksumOfZero) {
-  const BuiltImage built = Build(OneMode({.name = "none"}));
+  const BuiltImage built = Build(OneMode(WithoutWrites()));
   const auto sumAt = static_cast<size_t>(built.layout.modes[0] + fmt::mode::DataChecksumOffset(0));
   EXPECT_EQ(built.bytes[sumAt], 0);
   EXPECT_EQ(built.bytes[sumAt + 1], 0);

@@ -120,6 +120,7 @@ class DemoModeTest : public WallTest {
 
 struct NoScreenCase {
   std::string name;
+  friend void PrintTo(const NoScreenCase& c, std::ostream* os) { *os << c.name; }
   std::function<void(sim::Wall&)> cutOff;
   int enableRead;  // what the enable check reads
 };
@@ -154,6 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NoScreen,
 
 struct UnloadableCase {
   std::string name;
+  friend void PrintTo(const UnloadableCase& c, std::ostream* os) { *os << c.name; }
   std::function<void()> prepare;
   const char* path;
 };
@@ -187,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct FramingCase {
   std::string name;
+  friend void PrintTo(const FramingCase& c, std::ostream* os) { *os << c.name; }
   int mode;
 };
 
@@ -260,6 +263,7 @@ TEST_F(DemoModeTest, TargetGammaOneLoadsBeforeDeviceGammaZero) {
 
 struct SelectionCase {
   std::string name;
+  friend void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
   std::uint8_t flags;
   std::vector<RegisterWrite> writes;
   std::vector<Set> loaded;  // in the order they go to the wall

@@ -60,6 +60,7 @@ TEST_F(GammaTest, VerifiedUploadTakesOneAttemptAndThreeWaits) {
 
 struct PortCase {
   std::string name;
+  friend void PrintTo(const PortCase& c, std::ostream* os) { *os << c.name; }
   bool device;
   int type;
   int mask;
@@ -113,6 +114,7 @@ TEST_F(GammaTest, TypeThreeWritesTheSameRegistersAsTypeZero) {
 
 struct RefusedCase {
   std::string name;
+  friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
   int type;
   bool withTable;
 };
@@ -138,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusedUpload,
 
 struct ChecksumCase {
   std::string name;
+  friend void PrintTo(const ChecksumCase& c, std::ostream* os) { *os << c.name; }
   Table table;
   int checksum;
 };
@@ -165,6 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Table, UploadChecksum,
 
 struct RetryCase {
   std::string name;
+  friend void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
   int lostUploads;
   int failedAttempts;
   int waits;
@@ -198,6 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Table, UploadRetry,
 
 struct SetCase {
   std::string name;
+  friend void PrintTo(const SetCase& c, std::ostream* os) { *os << c.name; }
   std::function<bool(Quillon&)> upload;
   bool device;
   int source;  // set in GammaTables
@@ -299,6 +304,7 @@ TEST_F(GammaTest, SplitKeepsBits17To2HighAndBits1To0Low) {
 
 struct ModeCase {
   std::string name;
+  friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
   std::vector<std::pair<int, int>> writes;
   bool deviceGamma0;
   bool deviceGamma1;

@@ -35,9 +35,7 @@ constexpr LoadPort kLoadPorts[2][kColours] = {
     {{0x08, reg::DeviceGammaRed}, {0x10, reg::DeviceGammaGreen}, {0x20, reg::DeviceGammaBlue}},
 };
 
-constexpr LoadPort PortOf(Kind kind, int type) {
-  return kLoadPorts[kind == Kind::Target ? 0 : 1][ColourOfType(type)];
-}
+constexpr LoadPort PortOf(Kind kind, int type) { return kLoadPorts[kind == Kind::Target ? 0 : 1][ColourOfType(type)]; }
 
 // A combined value is 18 bits. The controller takes the same two parts the
 // image stores it as, each as a table of its own: bits 17..2 as the high
@@ -64,12 +62,12 @@ struct SetUpload {
   int firstType;       // upload type of red; green and blue follow
 };
 
-constexpr SetUpload kDeviceGamma0{Kind::Device, source::DeviceGamma0, stage::DeviceGamma0,
-                                  reg::DeviceGammaSelect, 0, 0};
-constexpr SetUpload kDeviceGamma1{Kind::Device, source::DeviceGamma1, stage::DeviceGamma1,
-                                  reg::DeviceGammaSelect, 1, 3};
-constexpr SetUpload kTargetGamma1{Kind::Target, source::TargetGamma1, stage::TargetGamma1,
-                                  reg::TargetGammaSelect, 1, 3};
+constexpr SetUpload kDeviceGamma0{
+    Kind::Device, source::DeviceGamma0, stage::DeviceGamma0, reg::DeviceGammaSelect, 0, 0};
+constexpr SetUpload kDeviceGamma1{
+    Kind::Device, source::DeviceGamma1, stage::DeviceGamma1, reg::DeviceGammaSelect, 1, 3};
+constexpr SetUpload kTargetGamma1{
+    Kind::Target, source::TargetGamma1, stage::TargetGamma1, reg::TargetGammaSelect, 1, 3};
 
 constexpr int SelectValue(const SetUpload& set, Part part) { return 2 * set.number + part; }
 

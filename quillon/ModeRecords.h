@@ -15,8 +15,6 @@ constexpr bool IsModeIndex(int mode) { return mode >= 0 && mode < kModeRecords; 
 
 // Write i of a mode sets Registers[i] to Values[i]; a count beyond the
 // record's room is cut to it.
-inline int ModeWriteCount(const Quillon::ModeRecord& mode) {
-  return std::clamp(mode.PairCount, 0, kMaxModeWrites);
-}
+inline int ModeWriteCount(const Quillon::ModeRecord& mode) { return std::clamp(mode.PairCount, 0, kMaxModeWrites); }
 
 }  // namespace quillon

@@ -6,7 +6,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +14,7 @@
 #include "imagewriter/ImageWriter.h"
 #include "quillon/Quillon.h"
 #include "tests/quillon/GammaTrace.h"
+#include "tests/quillon/image_support.h"
 #include "tests/support/WallFixture.h"
 
 namespace {
@@ -47,7 +47,8 @@ imagewriter::GammaSet GammaSetOf(int set) {
   imagewriter::GammaSet tables;
   imagewriter::GammaTable* colours[] = {&tables.red, &tables.green, &tables.blue};
   for (int colour = 0; colour < 3; ++colour) {
-    for (int i = 0; i < kEntries; ++i) (*colours[colour])[static_cast<size_t>(i)] = static_cast<std::uint32_t>(CombinedOf(set, colour, i));
+    for (int i = 0; i < kEntries; ++i)
+      (*colours[colour])[static_cast<size_t>(i)] = static_cast<std::uint32_t>(CombinedOf(set, colour, i));
   }
   return tables;
 }
@@ -73,7 +74,7 @@ const SetPorts& PortsOf(Set set) {
   return set == Device0 ? kDeviceGamma0Ports : set == Device1 ? kDeviceGamma1Ports : kTargetGamma1Ports;
 }
 
-using Damage = std::function<void(std::vector<std::uint8_t>& bytes, const imagewriter::Layout& layout)>;
+using Damage = std::function<void(Bytes& bytes, const imagewriter::Layout& layout)>;
 
 // The image every test switches from: a version, all three gamma sets and
 // the given modes; `damage` may spoil it before it is written.
@@ -82,13 +83,9 @@ void WriteBin(std::vector<imagewriter::Mode> modes, const Damage& damage = {}) {
   content.version = "V1.0";
   for (int set = 0; set < 3; ++set) content.gamma[static_cast<size_t>(set)] = GammaSetOf(set);
   content.modes = std::move(modes);
-  const imagewriter::BuildResult built = imagewriter::BuildImage(content);
-  ASSERT_TRUE(built.image) << built.error;
-  std::vector<std::uint8_t> bytes = built.image->bytes;
-  if (damage) damage(bytes, built.image->layout);
-  std::ofstream file(kBinFile, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(file.good());
+  imagewriter::BuiltImage built = Build(content);
+  if (damage) damage(built.bytes, built.layout);
+  WriteFile(kBinFile, built.bytes);
 }
 
 void WriteStandardBin(const Damage& damage = {}) {
@@ -173,18 +170,17 @@ TEST_P(UnloadableFile, RefusesAfterTheEnableCheckWritingNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UnloadableFile,
-    ::testing::Values(UnloadableCase{"MissingFile", [] {}, "absent.bin"},
-                      UnloadableCase{"NoPath", [] {}, nullptr},
+    ::testing::Values(UnloadableCase{"MissingFile", [] {}, "absent.bin"}, UnloadableCase{"NoPath", [] {}, nullptr},
                       // A file shorter than an image reads as erased past its end.
-                      UnloadableCase{"EmptyFile", [] { std::ofstream(kBinFile, std::ios::binary).flush(); }, kBinFile},
-                      UnloadableCase{"DamagedModeName",
-                                     [] {
-                                       WriteStandardBin([](std::vector<std::uint8_t>& bytes,
-                                                           const imagewriter::Layout& layout) {
-                                         bytes[static_cast<size_t>(layout.modes[1] + quillon::image::mode::Name.offset)] ^= 0x20;
-                                       });
-                                     },
-                                     kBinFile}),
+                      UnloadableCase{"EmptyFile", [] { WriteFile(kBinFile, {}); }, kBinFile},
+                      UnloadableCase{
+                          "DamagedModeName",
+                          [] {
+                            WriteStandardBin([](Bytes& bytes, const imagewriter::Layout& layout) {
+                              bytes[static_cast<size_t>(layout.modes[1] + quillon::image::mode::Name.offset)] ^= 0x20;
+                            });
+                          },
+                          kBinFile}),
     ByName());
 
 struct FramingCase {

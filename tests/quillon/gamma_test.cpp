@@ -77,8 +77,8 @@ TEST_P(UploadPorts, TypeChoosesMaskAndDataPort) {
   Table table = Pattern(c.type);
   const int checksum = Xor(table);
 
-  const bool done = c.device ? quillon_->SendDgamLut(c.type, table.data())
-                             : quillon_->SendTgamLut(c.type, table.data());
+  const bool done =
+      c.device ? quillon_->SendDgamLut(c.type, table.data()) : quillon_->SendTgamLut(c.type, table.data());
 
   EXPECT_TRUE(done);
   EXPECT_TRACE(Attempt(c.mask, c.port, table, checksum, 4096, true), trace());
@@ -90,8 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, UploadPorts,
     ::testing::Values(PortCase{"DeviceType0Red", true, 0, 8, 152, 0}, PortCase{"DeviceType1Green", true, 1, 16, 155, 1},
                       PortCase{"DeviceType2Blue", true, 2, 32, 158, 2}, PortCase{"DeviceType3Red", true, 3, 8, 152, 0},
-                      PortCase{"DeviceType4Green", true, 4, 16, 155, 1}, PortCase{"DeviceType5Blue", true, 5, 32, 158, 2},
-                      PortCase{"TargetType0Red", false, 0, 1, 132, 0}, PortCase{"TargetType1Green", false, 1, 2, 134, 1},
+                      PortCase{"DeviceType4Green", true, 4, 16, 155, 1},
+                      PortCase{"DeviceType5Blue", true, 5, 32, 158, 2}, PortCase{"TargetType0Red", false, 0, 1, 132, 0},
+                      PortCase{"TargetType1Green", false, 1, 2, 134, 1},
                       PortCase{"TargetType2Blue", false, 2, 4, 136, 2}, PortCase{"TargetType3Red", false, 3, 1, 132, 0},
                       PortCase{"TargetType4Green", false, 4, 2, 134, 1},
                       PortCase{"TargetType5Blue", false, 5, 4, 136, 2}),
@@ -134,8 +135,7 @@ TEST_P(RefusedUpload, ReturnsFalseAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Table, RefusedUpload,
                          ::testing::Values(RefusedCase{"TypeSix", 6, true}, RefusedCase{"TypeMinusOne", -1, true},
                                            RefusedCase{"TypeIntMin", INT_MIN, true},
-                                           RefusedCase{"TypeIntMax", INT_MAX, true},
-                                           RefusedCase{"NoTable", 0, false}),
+                                           RefusedCase{"TypeIntMax", INT_MAX, true}, RefusedCase{"NoTable", 0, false}),
                          ByName());
 
 struct ChecksumCase {
@@ -275,13 +275,14 @@ TEST_P(SetUpload, NoTableVerifies) {
   EXPECT_EQ(FirstCabinet().gammaUploads(), 18);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SetUpload,
-    ::testing::Values(
-        SetCase{"DeviceGamma0", [](Quillon& q) { return q.OnDgamRGB0File(); }, true, 0, 0, kDeviceGamma0Ports},
-        SetCase{"DeviceGamma1", [](Quillon& q) { return q.OnDgamRGB1File(); }, true, 1, 1, kDeviceGamma1Ports},
-        SetCase{"TargetGamma1", [](Quillon& q) { return q.OnTgamRGB1File(); }, false, 2, 3, kTargetGamma1Ports}),
-    ByName());
+INSTANTIATE_TEST_SUITE_P(Table, SetUpload,
+                         ::testing::Values(SetCase{"DeviceGamma0", [](Quillon& q) { return q.OnDgamRGB0File(); }, true,
+                                                   0, 0, kDeviceGamma0Ports},
+                                           SetCase{"DeviceGamma1", [](Quillon& q) { return q.OnDgamRGB1File(); }, true,
+                                                   1, 1, kDeviceGamma1Ports},
+                                           SetCase{"TargetGamma1", [](Quillon& q) { return q.OnTgamRGB1File(); }, false,
+                                                   2, 3, kTargetGamma1Ports}),
+                         ByName());
 
 TEST_F(GammaTest, SplitKeepsBits17To2HighAndBits1To0Low) {
   ResetWall({.cabinetCount = 2});

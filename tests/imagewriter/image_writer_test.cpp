@@ -81,6 +81,8 @@ struct LimitCase {
   const char* error;
 };
 
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
+
 class ImageWriterLimits : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(ImageWriterLimits, RefusesContentTheFormatCannotHold) {

@@ -133,6 +133,8 @@ struct CancelCase {
   const char* answer;
 };
 
+void PrintTo(const CancelCase& c, std::ostream* out) { *out << c.name; }
+
 class DialogCancelled : public DesktopDialog, public ::testing::WithParamInterface<CancelCase> {};
 
 TEST_P(DialogCancelled, GivesNoPath) {

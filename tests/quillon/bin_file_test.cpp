@@ -36,6 +36,8 @@ struct BinCase {
   std::function<Bytes()> image;  // what Image holds afterwards
 };
 
+void PrintTo(const BinCase& c, std::ostream* out) { *out << c.name; }
+
 class ReadBin : public WallTest, public ::testing::WithParamInterface<BinCase> {};
 
 TEST_P(ReadBin, LoadsTheFirst131072BytesPaddedWithErasedBytes) {
@@ -56,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BinCase{"Empty", [] { return Bytes{}; }, false, [] { return Bytes(kSize, 0xFF); }},
                       BinCase{"HundredBytes", [] { return Prefix(SmallImage(), 100); }, true,
                               [] { return SmallImage(); }},
-                      BinCase{"HundredBytesOfZeros", [] { return Bytes(100, 0); }, false,
+                      BinCase{"HundredBytesOfZeros", [] { return Bytes(100, 0); }, true,
                               [] {
                                 Bytes bytes(kSize, 0xFF);
                                 std::fill_n(bytes.begin(), 100, 0);

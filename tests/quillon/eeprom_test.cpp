@@ -161,6 +161,8 @@ struct DumpCase {
   std::string text;
 };
 
+void PrintTo(const DumpCase& c, std::ostream* out) { *out << c.name; }
+
 class SaveDump : public WallTest, public ::testing::WithParamInterface<DumpCase> {};
 
 TEST_P(SaveDump, ReplacesTheDumpNamedAfterTheVersionText) {
@@ -246,6 +248,8 @@ struct VersionRecord {
   Bytes record;  // from EEPROM address 20
   bool wellFormed;
 };
+
+void PrintTo(const VersionRecord& c, std::ostream* out) { *out << c.name; }
 
 Bytes Record(const std::string& text, int sumChange = 0) {
   Bytes record{static_cast<std::uint8_t>(text.size())};

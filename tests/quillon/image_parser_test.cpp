@@ -121,6 +121,8 @@ struct ImageCase {
   bool parses;
 };
 
+void PrintTo(const ImageCase& c, std::ostream* out) { *out << c.name; }
+
 class ParseImage : public ::testing::TestWithParam<ImageCase> {};
 
 TEST_P(ParseImage, GivesTheExpectedResult) {
@@ -360,6 +362,8 @@ struct Corruption {
   std::string stage;
   std::function<int(const Layout&)> byte;  // offset of the byte changed
 };
+
+void PrintTo(const Corruption& c, std::ostream* out) { *out << c.stage; }
 
 std::vector<Corruption> Corruptions() {
   namespace g = fmt::gamma;

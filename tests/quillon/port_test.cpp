@@ -71,6 +71,8 @@ struct EnableCase {
   bool enabled;
 };
 
+void PrintTo(const EnableCase& c, std::ostream* out) { *out << c.name; }
+
 class CheckEnTest : public WallTest, public ::testing::WithParamInterface<EnableCase> {};
 
 TEST_P(CheckEnTest, IsTrueForAnyNonZeroEnableStatus) {
@@ -130,6 +132,8 @@ struct EepromWriteCase {
   sim::Trace expected;  // built from Ramp(256, 0x4100)
 };
 
+void PrintTo(const EepromWriteCase& c, std::ostream* out) { *out << c.name; }
+
 const std::vector<int> kWords = Ramp(256, 0x4100);
 
 class SendMultiDataEp : public WallTest, public ::testing::WithParamInterface<EepromWriteCase> {};
@@ -164,6 +168,8 @@ struct EepromReadCase {
   int address, count;
   std::vector<std::pair<int, int>> transfers;  // bus address, device offset of each
 };
+
+void PrintTo(const EepromReadCase& c, std::ostream* out) { *out << c.name; }
 
 class ReadMultiDataEp : public WallTest, public ::testing::WithParamInterface<EepromReadCase> {};
 

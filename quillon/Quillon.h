@@ -76,4 +76,13 @@ class QUILLON_EXPORT Quillon {
   bool CheckVersion();
   bool ReadBinFile(bool isPixel25, const char* path);
   void WriteBinFile();
+  bool IsUseDGAM0(int nMode);
+  bool IsUseDGAM1(int nMode);
+  bool IsUseTGAM1(int nMode);
+  bool OnDgamRGB0File();
+  bool OnDgamRGB1File();
+  bool OnTgamRGB1File();
+  bool SendDgamLut(int nColor, int* LUT);
+  bool SendTgamLut(int nColor, int* LUT);
+  bool DemoMode(int nMode, bool isPixel25, const char* path);
 };

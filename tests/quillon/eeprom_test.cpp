@@ -46,8 +46,12 @@ Bytes Pattern() {
   return bytes;
 }
 
-// The dump path as EEPROM.ini names it.
+// The dump path as EEPROM.ini names it, in the platform's form.
+#if defined(_WIN32)
+std::string DumpName(const std::string& text) { return ".\\EEPROM\\" + text + ".bin"; }
+#else
 std::string DumpName(const std::string& text) { return "./EEPROM/" + text + ".bin"; }
+#endif
 
 using EepromTest = WallTest;
 
@@ -87,7 +91,7 @@ TEST_F(EepromTest, ReadEepromReplacesAnExistingDumpAndNamesItInTheIni) {
   WriteFile("EEPROM/V1.0.bin", Bytes(200000, 0x11));
   EXPECT_TRUE(NewQuillon()->ReadEEPROM());
   EXPECT_EQ(ReadFile("EEPROM/V1.0.bin"), image);
-  EXPECT_EQ(ReadText("EEPROM.ini"), "./EEPROM/V1.0.bin\n");
+  EXPECT_EQ(ReadText("EEPROM.ini"), DumpName("V1.0") + "\n");
 }
 
 TEST_F(EepromTest, ReadEepromThatDoesNotParseKeepsWhatWasReadAndWritesNoFile) {

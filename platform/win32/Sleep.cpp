@@ -54,8 +54,27 @@ long long TicksOf(long long amount, long long unitsPerSecond) {
   return amount / unitsPerSecond * frequency + amount % unitsPerSecond * frequency / unitsPerSecond;
 }
 
-HANDLE CreateHighResolutionTimer() {
-  return CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimerFlag, TIMER_ALL_ACCESS);
+// Each thread keeps one timer from its first wait until it ends: a timer made
+// and closed per wait would put a system call after the deadline. Null where
+// Windows has no high-resolution timers.
+class ThreadTimer {
+ public:
+  ThreadTimer()
+      : handle_(CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimerFlag, TIMER_ALL_ACCESS)) {}
+  ~ThreadTimer() {
+    if (handle_ != nullptr) CloseHandle(handle_);
+  }
+  ThreadTimer(const ThreadTimer&) = delete;
+  ThreadTimer& operator=(const ThreadTimer&) = delete;
+  HANDLE handle() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+HANDLE HighResolutionTimer() {
+  thread_local const ThreadTimer timer;
+  return timer.handle();
 }
 
 void SleepTicks(long long ticks) { Sleep(static_cast<DWORD>(TicksIn(ticks, kMillisecondsPerSecond))); }
@@ -72,17 +91,12 @@ void WaitOnTimer(HANDLE timer, long long ticks) {
 
 }  // namespace
 
-bool HasHighResolutionTimer() {
-  const HANDLE timer = CreateHighResolutionTimer();
-  if (timer == nullptr) return false;
-  CloseHandle(timer);
-  return true;
-}
+bool HasHighResolutionTimer() { return HighResolutionTimer() != nullptr; }
 
 void SleepWith(SleepMethod method, int milliseconds) {
   if (milliseconds <= 0) return;
   const long long deadline = CounterNow() + TicksOf(milliseconds, kMillisecondsPerSecond);
-  const HANDLE timer = method == SleepMethod::HighResolutionTimer ? CreateHighResolutionTimer() : nullptr;
+  const HANDLE timer = method == SleepMethod::HighResolutionTimer ? HighResolutionTimer() : nullptr;
   if (timer == nullptr) timeBeginPeriod(kTimerPeriodMs);
   const long long lead =
       TicksOf(timer != nullptr ? kTimerLeadMicroseconds : kSleepLeadMicroseconds, kMicrosecondsPerSecond);
@@ -97,11 +111,7 @@ void SleepWith(SleepMethod method, int milliseconds) {
     }
   }
 
-  if (timer != nullptr) {
-    CloseHandle(timer);
-  } else {
-    timeEndPeriod(kTimerPeriodMs);
-  }
+  if (timer == nullptr) timeEndPeriod(kTimerPeriodMs);
 }
 
 }  // namespace win32

@@ -1,0 +1,104 @@
+#include "tools/wallctl/ImageSummary.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "tools/wallctl/Report.h"
+
+namespace wallctl {
+namespace {
+
+// Main header flags: which sections the image holds.
+constexpr int kVersionFlag = 1 << 0;
+constexpr int kFirstGammaFlag = 1 << 1;  // device #0, device #1, target #1 follow
+constexpr int kModesFlag = 1 << 4;
+
+}  // namespace
+
+const char* const kGammaSetNames[kGammaSets] = {"device0", "device1", "target1"};
+const char* const kGammaSetTitles[kGammaSets] = {"Device gamma #0", "Device gamma #1", "Target gamma #1"};
+const char* const kColourNames[kGammaColours] = {"red", "green", "blue"};
+
+std::string VersionText(const Quillon& quillon) {
+  const auto* text = reinterpret_cast<const char*>(quillon.VersionSection.Text);
+  return std::string(text, strnlen(text, sizeof quillon.VersionSection.Text));
+}
+
+int ModeCount(const Quillon& quillon) {
+  if ((quillon.MainHeader.Flags & kModesFlag) == 0) return 0;
+  return std::min(quillon.ModeHeader.Count, kMaxModes);
+}
+
+std::string ModeName(const Quillon& quillon, int mode) {
+  const auto* name = reinterpret_cast<const char*>(quillon.Modes[mode].Name);
+  return std::string(name, strnlen(name, sizeof quillon.Modes[mode].Name));
+}
+
+bool GammaSetPresent(const Quillon& quillon, int set) {
+  return (quillon.MainHeader.Flags & (kFirstGammaFlag << set)) != 0;
+}
+
+std::vector<std::string> GammaLoads(Quillon& quillon, int mode) {
+  const Quillon::ModeRecord& record = quillon.Modes[mode];
+  std::vector<std::string> loads;
+  if (record.UseTGAM1 && quillon.IsUseTGAM1(mode)) loads.emplace_back(kGammaSetNames[2]);
+  if (record.UseDGAM0 && quillon.IsUseDGAM0(mode)) loads.emplace_back(kGammaSetNames[0]);
+  if (record.UseDGAM1 && quillon.IsUseDGAM1(mode)) loads.emplace_back(kGammaSetNames[1]);
+  return loads;
+}
+
+std::optional<double> GammaExponent(const int* table) {
+  const int middle = kGammaEntries / 2;
+  const double top = table[kGammaEntries - 1];
+  const double atMiddle = table[middle];
+  if (table[0] != 0 || top <= 0 || atMiddle <= 0 || atMiddle >= top) return std::nullopt;
+  return std::log(atMiddle / top) / std::log(static_cast<double>(middle) / (kGammaEntries - 1));
+}
+
+nlohmann::json DescribeImage(Quillon& quillon) {
+  const auto& header = quillon.MainHeader;
+  nlohmann::json image;
+  image["header"] = {{"flags", header.Flags},
+                     {"versionOffset", header.VersionOffset},
+                     {"device0Offset", header.DGAM0Offset},
+                     {"device1Offset", header.DGAM1Offset},
+                     {"target1Offset", header.TGAM1Offset},
+                     {"modeHeaderOffset", header.ModeHeaderOffset}};
+  image["version"] = (header.Flags & kVersionFlag) ? nlohmann::json(Printable(VersionText(quillon))) : nlohmann::json();
+  nlohmann::json gamma = nlohmann::json::object();
+  for (int set = 0; set < kGammaSets; ++set) {
+    if (!GammaSetPresent(quillon, set)) continue;
+    nlohmann::json colours = nlohmann::json::object();
+    for (int colour = 0; colour < kGammaColours; ++colour) {
+      const int* table = quillon.GammaTables[set][colour];
+      const auto exponent = GammaExponent(table);
+      colours[kColourNames[colour]] = {{"first", table[0]},
+                                       {"middle", table[kGammaEntries / 2]},
+                                       {"last", table[kGammaEntries - 1]},
+                                       {"exponent", exponent ? nlohmann::json(std::round(*exponent * 100) / 100)
+                                                             : nlohmann::json()}};
+    }
+    gamma[kGammaSetNames[set]] = colours;
+  }
+  image["gamma"] = gamma;
+  nlohmann::json modes = nlohmann::json::array();
+  for (int mode = 0; mode < ModeCount(quillon); ++mode) {
+    const Quillon::ModeRecord& record = quillon.Modes[mode];
+    nlohmann::json writes = nlohmann::json::array();
+    for (int i = 0; i < record.PairCount; ++i) writes.push_back({record.Registers[i], record.Values[i]});
+    modes.push_back({{"index", mode},
+                     {"name", Printable(ModeName(quillon, mode))},
+                     {"descriptor", std::vector<int>(record.Descriptor, record.Descriptor + 5)},
+                     {"flags",
+                      {{"option0", record.Option0 != 0},
+                       {"target1", record.UseTGAM1 != 0},
+                       {"device0", record.UseDGAM0 != 0},
+                       {"device1", record.UseDGAM1 != 0}}},
+                     {"writes", writes},
+                     {"gammaLoaded", GammaLoads(quillon, mode)}});
+  }
+  image["modes"] = modes;
+  return image;
+}
+
+}  // namespace wallctl

@@ -1,12 +1,14 @@
 #pragma once
-// The flash backup file that Lumitrim writes and restores from: 96 blocks,
-// one per cabinet, of a header line and 24 module lines
-// ("Cabinet ID : 0", "0 :    64,   70,   80"). Read with the same formats
-// the restore reads it with, and checked whole before anything uses it.
+// The flash backup file that Lumitrim writes and restores from
+// (lumitrim/BackupFile.h): 96 blocks, one per cabinet, of a header line and
+// 24 module lines. Read line by line with the formats the restore reads it
+// with, and checked whole before anything uses it.
 
 #include <array>
 #include <string>
 #include <vector>
+
+#include "lumitrim/BackupFile.h"
 
 namespace wallctl {
 
@@ -19,11 +21,12 @@ struct ModuleGains {
   int blue = 0;
 };
 
-constexpr int kBackupCabinets = 96;  // cabinets 0..95, every one visited
-constexpr int kModulesPerCabinet = 24;
+constexpr int kBackupCabinets = lumitrim::backup::kBlockCount;  // cabinets 0..95
+constexpr int kModulesPerCabinet = lumitrim::kModulesPerCabinet;
 constexpr int kModuleColumns = 4;  // as seen from the front, numbered row by row
 constexpr int kModuleRows = 6;
-constexpr int kMaxGain = 127;
+static_assert(kModuleColumns * kModuleRows == kModulesPerCabinet);
+constexpr int kMaxGain = lumitrim::kMaxGain;
 
 using CabinetGains = std::array<ModuleGains, kModulesPerCabinet>;
 

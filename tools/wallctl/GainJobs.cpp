@@ -181,7 +181,7 @@ void AddBackupJobs(CLI::App& app, Jobs& jobs) {
     {
       ProgressScope progress(session.waits(), "restore", waits::kRestore);
       if (port.WriteCabinetFlashData() != port.doneCode) {
-        throw Failure("the backup file " + BackupFilePath() + " cannot be read");
+        throw Failure("the backup file " + BackupFilePath() + " is missing or not a complete backup; nothing was written");
       }
     }
     report.data["file"] = BackupFilePath();

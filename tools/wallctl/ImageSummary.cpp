@@ -6,14 +6,8 @@
 #include "tools/wallctl/Report.h"
 
 namespace wallctl {
-namespace {
 
-// Main header flags: which sections the image holds.
-constexpr int kVersionFlag = 1 << 0;
-constexpr int kFirstGammaFlag = 1 << 1;  // device #0, device #1, target #1 follow
-constexpr int kModesFlag = 1 << 4;
-
-}  // namespace
+namespace header = quillon::image::header;
 
 const char* const kGammaSetNames[kGammaSets] = {"device0", "device1", "target1"};
 const char* const kGammaSetTitles[kGammaSets] = {"Device gamma #0", "Device gamma #1", "Target gamma #1"};
@@ -25,7 +19,7 @@ std::string VersionText(const Quillon& quillon) {
 }
 
 int ModeCount(const Quillon& quillon) {
-  if ((quillon.MainHeader.Flags & kModesFlag) == 0) return 0;
+  if ((quillon.MainHeader.Flags & header::HasModes) == 0) return 0;
   return std::min(quillon.ModeHeader.Count, kMaxModes);
 }
 
@@ -35,7 +29,7 @@ std::string ModeName(const Quillon& quillon, int mode) {
 }
 
 bool GammaSetPresent(const Quillon& quillon, int set) {
-  return (quillon.MainHeader.Flags & (kFirstGammaFlag << set)) != 0;
+  return (quillon.MainHeader.Flags & header::GammaFlags[set]) != 0;
 }
 
 std::vector<std::string> GammaLoads(Quillon& quillon, int mode) {
@@ -56,15 +50,15 @@ std::optional<double> GammaExponent(const int* table) {
 }
 
 nlohmann::json DescribeImage(Quillon& quillon) {
-  const auto& header = quillon.MainHeader;
+  const auto& mainHeader = quillon.MainHeader;
   nlohmann::json image;
-  image["header"] = {{"flags", header.Flags},
-                     {"versionOffset", header.VersionOffset},
-                     {"device0Offset", header.DGAM0Offset},
-                     {"device1Offset", header.DGAM1Offset},
-                     {"target1Offset", header.TGAM1Offset},
-                     {"modeHeaderOffset", header.ModeHeaderOffset}};
-  image["version"] = (header.Flags & kVersionFlag) ? nlohmann::json(Printable(VersionText(quillon))) : nlohmann::json();
+  image["header"] = {{"flags", mainHeader.Flags},
+                     {"versionOffset", mainHeader.VersionOffset},
+                     {"device0Offset", mainHeader.DGAM0Offset},
+                     {"device1Offset", mainHeader.DGAM1Offset},
+                     {"target1Offset", mainHeader.TGAM1Offset},
+                     {"modeHeaderOffset", mainHeader.ModeHeaderOffset}};
+  image["version"] = (mainHeader.Flags & header::HasVersion) ? nlohmann::json(Printable(VersionText(quillon))) : nlohmann::json();
   nlohmann::json gamma = nlohmann::json::object();
   for (int set = 0; set < kGammaSets; ++set) {
     if (!GammaSetPresent(quillon, set)) continue;

@@ -7,15 +7,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "quillon/ImageFormat.h"
 #include "quillon/Quillon.h"
 
 namespace wallctl {
 
-constexpr int kMaxModes = 10;
-constexpr int kGammaSets = 3;
-constexpr int kGammaColours = 3;
-constexpr int kGammaEntries = 4096;
-constexpr int kMaxGammaValue = (1 << 18) - 1;  // combined 18-bit values
+constexpr int kMaxModes = quillon::image::mode_header::MaxModes;
+constexpr int kGammaSets = quillon::image::gamma::Sets;
+constexpr int kGammaColours = quillon::image::gamma::Colours;
+constexpr int kGammaEntries = quillon::image::gamma::HighEntries;
+constexpr int kMaxGammaValue = (1 << quillon::image::gamma::ValueBits) - 1;  // combined values
 
 // Gamma sets in Quillon's order, as wallctl names them.
 extern const char* const kGammaSetNames[kGammaSets];   // "device0", "device1", "target1"

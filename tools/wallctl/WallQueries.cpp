@@ -1,5 +1,6 @@
 #include "tools/wallctl/WallQueries.h"
 
+#include "quillon/ImageFormat.h"
 #include "tools/wallctl/Job.h"
 #include "transport/BusMap.h"
 #include "transport/CUSB_I2C.h"
@@ -7,8 +8,8 @@
 namespace wallctl {
 namespace {
 
-// The EEPROM's own version record: length byte, text, checksum byte.
-constexpr int kVersionRecordAddress = 20;
+// The EEPROM's own version record: length byte, text, checksum byte; Quillon's
+// check reads this much of it.
 constexpr int kVersionRecordRead = 256;
 
 }  // namespace
@@ -49,7 +50,7 @@ std::vector<int> AnsweringCabinets(const LumitrimPort& port, int count) {
 std::optional<std::string> ReadVersionRecord(Quillon& quillon) {
   if (!quillon.CheckVersion()) return std::nullopt;
   int bytes[kVersionRecordRead] = {};
-  quillon.ReadMultiData_EP(kVersionRecordAddress, bytes, kVersionRecordRead);
+  quillon.ReadMultiData_EP(quillon::image::version::kFixedOffset, bytes, kVersionRecordRead);
   std::string text;
   for (int i = 1; i <= bytes[0] && i < kVersionRecordRead; ++i) text += static_cast<char>(bytes[i]);
   return text;

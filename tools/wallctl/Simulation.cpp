@@ -1,5 +1,6 @@
 #include "tools/wallctl/Simulation.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/Files.h"
@@ -63,15 +64,19 @@ void AddJobs(CLI::App& app, Jobs& jobs) {
   reset->add_flag("--no-bridge", args->noBridge, "no USB-to-I2C bridge attached");
   Job& job = jobs.add(reset);
   job.usesWall = false;
+  job.prepare = [args](Job&) {
+    std::sort(args->missing.begin(), args->missing.end());
+    if (!args->missing.empty() && args->missing.back() >= args->cabinets) {
+      throw JobError(ExitCode::Usage, "--missing: the wall has cabinets 0 to " + std::to_string(args->cabinets - 1));
+    }
+  };
   job.run = [args](Session& session, Report& report) {
     sim::WallSettings settings;
     settings.cabinetCount = args->cabinets;
     settings.bridgeAttached = !args->noBridge;
     sim::Wall& wall = sim::TheWall();
     wall.reset(settings);
-    for (const int id : args->missing) {
-      if (id < args->cabinets) wall.setCabinetPresent(id, false);
-    }
+    for (const int id : args->missing) wall.setCabinetPresent(id, false);
     const std::string& file = session.options().wallFile;
     End(file);
     report.data["stateFile"] = file;

@@ -38,6 +38,7 @@ void CheckOptions(const Options& options) {
 
 void PrintFailure(const JobError& error, const Options& options, const Report& report) {
   std::cerr << "wallctl: " << error.what() << '\n';
+  if (error.code() == ExitCode::Usage) std::cerr << "Run with --help for more information.\n";
   if (options.json) {
     nlohmann::json document = report.data;
     document["error"] = error.what();

@@ -52,11 +52,11 @@ step "Check the module again" "The restore brought module 6 of cabinet 13 back."
   module get 13 6
 step "Serial number" "Store cabinet 13's serial number in its record page." \
   serial write 13 LW24-0013
-step "Read it back" "" \
+step "Read it back" "The serial number as the cabinet holds it." \
   serial read 13
 step "PC record" "Store the PC record: year 24, March, number 13." \
   pc write 13 24MAR-S013
-step "Read it back" "" \
+step "Read it back" "The PC record as the cabinet holds it." \
   pc read 13
 step "Build an image" "Author an EEPROM image from tools/wallctl/examples/demo-image.json." \
   image build "$root/tools/wallctl/examples/demo-image.json" demo.bin

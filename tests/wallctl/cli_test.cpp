@@ -14,6 +14,8 @@ struct BadArguments {
   std::vector<std::string> args;
 };
 
+void PrintTo(const BadArguments& row, std::ostream* out) { *out << row.name; }
+
 class BadArgumentsTest : public WallctlTest, public ::testing::WithParamInterface<BadArguments> {};
 
 TEST_P(BadArgumentsTest, GetUsageAndTouchNothing) {
@@ -54,6 +56,8 @@ struct Refusal {
   const char* name;
   std::vector<std::string> args;
 };
+
+void PrintTo(const Refusal& row, std::ostream* out) { *out << row.name; }
 
 class RefusalTest : public WallctlTest, public ::testing::WithParamInterface<Refusal> {
  protected:

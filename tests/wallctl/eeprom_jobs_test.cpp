@@ -42,6 +42,8 @@ struct BadDescription {
   const char* message;
 };
 
+void PrintTo(const BadDescription& row, std::ostream* out) { *out << row.name; }
+
 class BadDescriptionTest : public WallctlTest, public ::testing::WithParamInterface<BadDescription> {};
 
 TEST_P(BadDescriptionTest, NamesTheFieldAndWritesNothing) {
@@ -109,7 +111,7 @@ TEST_F(ImageTest, EepromWriteRefusesAFileThatDoesNotParse) {
   const auto result = wallctl({"--yes", "eeprom", "write", "damaged.bin"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("not a valid EEPROM image"), std::string::npos) << result.err;
-  EXPECT_EQ(savedWall().eeprom()[0], 0xFF);
+  EXPECT_FALSE(std::filesystem::exists(kStateFile));
 }
 
 TEST_F(ImageTest, DemoModeFromTheLastDump) {

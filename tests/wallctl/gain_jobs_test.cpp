@@ -83,6 +83,8 @@ struct BadBackup {
   const char* message;
 };
 
+void PrintTo(const BadBackup& row, std::ostream* out) { *out << row.name; }
+
 class BadBackupTest : public WallctlTest, public ::testing::WithParamInterface<BadBackup> {};
 
 // A damaged backup is refused with the line that is wrong, before the

@@ -44,6 +44,8 @@ struct Switch {
   int value;
 };
 
+void PrintTo(const Switch& row, std::ostream* out) { *out << row.name; }
+
 class DisplaySwitchTest : public WallctlTest, public ::testing::WithParamInterface<Switch> {};
 
 TEST_P(DisplaySwitchTest, WritesTheRegisterOfAllCabinets) {

@@ -46,7 +46,9 @@ void WaitWatch::observe(int milliseconds) {
   total_ += milliseconds;
   currentStart_ = platform::Now();
   currentLength_ = milliseconds;
-  if (barOn_ && std::chrono::steady_clock::now() - lastDraw_ >= kRedrawInterval) drawLocked();
+  if (barOn_ && (percentLocked() != drawnPercent_ || std::chrono::steady_clock::now() - lastDraw_ >= kRedrawInterval)) {
+    drawLocked();
+  }
 }
 
 // Waits done since the bar started, the running one counted as far as it got.
@@ -75,6 +77,7 @@ void WaitWatch::endBar() {
   {
     std::lock_guard lock(mutex_);
     if (!barOn_) return;
+    drawLocked();
     barOn_ = false;
     tickerStop_ = true;
   }
@@ -84,6 +87,12 @@ void WaitWatch::endBar() {
   drawnWidth_ = 0;
 }
 
+long long WaitWatch::percentLocked() const {
+  const long long done = doneLocked();
+  const long long expected = std::max(expected_, done);
+  return expected > 0 ? done * 100 / expected : 100;
+}
+
 void WaitWatch::drawLocked() {
   const long long done = doneLocked();
   const long long expected = std::max(expected_, done);
@@ -91,9 +100,10 @@ void WaitWatch::drawLocked() {
   std::string line = "  " + label_ + " [" + std::string(static_cast<size_t>(cells), '#') +
                      std::string(static_cast<size_t>(kBarCells - cells), '-') + "] ";
   char percent[8];
-  std::snprintf(percent, sizeof percent, "%3lld%%", expected > 0 ? done * 100 / expected : 100);
+  drawnPercent_ = percentLocked();
+  std::snprintf(percent, sizeof percent, "%3lld%%", drawnPercent_);
   line += percent;
-  line += "  elapsed " + Clock(platform::Now() - barTimeBase_) + "  remaining " + Clock(expected - done);
+  line += "  elapsed " + Clock(platform::Now() - barTimeBase_) + "  remaining " + Clock(expected - done + 999);
   const size_t width = line.size();
   if (line.size() < drawnWidth_) line += std::string(drawnWidth_ - line.size(), ' ');
   drawnWidth_ = std::max(drawnWidth_, width);

@@ -31,6 +31,7 @@ class WaitWatch {
   static void Observe(int milliseconds, void* self);
   void observe(int milliseconds);
   long long doneLocked() const;
+  long long percentLocked() const;
   void drawLocked();
   void tick();
 
@@ -48,6 +49,7 @@ class WaitWatch {
   long long barTimeBase_ = 0;
   std::chrono::steady_clock::time_point lastDraw_{};
   size_t drawnWidth_ = 0;
+  long long drawnPercent_ = -1;
 
   std::thread ticker_;
   std::condition_variable tickerWake_;

@@ -53,7 +53,9 @@ std::string Hex16(int value) {
 
 std::string Duration(long long milliseconds) {
   char text[32];
-  if (milliseconds < 60'000) {
+  if (milliseconds < 1000) {
+    std::snprintf(text, sizeof text, "%lld ms", milliseconds);
+  } else if (milliseconds < 60'000) {
     std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(milliseconds) / 1000.0);
   } else {
     const long long seconds = (milliseconds + 500) / 1000;
@@ -69,7 +71,10 @@ std::string Ranges(const std::vector<int>& sortedIds) {
     while (last + 1 < sortedIds.size() && sortedIds[last + 1] == sortedIds[last] + 1) ++last;
     if (!text.empty()) text += ", ";
     text += std::to_string(sortedIds[first]);
-    if (last > first) text += "-" + std::to_string(sortedIds[last]);
+    if (last > first) {
+      text += '-';
+      text += std::to_string(sortedIds[last]);
+    }
     first = last + 1;
   }
   return text.empty() ? "none" : text;

@@ -19,10 +19,11 @@ namespace {
 void AddGlobalOptions(CLI::App& app, Options& options) {
   app.add_option("--wall", options.wallFile, "state file of the simulated wall, kept between runs")
       ->default_val(options.wallFile);
-  app.add_option("--bridge", options.bridge, "sim: the simulated wall; usb: the bridge library as it is")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, BridgeKind>{{"sim", BridgeKind::Simulated}, {"usb", BridgeKind::Usb}}))
-      ->default_str("sim");
+  app.add_option_function<std::string>(
+         "--bridge",
+         [&options](const std::string& kind) { options.bridge = kind == "usb" ? BridgeKind::Usb : BridgeKind::Simulated; },
+         "sim: the simulated wall (default); usb: the bridge library as it is, no state file")
+      ->check(CLI::IsMember({"sim", "usb"}));
   app.add_flag("--fast", options.fast, "run the waits on virtual time (simulated wall only)");
   app.add_flag("--trace", options.trace, "print every bridge call and wait (simulated wall only)");
   app.add_flag("--json", options.json, "print the result as JSON");

@@ -39,7 +39,8 @@ nlohmann::json WallctlResult::json() const {
 
 WallctlResult RunWallctl(const std::vector<std::string>& args, const std::string& input) {
   std::ofstream("wallctl.in", std::ios::binary) << input;
-  std::string command = WALLCTL_BINARY;
+  // Under LeakSanitizer, the font library's caches are not leaks of wallctl.
+  std::string command = "LSAN_OPTIONS=suppressions=" WALLCTL_LSAN_SUPPRESSIONS ":print_suppressions=0 " WALLCTL_BINARY;
   for (const std::string& arg : args) command += " " + Quote(arg);
   command += " >wallctl.out 2>wallctl.err <wallctl.in; echo $? >wallctl.rc";
   if (std::system(command.c_str()) != 0) ADD_FAILURE() << "cannot run " << command;

@@ -30,61 +30,55 @@ nlohmann::json GainsJson(const ModuleGains& gains) {
   return {{"red", gains.red}, {"green", gains.green}, {"blue", gains.blue}};
 }
 
-// A write to every cabinet replaces what each held: ask first.
-std::function<void(Job&)> ConfirmAll(std::shared_ptr<GainArgs> args, std::string whatIsLost) {
-  return [args, whatIsLost](Job& job) {
-    if (args->cabinet == kAllCabinets) job.confirm = whatIsLost;
-  };
-}
-
 void CheckDone(const LumitrimPort& port, int result, const std::string& what) {
   if (result != port.doneCode) throw Failure(what + " failed");
 }
 
+// The cabinet correction stores; the preview only shows.
+struct CabinetOperation {
+  const char* name;
+  const char* help;
+  const char* whatIsLost;
+  int (LumitrimPort::*apply)(int, int, int, int);
+  long long waits;
+  bool stores;
+  const char* done;
+};
+
+const CabinetOperation kCabinetOperations[] = {
+    {"set", "Store red, green and blue gains for every module of a cabinet and apply them (about 2 s)",
+     "stores the same gains in every module of every cabinet of the wall", &LumitrimPort::Lumitrim,
+     waits::kCabinetCorrection, true, "stored for all 24 modules and applied"},
+    {"preview", "Put gains into a cabinet's live correction matrix only, to judge them on the screen",
+     "replaces the live correction matrix of every cabinet of the wall", &LumitrimPort::LumitrimPreview, 0, false,
+     "shown in the live matrix; nothing stored"},
+};
+
 void AddCabinetJobs(CLI::App& app, Jobs& jobs) {
   auto* cabinet = app.add_subcommand("cabinet", "Colour gains of a whole cabinet (all its 24 modules)");
   cabinet->require_subcommand(1);
-
-  auto args = std::make_shared<GainArgs>();
-  auto* set = cabinet->add_subcommand(
-      "set", "Store red, green and blue gains for every module of a cabinet and apply them (about 2 s)");
-  AddCabinet(set, args->cabinet, true, "cabinet ID, or all");
-  AddGains(set, args->gains);
-  Job& setJob = jobs.add(set);
-  setJob.prepare = ConfirmAll(args, "stores the same gains in every module of every cabinet of the wall");
-  setJob.run = [args](Session& session, Report& report) {
-    LumitrimPort& port = session.lumitrim();
-    RequireCabinet(port, args->cabinet);
-    const ModuleGains& g = args->gains;
-    {
-      ProgressScope progress(session.waits(), "cabinet correction", waits::kCabinetCorrection);
-      CheckDone(port, port.Lumitrim(args->cabinet, g.red, g.green, g.blue), "the cabinet correction");
-    }
-    report.data["cabinet"] = args->cabinet;
-    report.data["gains"] = GainsJson(g);
-    report.data["stored"] = true;
-    report.say(CabinetName(args->cabinet), ": gains ", g.red, " ", g.green, " ", g.blue,
-               " stored for all 24 modules and applied");
-  };
-
-  auto previewArgs = std::make_shared<GainArgs>();
-  auto* preview = cabinet->add_subcommand(
-      "preview", "Put gains into a cabinet's live correction matrix only, to judge them on the screen");
-  AddCabinet(preview, previewArgs->cabinet, true, "cabinet ID, or all");
-  AddGains(preview, previewArgs->gains);
-  Job& previewJob = jobs.add(preview);
-  previewJob.prepare = ConfirmAll(previewArgs, "replaces the live correction matrix of every cabinet of the wall");
-  previewJob.run = [previewArgs](Session& session, Report& report) {
-    LumitrimPort& port = session.lumitrim();
-    RequireCabinet(port, previewArgs->cabinet);
-    const ModuleGains& g = previewArgs->gains;
-    CheckDone(port, port.LumitrimPreview(previewArgs->cabinet, g.red, g.green, g.blue), "the preview");
-    report.data["cabinet"] = previewArgs->cabinet;
-    report.data["gains"] = GainsJson(g);
-    report.data["stored"] = false;
-    report.say(CabinetName(previewArgs->cabinet), ": gains ", g.red, " ", g.green, " ", g.blue,
-               " shown in the live matrix; nothing stored");
-  };
+  for (const CabinetOperation& operation : kCabinetOperations) {
+    auto args = std::make_shared<GainArgs>();
+    auto* sub = cabinet->add_subcommand(operation.name, operation.help);
+    AddCabinet(sub, args->cabinet, true, "cabinet ID, or all");
+    AddGains(sub, args->gains);
+    Job& job = jobs.add(sub);
+    job.prepare = ConfirmWhenAll(args, operation.whatIsLost);
+    job.run = [args, &operation](Session& session, Report& report) {
+      LumitrimPort& port = session.lumitrim();
+      RequireCabinet(port, args->cabinet);
+      const ModuleGains& g = args->gains;
+      {
+        ProgressScope progress(session.waits(), "cabinet correction", operation.waits);
+        CheckDone(port, (port.*operation.apply)(args->cabinet, g.red, g.green, g.blue),
+                  std::string("cabinet ") + operation.name);
+      }
+      report.data["cabinet"] = args->cabinet;
+      report.data["gains"] = GainsJson(g);
+      report.data["stored"] = operation.stores;
+      report.say(CabinetName(args->cabinet), ": gains ", g.red, " ", g.green, " ", g.blue, " ", operation.done);
+    };
+  }
 }
 
 void AddModuleJobs(CLI::App& app, Jobs& jobs) {
@@ -98,7 +92,7 @@ void AddModuleJobs(CLI::App& app, Jobs& jobs) {
   AddGains(set, args->gains);
   set->add_flag("--apply", args->apply, "pulse ApplyChanges afterwards, so that the screen shows the new gains");
   Job& setJob = jobs.add(set);
-  setJob.prepare = ConfirmAll(args, "stores the module's gains in every cabinet of the wall");
+  setJob.prepare = ConfirmWhenAll(args, "stores the module's gains in every cabinet of the wall");
   setJob.run = [args](Session& session, Report& report) {
     LumitrimPort& port = session.lumitrim();
     RequireCabinet(port, args->cabinet);

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -89,5 +90,14 @@ CLI::Option* AddCabinet(CLI::App* app, int& target, bool allowAll, const std::st
 CLI::Option* AddSwitch(CLI::App* app, bool& target);
 
 std::string CabinetName(int cabinetId);
+
+// A prepare step for jobs whose cabinet argument may be "all": a write to
+// every cabinet replaces what each held, so it is confirmed first.
+template <typename Args>
+std::function<void(Job&)> ConfirmWhenAll(std::shared_ptr<Args> args, std::string whatIsLost) {
+  return [args, whatIsLost](Job& job) {
+    if (args->cabinet == kAllCabinets) job.confirm = whatIsLost;
+  };
+}
 
 }  // namespace wallctl

@@ -52,12 +52,6 @@ CLI::Validator PrintableText(size_t maxLength) {
       "TEXT");
 }
 
-void ConfirmAll(const std::shared_ptr<RecordArgs>& args, Job& job, const std::string& record) {
-  job.prepare = [args, record](Job& prepared) {
-    if (args->cabinet == kAllCabinets) prepared.confirm = "writes the same " + record + " into every cabinet";
-  };
-}
-
 void AddSerialJobs(CLI::App& app, Jobs& jobs) {
   auto* serial = app.add_subcommand("serial", "A cabinet's serial number (up to 15 characters)");
   serial->require_subcommand(1);
@@ -68,7 +62,7 @@ void AddSerialJobs(CLI::App& app, Jobs& jobs) {
   write->add_option("text", args->text, "the serial number")->required()->check(PrintableText(kMaxSerialLength));
   AddPage(write, args->page, kSerialPage);
   Job& writeJob = jobs.add(write);
-  ConfirmAll(args, writeJob, "serial number");
+  writeJob.prepare = ConfirmWhenAll(args, "writes the same serial number into every cabinet");
   writeJob.run = [args](Session& session, Report& report) {
     LumitrimPort& port = session.lumitrim();
     RequireCabinet(port, args->cabinet);
@@ -125,7 +119,7 @@ void AddPcJobs(CLI::App& app, Jobs& jobs) {
     if (!args->text.empty() && args->text.size() != kPcTextLength) {
       throw JobError(ExitCode::Usage, "the PC record text has 10 characters: YYMMM-SNNN, e.g. 18DEC-S007");
     }
-    if (args->cabinet == kAllCabinets) job.confirm = "writes the same PC record into every cabinet";
+    ConfirmWhenAll(args, "writes the same PC record into every cabinet")(job);
   };
   writeJob.run = [args](Session& session, Report& report) {
     LumitrimPort& port = session.lumitrim();

@@ -114,9 +114,7 @@ void AddRegister(CLI::App& app, Jobs& jobs) {
   AddNumber(write, "value", args->value, 0, kMaxValue, "16-bit value", true);
   write->add_flag("--apply", args->apply, "pulse ApplyChanges afterwards, so that the cabinet takes the value up");
   Job& writeJob = jobs.add(write);
-  writeJob.prepare = [args](Job& job) {
-    if (args->cabinet == kAllCabinets) job.confirm = "writes a register of every cabinet of the wall";
-  };
+  writeJob.prepare = ConfirmWhenAll(args, "writes a register of every cabinet of the wall");
   writeJob.run = [args](Session& session, Report& report) {
     LumitrimPort& port = session.lumitrim();
     port.cabinetId = args->cabinet;

@@ -1,7 +1,6 @@
 #include "tools/wallctl/ImageSummary.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "tools/wallctl/Report.h"
 
@@ -14,8 +13,7 @@ const char* const kGammaSetTitles[kGammaSets] = {"Device gamma #0", "Device gamm
 const char* const kColourNames[kGammaColours] = {"red", "green", "blue"};
 
 std::string VersionText(const Quillon& quillon) {
-  const auto* text = reinterpret_cast<const char*>(quillon.VersionSection.Text);
-  return std::string(text, strnlen(text, sizeof quillon.VersionSection.Text));
+  return FieldText(quillon.VersionSection.Text, sizeof quillon.VersionSection.Text);
 }
 
 int ModeCount(const Quillon& quillon) {
@@ -24,8 +22,7 @@ int ModeCount(const Quillon& quillon) {
 }
 
 std::string ModeName(const Quillon& quillon, int mode) {
-  const auto* name = reinterpret_cast<const char*>(quillon.Modes[mode].Name);
-  return std::string(name, strnlen(name, sizeof quillon.Modes[mode].Name));
+  return FieldText(quillon.Modes[mode].Name, sizeof quillon.Modes[mode].Name);
 }
 
 bool GammaSetPresent(const Quillon& quillon, int set) {

@@ -87,7 +87,7 @@ void AddSerialJobs(CLI::App& app, Jobs& jobs) {
     RequireCabinet(port, readArgs->cabinet);
     char bytes[kSerialBytes] = {};
     port.ReadCabinetSN(readArgs->cabinet, readArgs->page, bytes);
-    const std::string text(bytes, strnlen(bytes, kSerialBytes));
+    const std::string text = FieldText(bytes, kSerialBytes);
     const bool erased =
         !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) == 0xFF; });
     report.data["cabinet"] = readArgs->cabinet;

@@ -1,5 +1,6 @@
 #include "tools/wallctl/Report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace wallctl {
@@ -43,6 +44,11 @@ std::string Printable(std::string_view bytes) {
     }
   }
   return text;
+}
+
+std::string FieldText(const void* field, size_t size) {
+  const auto* begin = static_cast<const char*>(field);
+  return std::string(begin, std::find(begin, begin + size, '\0'));
 }
 
 std::string Hex16(int value) {

@@ -43,6 +43,9 @@ class Report {
 // ASCII become \xNN, so that what is shown is exactly what is stored.
 std::string Printable(std::string_view bytes);
 
+// The text in a fixed-size field: up to its first NUL, or the whole field.
+std::string FieldText(const void* field, size_t size);
+
 // "0x0184"
 std::string Hex16(int value);
 

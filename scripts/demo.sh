@@ -12,8 +12,17 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target wallctl
 wallctl="$root/build/release/bin/wallctl"
 
-session=${1:-"$root/build/demo-session"}
-rm -rf "$session"
+# The default folder starts afresh each time; a folder given must be empty.
+if [ $# -gt 0 ]; then
+  session=$1
+  if [ -d "$session" ] && [ -n "$(ls -A "$session")" ]; then
+    echo "demo.sh: $session is not empty; give a new or empty folder" >&2
+    exit 2
+  fi
+else
+  session="$root/build/demo-session"
+  rm -rf "$session"
+fi
 mkdir -p "$session"
 session=$(cd "$session" && pwd)
 cd "$session"

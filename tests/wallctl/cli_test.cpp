@@ -2,6 +2,8 @@
 // the wall or the EEPROM, failure reports, the progress bar.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <filesystem>
 
 #include "tests/wallctl/WallctlRun.h"
@@ -117,10 +119,12 @@ TEST_F(WallctlTest, NoProgressBarWithoutTerminal) {
   EXPECT_NE(result.out.find("waits: 2.0 s on hardware"), std::string::npos) << result.out;
 }
 
+bool HaveScript() { return std::system("command -v script >/dev/null") == 0; }
+
 // On a terminal a job with more than a second of waits draws a bar against
 // its known total; --quiet draws none.
 TEST_F(WallctlTest, ProgressBarOnATerminal) {
-  if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no 'script' to give wallctl a terminal";
+  if (!HaveScript()) GTEST_SKIP() << "no 'script' to give wallctl a terminal";
   const std::string run = std::string("script -qec '") + WALLCTL_BINARY + " --fast %s cabinet set 3 1 1 1' /dev/null";
   char command[1024];
   std::snprintf(command, sizeof command, (run + " >bar.txt").c_str(), "");
@@ -132,6 +136,34 @@ TEST_F(WallctlTest, ProgressBarOnATerminal) {
   std::snprintf(command, sizeof command, (run + " >quiet.txt").c_str(), "--quiet");
   ASSERT_EQ(std::system(command), 0);
   EXPECT_EQ(ReadFile("quiet.txt").find('['), std::string::npos);
+}
+
+// wallctl --fast <args> on a terminal, typing `typed`; its exit code.
+int OnTerminal(const std::string& args, const std::string& typed, const std::string& output) {
+  const std::string command = "printf '" + typed + "' | script -qec '" WALLCTL_BINARY " --fast " + args +
+                              "' /dev/null >" + output;
+  return WEXITSTATUS(std::system(command.c_str()));
+}
+
+TEST_F(WallctlTest, ConfirmationAsksAtATerminal) {
+  if (!HaveScript()) GTEST_SKIP() << "no 'script' to give wallctl a terminal";
+  ASSERT_EQ(wallctl({"cabinet", "set", "3", "1", "2", "3"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"backup"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"--yes", "cabinet", "set", "all", "9", "9", "9"}).exitCode, 0);
+
+  EXPECT_EQ(OnTerminal("restore", "n\\n", "no.txt"), 3);
+  EXPECT_NE(ReadFile("no.txt").find("overwrites the module gains of all 96 cabinets"), std::string::npos);
+  EXPECT_EQ(savedWall().cabinet(3).moduleGains(0), (sim::Gains{9, 9, 9}));
+
+  EXPECT_EQ(OnTerminal("restore", "y\\n", "yes.txt"), 0);
+  EXPECT_EQ(savedWall().cabinet(3).moduleGains(0), (sim::Gains{1, 2, 3}));
+}
+
+// A real bridge: no state file is read or written.
+TEST_F(WallctlTest, UsbBridgeKeepsNoStateFile) {
+  const auto result = RunWallctl({"--bridge", "usb", "--json", "connect"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(kStateFile));
 }
 
 TEST_F(WallctlTest, HelpListsTheJobs) {

@@ -66,6 +66,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadDescription{"ElevenModes", R"({"modes": [{},{},{},{},{},{},{},{},{},{},{}]})", "at most 10 modes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(WallctlTest, GammaGivenAsATable) {
+  nlohmann::json table = nlohmann::json::array();
+  for (int i = 0; i < 4096; ++i) table.push_back(i * 64);
+  const nlohmann::json description = {{"version", "T"}, {"gamma", {{"device1", {{"table", table}}}}}};
+  std::ofstream("table.json") << description.dump();
+  ASSERT_EQ(wallctl({"image", "build", "table.json", "table.bin"}).exitCode, 0);
+  const auto result = wallctl({"--json", "image", "inspect", "table.bin"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto gamma = result.json()["gamma"];
+  EXPECT_EQ(gamma.size(), 1u);
+  EXPECT_EQ(gamma["device1"]["green"]["middle"], 2048 * 64);
+  EXPECT_EQ(gamma["device1"]["blue"]["last"], 4095 * 64);
+  EXPECT_NEAR(gamma["device1"]["red"]["exponent"].get<double>(), 1.0, 0.01);
+  EXPECT_TRUE(result.json()["modes"].empty());
+}
+
 TEST_F(WallctlTest, InspectRefusesAFileThatIsNoImage) {
   std::ofstream("short.bin") << "not an image";
   const auto result = wallctl({"image", "inspect", "short.bin"});

@@ -22,7 +22,7 @@ void AddGlobalOptions(CLI::App& app, Options& options) {
   app.add_option_function<std::string>(
          "--bridge",
          [&options](const std::string& kind) { options.bridge = kind == "usb" ? BridgeKind::Usb : BridgeKind::Simulated; },
-         "sim: the simulated wall (default); usb: the bridge library as it is, no state file")
+         "sim: the simulated wall (the default when built in); usb: the bridge library as it is, no state file")
       ->check(CLI::IsMember({"sim", "usb"}));
   app.add_flag("--fast", options.fast, "run the waits on virtual time (simulated wall only)");
   app.add_flag("--trace", options.trace, "print every bridge call and wait (simulated wall only)");
@@ -97,6 +97,7 @@ int Run(const Options& options, Job& job) {
 int main(int argc, char** argv) {
   using namespace wallctl;
   Options options;
+  if (!simulation::Built()) options.bridge = BridgeKind::Usb;
   CLI::App app("Calibrate an LED wall over the USB-to-I2C bridge: cabinet and module gains, backups, records, "
                "the controller EEPROM, gamma and demo modes, pictures.",
                "wallctl");

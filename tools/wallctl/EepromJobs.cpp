@@ -68,8 +68,7 @@ struct EepromArgs {
 };
 
 void AddEepromJobsTo(CLI::App& app, Jobs& jobs) {
-  auto* eeprom = app.add_subcommand("eeprom", "The controller's EEPROM image (131,072 bytes)");
-  eeprom->require_subcommand(1);
+  auto* eeprom = AddGroup(app, "eeprom", "The controller's EEPROM image (131,072 bytes)");
 
   auto readArgs = std::make_shared<EepromArgs>();
   auto* read = eeprom->add_subcommand("read", "Read and parse the EEPROM image (about 10 s)");

@@ -55,8 +55,7 @@ const CabinetOperation kCabinetOperations[] = {
 };
 
 void AddCabinetJobs(CLI::App& app, Jobs& jobs) {
-  auto* cabinet = app.add_subcommand("cabinet", "Colour gains of a whole cabinet (all its 24 modules)");
-  cabinet->require_subcommand(1);
+  auto* cabinet = AddGroup(app, "cabinet", "Colour gains of a whole cabinet (all its 24 modules)");
   for (const CabinetOperation& operation : kCabinetOperations) {
     auto args = std::make_shared<GainArgs>();
     auto* sub = cabinet->add_subcommand(operation.name, operation.help);
@@ -82,8 +81,7 @@ void AddCabinetJobs(CLI::App& app, Jobs& jobs) {
 }
 
 void AddModuleJobs(CLI::App& app, Jobs& jobs) {
-  auto* module = app.add_subcommand("module", "Colour gains of a single module (0 to 23, row by row from the top left)");
-  module->require_subcommand(1);
+  auto* module = AddGroup(app, "module", "Colour gains of a single module (0 to 23, row by row from the top left)");
 
   auto args = std::make_shared<GainArgs>();
   auto* set = module->add_subcommand("set", "Store a module's red, green and blue gains; its neighbour keeps its own");

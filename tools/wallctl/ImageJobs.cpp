@@ -53,8 +53,7 @@ void SayImage(const nlohmann::json& image, Report& report) {
 }  // namespace
 
 void AddImageJobs(CLI::App& app, Jobs& jobs) {
-  auto* image = app.add_subcommand("image", "EEPROM images in bin files");
-  image->require_subcommand(1);
+  auto* image = AddGroup(app, "image", "EEPROM images in bin files");
 
   auto inspectArgs = std::make_shared<ImageArgs>();
   auto* inspect = image->add_subcommand(

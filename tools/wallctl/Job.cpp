@@ -44,6 +44,12 @@ CLI::Validator NumberIn(int min, int max, bool hex) {
 
 }  // namespace
 
+CLI::App* AddGroup(CLI::App& app, const std::string& name, const std::string& description) {
+  CLI::App* group = app.add_subcommand(name, description);
+  group->require_subcommand(1);
+  return group;
+}
+
 CLI::Option* AddNumber(CLI::App* app, const std::string& name, int& target, int min, int max,
                        const std::string& description, bool hex) {
   return app->add_option(name, target, description)->required()->transform(NumberIn(min, max, hex));

@@ -78,6 +78,9 @@ constexpr int kAllCabinets = 1000;
 // Cabinet IDs that have a slave address of their own (slaves 16..127).
 constexpr int kMaxCabinetId = 111;
 
+// A group of jobs ("cabinet set", "cabinet preview"): one of them must follow.
+CLI::App* AddGroup(CLI::App& app, const std::string& name, const std::string& description);
+
 // Arguments read as decimal numbers (and 0x hexadecimal where allowed), so
 // that a leading zero never turns a gain into an octal number.
 CLI::Option* AddNumber(CLI::App* app, const std::string& name, int& target, int min, int max,

@@ -40,8 +40,7 @@ std::vector<CabinetPicture> FromWall(LumitrimPort& port, int count) {
 }  // namespace
 
 void AddPictureJobs(CLI::App& app, Jobs& jobs) {
-  auto* picture = app.add_subcommand("picture", "Pictures of the wall");
-  picture->require_subcommand(1);
+  auto* picture = AddGroup(app, "picture", "Pictures of the wall");
   auto args = std::make_shared<WallPictureArgs>();
   auto* wall = picture->add_subcommand(
       "wall", "The wall as a PNG: cabinets in a grid, each cabinet's 4 x 6 modules coloured by their gains");

@@ -33,11 +33,25 @@ struct RecordArgs {
   int number = -1;
 };
 
-void AddPage(CLI::App* app, int& page, int defaultPage) {
-  page = defaultPage;
-  app->add_option("--page", page, "flash page of the record")
+// A record job's cabinet and page arguments.
+CLI::App* AddRecordJob(CLI::App* group, const std::string& name, const std::string& help, bool allowAll,
+                       int defaultPage, RecordArgs& args) {
+  CLI::App* job = group->add_subcommand(name, help);
+  AddCabinet(job, args.cabinet, allowAll, allowAll ? "cabinet ID, or all" : "cabinet ID");
+  args.page = defaultPage;
+  job->add_option("--page", args.page, "flash page of the record")
       ->default_val(defaultPage)
       ->check(CLI::Range(0, kMaxPage));
+  return job;
+}
+
+// The port, once the record's cabinet answers; the report names cabinet and page.
+LumitrimPort& RecordPort(Session& session, const RecordArgs& args, Report& report) {
+  LumitrimPort& port = session.lumitrim();
+  RequireCabinet(port, args.cabinet);
+  report.data["cabinet"] = args.cabinet;
+  report.data["page"] = args.page;
+  return port;
 }
 
 CLI::Validator PrintableText(size_t maxLength) {
@@ -53,45 +67,34 @@ CLI::Validator PrintableText(size_t maxLength) {
 }
 
 void AddSerialJobs(CLI::App& app, Jobs& jobs) {
-  auto* serial = app.add_subcommand("serial", "A cabinet's serial number (up to 15 characters)");
-  serial->require_subcommand(1);
+  auto* serial = AddGroup(app, "serial", "A cabinet's serial number (up to 15 characters)");
 
   auto args = std::make_shared<RecordArgs>();
-  auto* write = serial->add_subcommand("write", "Store a serial number (about 1.6 s)");
-  AddCabinet(write, args->cabinet, true, "cabinet ID, or all");
+  auto* write = AddRecordJob(serial, "write", "Store a serial number (about 1.6 s)", true, kSerialPage, *args);
   write->add_option("text", args->text, "the serial number")->required()->check(PrintableText(kMaxSerialLength));
-  AddPage(write, args->page, kSerialPage);
   Job& writeJob = jobs.add(write);
   writeJob.prepare = ConfirmWhenAll(args, "writes the same serial number into every cabinet");
   writeJob.run = [args](Session& session, Report& report) {
-    LumitrimPort& port = session.lumitrim();
-    RequireCabinet(port, args->cabinet);
+    LumitrimPort& port = RecordPort(session, *args, report);
     char bytes[kSerialBytes] = {};
     std::memcpy(bytes, args->text.data(), args->text.size());
     {
       ProgressScope progress(session.waits(), "serial number", waits::kSerialNumberWrite);
       port.WriteCabinetSN(args->cabinet, args->page, bytes);
     }
-    report.data["cabinet"] = args->cabinet;
-    report.data["page"] = args->page;
     report.data["serial"] = args->text;
     report.say(CabinetName(args->cabinet), ": serial number ", args->text, " stored on page ", args->page);
   };
 
   auto readArgs = std::make_shared<RecordArgs>();
-  auto* read = serial->add_subcommand("read", "Read a cabinet's serial number");
-  AddCabinet(read, readArgs->cabinet, false, "cabinet ID");
-  AddPage(read, readArgs->page, kSerialPage);
+  auto* read = AddRecordJob(serial, "read", "Read a cabinet's serial number", false, kSerialPage, *readArgs);
   jobs.add(read).run = [readArgs](Session& session, Report& report) {
-    LumitrimPort& port = session.lumitrim();
-    RequireCabinet(port, readArgs->cabinet);
+    LumitrimPort& port = RecordPort(session, *readArgs, report);
     char bytes[kSerialBytes] = {};
     port.ReadCabinetSN(readArgs->cabinet, readArgs->page, bytes);
     const std::string text = FieldText(bytes, kSerialBytes);
     const bool erased =
         !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) == 0xFF; });
-    report.data["cabinet"] = readArgs->cabinet;
-    report.data["page"] = readArgs->page;
     report.data["serial"] = Printable(text);
     report.data["erased"] = erased;
     report.say("cabinet ", readArgs->cabinet, " serial number: ", erased ? "none stored (erased page)" : Printable(text));
@@ -99,18 +102,16 @@ void AddSerialJobs(CLI::App& app, Jobs& jobs) {
 }
 
 void AddPcJobs(CLI::App& app, Jobs& jobs) {
-  auto* pc = app.add_subcommand("pc", "A cabinet's PC record: year, month and number, as in 18DEC-S007");
-  pc->require_subcommand(1);
+  auto* pc = AddGroup(app, "pc", "A cabinet's PC record: year, month and number, as in 18DEC-S007");
 
   auto args = std::make_shared<RecordArgs>();
-  auto* write = pc->add_subcommand("write", "Store a PC record, as text or as --year --month --number (about 1.1 s)");
-  AddCabinet(write, args->cabinet, true, "cabinet ID, or all");
+  auto* write = AddRecordJob(pc, "write", "Store a PC record, as text or as --year --month --number (about 1.1 s)",
+                             true, kPcPage, *args);
   auto* text = write->add_option("text", args->text, "the record as YYMMM-SNNN, e.g. 18DEC-S007")
                    ->check(PrintableText(kPcTextLength));
   auto* year = write->add_option("--year", args->year, "two-digit year, 18 to 99")->excludes(text);
   write->add_option("--month", args->month, "month, 1 to 12")->excludes(text)->needs(year);
   write->add_option("--number", args->number, "number, 1 to 999")->excludes(text)->needs(year);
-  AddPage(write, args->page, kPcPage);
   Job& writeJob = jobs.add(write);
   writeJob.prepare = [args](Job& job) {
     if (args->text.empty() && (args->year < 0 || args->month < 0 || args->number < 0)) {
@@ -122,8 +123,7 @@ void AddPcJobs(CLI::App& app, Jobs& jobs) {
     ConfirmWhenAll(args, "writes the same PC record into every cabinet")(job);
   };
   writeJob.run = [args](Session& session, Report& report) {
-    LumitrimPort& port = session.lumitrim();
-    RequireCabinet(port, args->cabinet);
+    LumitrimPort& port = RecordPort(session, *args, report);
     bool stored = false;
     {
       ProgressScope progress(session.waits(), "PC record", waits::kPcRecordWrite);
@@ -143,23 +143,16 @@ void AddPcJobs(CLI::App& app, Jobs& jobs) {
                                                        std::to_string(args->month) + ", number " +
                                                        std::to_string(args->number)
                                                  : args->text;
-    report.data["cabinet"] = args->cabinet;
-    report.data["page"] = args->page;
     report.data["record"] = given;
     report.say(CabinetName(args->cabinet), ": PC record ", given, " stored on page ", args->page);
   };
 
   auto readArgs = std::make_shared<RecordArgs>();
-  auto* read = pc->add_subcommand("read", "Read a cabinet's PC record");
-  AddCabinet(read, readArgs->cabinet, false, "cabinet ID");
-  AddPage(read, readArgs->page, kPcPage);
+  auto* read = AddRecordJob(pc, "read", "Read a cabinet's PC record", false, kPcPage, *readArgs);
   jobs.add(read).run = [readArgs](Session& session, Report& report) {
-    LumitrimPort& port = session.lumitrim();
-    RequireCabinet(port, readArgs->cabinet);
+    LumitrimPort& port = RecordPort(session, *readArgs, report);
     char record[kPcTextLength + 1] = {};
     const bool valid = port.ReadCabinetPC(readArgs->cabinet, readArgs->page, record) == 1;
-    report.data["cabinet"] = readArgs->cabinet;
-    report.data["page"] = readArgs->page;
     report.data["valid"] = valid;
     if (!valid) {
       throw Failure("cabinet " + std::to_string(readArgs->cabinet) + " holds no valid PC record on page " +

@@ -51,8 +51,7 @@ struct ResetArgs {
 }  // namespace
 
 void AddJobs(CLI::App& app, Jobs& jobs) {
-  auto* simGroup = app.add_subcommand("sim", "The simulated wall behind the bridge");
-  simGroup->require_subcommand(1);
+  auto* simGroup = AddGroup(app, "sim", "The simulated wall behind the bridge");
   auto args = std::make_shared<ResetArgs>();
   auto* reset = simGroup->add_subcommand(
       "reset", "Set up a new simulated wall in the state file: every cabinet erased, the EEPROM erased");

@@ -56,8 +56,7 @@ struct SwitchArgs {
 };
 
 void AddDisplay(CLI::App& app, Jobs& jobs) {
-  auto* display = app.add_subcommand("display", "Switch display features of all cabinets on or off");
-  display->require_subcommand(1);
+  auto* display = AddGroup(app, "display", "Switch display features of all cabinets on or off");
   struct Feature {
     const char* name;
     const char* help;
@@ -104,8 +103,7 @@ struct RegisterArgs {
 };
 
 void AddRegister(CLI::App& app, Jobs& jobs) {
-  auto* group = app.add_subcommand("register", "Raw access to one FPGA register of a cabinet");
-  group->require_subcommand(1);
+  auto* group = AddGroup(app, "register", "Raw access to one FPGA register of a cabinet");
 
   auto args = std::make_shared<RegisterArgs>();
   auto* write = group->add_subcommand("write", "Write a 16-bit value to a register");

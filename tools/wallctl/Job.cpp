@@ -39,7 +39,7 @@ CLI::Validator NumberIn(int min, int max, bool hex) {
         text = std::to_string(*value);
         return {};
       },
-      hex ? "INT " + range + " or 0x hex" : "INT " + range);
+      hex ? range + " or 0x hex" : range);
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ CLI::Validator CabinetId(bool allowAll) {
         text = std::to_string(*value);
         return {};
       },
-      allowAll ? "CABINET " + range + " or all" : "CABINET " + range);
+      allowAll ? range + " or all" : range);
   return cabinet;
 }
 

@@ -1,5 +1,7 @@
 #include "lumitrim/GainPage.h"
 
+#include <initializer_list>
+
 #include "lumitrim/RegisterMap.h"
 #include "platform/Clock.h"
 #include "lumitrim/CabinetAccess.h"

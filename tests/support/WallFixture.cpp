@@ -15,13 +15,17 @@ void WallTest::SetUp() {
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
   std::replace(name.begin(), name.end(), '/', '_');
   previous_ = std::filesystem::current_path();
-  scratch_ = previous_ / name;
+  scratch_ = std::filesystem::temp_directory_path() / "wall-tests" / name;
   std::filesystem::remove_all(scratch_);
   std::filesystem::create_directories(scratch_);
   std::filesystem::current_path(scratch_);
 }
 
-void WallTest::TearDown() { std::filesystem::current_path(previous_); }
+void WallTest::TearDown() {
+  std::filesystem::current_path(previous_);
+  // A failed test leaves its files for a look.
+  if (!HasFailure()) std::filesystem::remove_all(scratch_);
+}
 
 void WallTest::ResetWall(const sim::WallSettings& settings) {
   sim::TheWall().reset(settings);

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "imagewriter/ImageWriter.h"
 #include "platform/Clock.h"
+#include "platform/SaveDialog.h"
 #include "sim/SimulatedWall.h"
 #include "sim/Trace.h"
 #include "transport/BusMap.h"
@@ -34,7 +38,21 @@ bool IsEepromSpan(int address, int count) {
 
 bool IsCabinet(int cabinet) { return cabinet >= 0 && cabinet < sim::TheWall().cabinetCount(); }
 
+std::optional<std::string>& DialogAnswer() {
+  static std::optional<std::string> answer;
+  return answer;
+}
+
+std::optional<std::string> AnswerDialog(const platform::SaveDialogOptions&, void*) { return DialogAnswer(); }
+
+imagewriter::ImageContent& Image() {
+  static imagewriter::ImageContent content;
+  return content;
+}
+
 }  // namespace
+
+void wall_use_virtual_time(int on) { platform::SetVirtualTime(on != 0); }
 
 void wall_reset(int cabinetCount, int bridgeAttached) {
   platform::SetVirtualTime(true);
@@ -47,6 +65,7 @@ void wall_reset(int cabinetCount, int bridgeAttached) {
   }
   sim::TheWall().clearTrace();
   Expected().clear();
+  wall_answer_save_dialog(nullptr);
 }
 
 int wall_open_device() { return sim::TheWall().openDevice(); }
@@ -99,4 +118,34 @@ void wall_write_eeprom(int address, const unsigned char* bytes, int count) {
 void wall_read_eeprom(int address, unsigned char* bytes, int count) {
   if (!IsEepromSpan(address, count)) return;
   std::copy_n(sim::TheWall().eeprom().begin() + address, count, bytes);
+}
+
+void wall_answer_save_dialog(const char* path) {
+  DialogAnswer() = path != nullptr ? std::optional<std::string>(path) : std::nullopt;
+  platform::SetSaveDialogHandler(AnswerDialog, nullptr);
+}
+
+void wall_image_begin(const char* version, int gammaSets, int modes, int writesPerMode) {
+  imagewriter::ExampleShape shape;
+  shape.version = version != nullptr ? version : "";
+  shape.gammaSets = gammaSets;
+  shape.modes = modes;
+  shape.writesPerMode = writesPerMode;
+  Image() = imagewriter::ExampleContent(shape);
+}
+
+void wall_image_add_write(int mode, int reg, int value) {
+  auto& modes = Image().modes;
+  if (!modes || mode < 0 || mode >= static_cast<int>(modes->size())) return;
+  (*modes)[static_cast<size_t>(mode)].writes.push_back(
+      {static_cast<std::uint16_t>(reg), static_cast<std::uint16_t>(value)});
+}
+
+int wall_image_save(const char* path) {
+  const imagewriter::BuildResult built = imagewriter::BuildImage(Image());
+  if (!built.image || path == nullptr) return 0;
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  const auto& bytes = built.image->bytes;
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return file.good() ? 1 : 0;
 }

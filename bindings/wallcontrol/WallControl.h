@@ -7,6 +7,9 @@
 
 extern "C" {
 
+// Switches the process to virtual time (non-zero) or back to real sleeps.
+WALLCONTROL_EXPORT void wall_use_virtual_time(int on);
+
 // A fresh wall of `cabinetCount` cabinets with a bridge attached or not; the
 // bridge device opened when attached, the process on virtual time, an empty
 // trace.
@@ -40,5 +43,18 @@ WALLCONTROL_EXPORT void wall_set_register(int cabinet, int reg, int value);
 // The controller EEPROM's bytes [address, address + count).
 WALLCONTROL_EXPORT void wall_write_eeprom(int address, const unsigned char* bytes, int count);
 WALLCONTROL_EXPORT void wall_read_eeprom(int address, unsigned char* bytes, int count);
+
+// Save dialogs from now on answer with this path, or are cancelled when it is
+// null (also the state after wall_reset), so no test waits on a real dialog.
+WALLCONTROL_EXPORT void wall_answer_save_dialog(const char* path);
+
+// EEPROM images from the image writer: its example content (gamma sets and
+// demo modes of distinct register writes), with further register writes
+// appended to chosen modes, saved as a bin file.
+WALLCONTROL_EXPORT void wall_image_begin(const char* version, int gammaSets, int modes, int writesPerMode);
+WALLCONTROL_EXPORT void wall_image_add_write(int mode, int reg, int value);
+// 1 when the image was built and the file written; 0 when the content breaks
+// a limit of the format (nothing is written) or the file cannot be written.
+WALLCONTROL_EXPORT int wall_image_save(const char* path);
 
 }  // extern "C"

@@ -97,4 +97,26 @@ class LUMITRIM_EXPORT LumitrimPort {
   void ConnectUSB();
   // Reopens the bridge; false when none is attached.
   bool isCabinetConnectionOpen();
+
+  // Backs up the module gains of cabinets 0..95 to
+  // ".\FlashDataFiles\FlashDataFiles.txt"; doneCode or failCode.
+  int ReadCabinetFlashdata();
+  // Writes the backup file back to cabinets 0..95; failCode, with nothing
+  // sent, when the file is missing or not a complete, well-formed backup.
+  int WriteCabinetFlashData();
+
+  // Serial number record: 16 characters, read back as 15 and a NUL.
+  bool ReadCabinetSN(int cabinetId, int page, char* sn);
+  bool ReadCabinetSN(int cabinetId, int page);
+  char GetCabinetSNChar(int index);
+  bool WriteCabinetSN(int cabinetId, int page, char* sn);
+  bool WriteCabinetSN(int cabinetId, int page);
+  void SetCabinetSNChar(int index, char c);
+
+  // PC record: year, month and number, as the text "18DEC-S007" or packed as
+  // year << 24 | month << 16 | number.
+  int ReadCabinetPC(int cabinetId, int page, char* pc);
+  int ReadCabinetPC(int cabinetId, int page);
+  bool WriteCabinetPC(int cabinetId, int page, char* pc);
+  bool WriteCabinetPC(int cabinetId, int page, int year, int month, int number);
 };

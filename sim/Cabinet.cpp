@@ -9,8 +9,6 @@
 namespace sim {
 namespace {
 
-bool IsRegister(int number) { return number >= 0 && number < kRegisterCount; }
-
 bool IsReadOnly(int number) { return number == reg::LutChecksum || number == reg::LutCount; }
 
 const GammaPort* FindGammaPort(int number) {
@@ -37,17 +35,19 @@ int GainShift(int module) { return (module & 1) == 0 ? kEvenGainShift : 0; }
 
 Cabinet::Cabinet() : registers_(kRegisterCount, 0) { registers_[reg::EnableStatus] = kEnabled; }
 
-std::uint16_t Cabinet::reg(int number) const { return IsRegister(number) ? registers_[number] : 0; }
+std::uint16_t Cabinet::reg(int number) const { return IsRegisterNumber(number) ? registers_[number] : 0; }
 
 void Cabinet::setReg(int number, std::uint16_t value) {
-  if (IsRegister(number)) registers_[number] = value;
+  if (IsRegisterNumber(number)) registers_[number] = value;
 }
 
 std::uint16_t Cabinet::readValue(int number) const {
-  if (!IsRegister(number)) return 0;
+  if (!IsRegisterNumber(number)) return 0;
   const int selected = registers_[reg::PageSelect];
   const auto pairGain = std::find(kPairGainRegisters.begin(), kPairGainRegisters.end(), number);
-  if (pairGain != kPairGainRegisters.end()) return gainWords(selected)[pairGain - kPairGainRegisters.begin()];
+  if (pairGain != kPairGainRegisters.end()) {
+    return gainWords(selected)[static_cast<std::size_t>(pairGain - kPairGainRegisters.begin())];
+  }
   if (number >= reg::SerialRead0 && number < reg::SerialRead0 + reg::SerialWordCount) {
     return page(selected).serialWords[number - reg::SerialRead0];
   }
@@ -105,7 +105,7 @@ const GammaTable& Cabinet::targetGamma(int select, int colour) const {
 }
 
 void Cabinet::write(int number, std::uint16_t value) {
-  if (!IsRegister(number) || IsReadOnly(number)) return;
+  if (!IsRegisterNumber(number) || IsReadOnly(number)) return;
   const std::uint16_t previous = registers_[number];
   registers_[number] = value;
   const bool risingEdge = previous == 0 && value != 0;

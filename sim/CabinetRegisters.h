@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "sim/SimulatedWall.h"
+
 namespace sim {
 
 namespace reg {
@@ -40,6 +42,8 @@ constexpr int LutChecksum = 354;  // read only
 constexpr int LutCount = 355;     // read only
 constexpr int ApplyChanges = 388;
 }  // namespace reg
+
+constexpr bool IsRegisterNumber(int number) { return number >= 0 && number < kRegisterCount; }
 
 // Registers that read back the selected page's pair gain words, in colour order.
 constexpr std::array<int, 3> kPairGainRegisters{reg::PairGainRed, reg::PairGainGreen, reg::PairGainBlue};

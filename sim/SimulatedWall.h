@@ -146,7 +146,8 @@ class TAVLINK_EXPORT Wall {
   Wall();
 
   // A fresh wall: settings applied, every cabinet present and erased, the
-  // EEPROM erased, no device open, trace cleared, faults cleared.
+  // EEPROM erased, no device open, trace cleared and tracing on, faults
+  // cleared.
   void reset(const WallSettings& settings = {});
   const WallSettings& settings() const { return settings_; }
   void setBridgeAttached(bool attached) { settings_.bridgeAttached = attached; }

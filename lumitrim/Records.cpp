@@ -1,0 +1,202 @@
+// Serial number and PC records on a flash page that the host chooses.
+//
+// Data-loss note: a record write rewrites the whole record of the selected
+// page. The page must be opened (FlashCommand 0, 2, 0) before the store and
+// closed (0, 3, 0) after it, and every write needs its 80 ms, or the
+// controller leaves the flash page half written.
+#include <cstring>
+#include <initializer_list>
+
+#include "lumitrim/CabinetAccess.h"
+#include "lumitrim/LumitrimPort.h"
+#include "lumitrim/RegisterMap.h"
+#include "platform/Clock.h"
+
+using namespace lumitrim;
+
+namespace {
+
+constexpr int LumitrimPort::*kSerialWrite[reg::SerialWordCount] = {
+    &LumitrimPort::SerialWrite0, &LumitrimPort::SerialWrite1, &LumitrimPort::SerialWrite2,
+    &LumitrimPort::SerialWrite3, &LumitrimPort::SerialWrite4, &LumitrimPort::SerialWrite5,
+    &LumitrimPort::SerialWrite6, &LumitrimPort::SerialWrite7};
+constexpr int LumitrimPort::*kSerialRead[reg::SerialWordCount] = {
+    &LumitrimPort::SerialRead0, &LumitrimPort::SerialRead1, &LumitrimPort::SerialRead2,
+    &LumitrimPort::SerialRead3, &LumitrimPort::SerialRead4, &LumitrimPort::SerialRead5,
+    &LumitrimPort::SerialRead6, &LumitrimPort::SerialRead7};
+
+struct PcRecord {
+  int year = 0;
+  int month = 0;
+  int number = 0;
+};
+
+void AddressCabinet(LumitrimPort& port, int cabinetId) {
+  port.cabinetId = cabinetId;
+  port.RegistryAddressMap();
+  port.CabinetSlaveAddressSet();
+}
+
+// A record change: each write followed by the wait the flash needs.
+void WriteRecordRegister(LumitrimPort& port, int reg, std::initializer_list<int> values) {
+  for (int value : values) {
+    WriteRegister(port, reg, value);
+    platform::Wait(wait::RecordWrite);
+  }
+}
+
+void OpenRecordPage(LumitrimPort& port, int page) {
+  WriteRecordRegister(port, port.PageSelect, {page});
+  WriteRecordRegister(port, port.FlashCommand, {flash::Idle, flash::Open, flash::Idle});
+}
+
+// Stores the record data registers into the page, closes it and makes the
+// cabinet take the record up.
+void StoreRecord(LumitrimPort& port) {
+  WriteRecordRegister(port, port.RecordStoreStrobe, {0, 1, 0});
+  WriteRecordRegister(port, port.FlashCommand, {flash::Idle, flash::Close, flash::Idle});
+  WriteRecordRegister(port, reg::ApplyChanges, {0, 1});
+}
+
+int LowByte(int word) { return word & record::ByteMask; }
+int HighByte(int word) { return (word >> record::ByteBits) & record::ByteMask; }
+int SerialWord(const char* pair) {
+  return static_cast<unsigned char>(pair[0]) | static_cast<unsigned char>(pair[1]) << record::ByteBits;
+}
+
+bool ReadSerial(LumitrimPort& port, int cabinetId, int page, char* sn) {
+  if (sn == nullptr) return false;
+  AddressCabinet(port, cabinetId);
+  WriteRegister(port, port.PageSelect, page);
+  platform::Wait(wait::SerialSelect);
+  for (int i = 0; i < reg::SerialWordCount; ++i) {
+    const int word = ReadRegister(port, port.*kSerialRead[i]);
+    platform::Wait(wait::SerialRead);
+    sn[2 * i] = static_cast<char>(LowByte(word));
+    sn[2 * i + 1] = static_cast<char>(HighByte(word));
+  }
+  sn[record::SerialLast] = '\0';
+  return true;
+}
+
+bool WriteSerial(LumitrimPort& port, int cabinetId, int page, const char* sn) {
+  if (sn == nullptr) return false;
+  AddressCabinet(port, cabinetId);
+  OpenRecordPage(port, page);
+  for (int i = 0; i < reg::SerialWordCount; ++i) {
+    WriteRecordRegister(port, port.*kSerialWrite[i], {SerialWord(sn + 2 * i)});
+  }
+  StoreRecord(port);
+  return true;
+}
+
+// Month 1..12 of its three upper-case letters, 0 for anything else.
+int MonthOfText(const char* text) {
+  for (int month = 1; month <= record::MonthCount; ++month) {
+    if (std::memcmp(text, record::MonthNames[month - 1], record::MonthTextLength) == 0) return month;
+  }
+  return 0;
+}
+
+// Each character counts as its code minus that of '0'; digits are not
+// required.
+int NumberOfText(const char* text, int digits) {
+  int value = 0;
+  for (int i = 0; i < digits; ++i) value = 10 * value + (static_cast<signed char>(text[i]) - '0');
+  return value;
+}
+
+void PutNumber(char* text, int value, int digits) {
+  for (int i = digits - 1; i >= 0; --i, value /= 10) text[i] = static_cast<char>('0' + value % 10);
+}
+
+void PutMonth(char* text, int month) {
+  std::memcpy(text + record::MonthAt, record::MonthNames[month - 1], record::MonthTextLength);
+  std::memcpy(text + record::MarkAt, record::Mark, record::MarkLength);
+}
+
+PcRecord ParsePcText(const char* pc) {
+  return {NumberOfText(pc + record::YearAt, record::YearDigits), MonthOfText(pc + record::MonthAt),
+          NumberOfText(pc + record::NumberAt, record::NumberDigits)};
+}
+
+bool IsWritable(int year, int number) {
+  return year >= record::FirstWritableYear && year <= record::LastWritableYear &&
+         number >= record::FirstWritableNumber && number <= record::LastWritableNumber;
+}
+
+// The stored record as text. On 0 the text holds what was filled in before
+// the failing check and no terminator.
+int ReadPcText(LumitrimPort& port, int cabinetId, int page, char* pc) {
+  AddressCabinet(port, cabinetId);
+  WriteRegister(port, port.PageSelect, page);
+  const int date = ReadRegister(port, port.PcDateRead);
+  const int number = ReadRegister(port, port.PcNumberRead);
+  const int year = LowByte(date);
+  if (year >= record::YearLimit) return 0;
+  PutNumber(pc + record::YearAt, year, record::YearDigits);
+  const int month = HighByte(date);
+  if (month == 0 || month > record::MonthCount) return 0;
+  PutMonth(pc, month);
+  if (number >= record::NumberLimit) return 0;
+  PutNumber(pc + record::NumberAt, number, record::NumberDigits);
+  pc[record::EndAt] = '\0';
+  return 1;
+}
+
+}  // namespace
+
+bool LumitrimPort::ReadCabinetSN(int cabinet, int page, char* sn) { return ReadSerial(*this, cabinet, page, sn); }
+
+bool LumitrimPort::ReadCabinetSN(int cabinet, int page) { return ReadSerial(*this, cabinet, page, serialBuffer); }
+
+char LumitrimPort::GetCabinetSNChar(int index) {
+  return static_cast<unsigned>(index) < record::SerialLength ? serialBuffer[index] : '\0';
+}
+
+bool LumitrimPort::WriteCabinetSN(int cabinet, int page, char* sn) { return WriteSerial(*this, cabinet, page, sn); }
+
+bool LumitrimPort::WriteCabinetSN(int cabinet, int page) { return WriteSerial(*this, cabinet, page, serialBuffer); }
+
+void LumitrimPort::SetCabinetSNChar(int index, char c) {
+  if (static_cast<unsigned>(index) < record::SerialLength) serialBuffer[index] = c;
+}
+
+int LumitrimPort::ReadCabinetPC(int cabinet, int page, char* pc) {
+  return pc == nullptr ? 0 : ReadPcText(*this, cabinet, page, pc);
+}
+
+int LumitrimPort::ReadCabinetPC(int cabinet, int page) {
+  char pc[record::PcTextLength];
+  if (ReadPcText(*this, cabinet, page, pc) == 0) return 0;
+  const PcRecord pcRecord = ParsePcText(pc);
+  return pcRecord.year << record::PackedYearShift | pcRecord.month << record::PackedMonthShift | pcRecord.number;
+}
+
+bool LumitrimPort::WriteCabinetPC(int cabinet, int page, char* pc) {
+  RegistryAddressMap();
+  // A text shorter than its ten characters is refused rather than read past.
+  if (pc == nullptr || std::memchr(pc, '\0', record::EndAt) != nullptr) return false;
+  const PcRecord pcRecord = ParsePcText(pc);
+  if (pcRecord.month == 0 || !IsWritable(pcRecord.year, pcRecord.number)) return false;
+  cabinetId = cabinet;
+  CabinetSlaveAddressSet();
+  OpenRecordPage(*this, page);
+  WriteRecordRegister(*this, PcDateWrite, {pcRecord.month << record::ByteBits | pcRecord.year});
+  WriteRecordRegister(*this, PcNumberWrite, {pcRecord.number});
+  StoreRecord(*this);
+  return true;
+}
+
+bool LumitrimPort::WriteCabinetPC(int cabinet, int page, int year, int month, int number) {
+  if (month < 1 || month > record::MonthCount) return false;
+  if (!IsWritable(year, number)) {
+    RegistryAddressMap();
+    return false;
+  }
+  char pc[record::PcTextLength] = {};
+  PutNumber(pc + record::YearAt, year, record::YearDigits);
+  PutMonth(pc, month);
+  PutNumber(pc + record::NumberAt, number, record::NumberDigits);
+  return WriteCabinetPC(cabinet, page, pc);
+}

@@ -5,13 +5,7 @@
 
 #include <string>
 
-#if __has_include("ferrox/ferrox_export.h")
-#  include "ferrox/ferrox_export.h"
-#elif defined(_WIN32)
-#  define FERROX_EXPORT __declspec(dllimport)
-#else
-#  define FERROX_EXPORT __attribute__((visibility("default")))
-#endif
+#include "ferrox/FerroxExport.h"
 
 extern "C" {
 // Every call since the last clear, each line "Name(arg, arg, ...)\n".

@@ -39,7 +39,9 @@ bool IsSide(int side) { return side >= Top && side < kSideCount; }
 bool IsEdgeValue(int value) { return value >= kMinEdge && value <= kMaxEdge; }
 bool IsLevel(int level) { return level >= 0 && level <= pattern::MaxLevel; }
 
-bool AreEdgeValues(const int (&edges)[kSideCount]) { return std::all_of(std::begin(edges), std::end(edges), IsEdgeValue); }
+bool AreEdgeValues(const int (&edges)[kSideCount]) {
+  return std::all_of(std::begin(edges), std::end(edges), IsEdgeValue);
+}
 
 // The generator's level for a percentage, or kRefused outside 0..100 (NaN too).
 int LevelOf(double percent) {
@@ -105,8 +107,8 @@ void EdgeCorrectionPort::ResetModuleCorrection(int cabinet, int module, int edge
   }
 }
 
-void EdgeCorrectionPort::ImportWriteModuleCorrection(int cabinet, int module, int edgeTop, int edgeBottom,
-                                                     int edgeLeft, int edgeRight) {
+void EdgeCorrectionPort::ImportWriteModuleCorrection(int cabinet, int module, int edgeTop, int edgeBottom, int edgeLeft,
+                                                     int edgeRight) {
   Journal("ImportWriteModuleCorrection", cabinet, module, edgeTop, edgeBottom, edgeLeft, edgeRight);
   StoreModuleEdges(cabinet, module, {edgeTop, edgeBottom, edgeLeft, edgeRight});
 }

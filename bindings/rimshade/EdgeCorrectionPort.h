@@ -106,8 +106,8 @@ class EdgeCorrectionPort {
   FERROX_EXPORT bool OpenCabinetConnection();
   FERROX_EXPORT void ResetModuleCorrection(int cabinet, int module, int edgeTop, int edgeBottom, int edgeLeft,
                                            int edgeRight);
-  FERROX_EXPORT void ImportWriteModuleCorrection(int cabinet, int module, int edgeTop, int edgeBottom,
-                                                 int edgeLeft, int edgeRight);
+  FERROX_EXPORT void ImportWriteModuleCorrection(int cabinet, int module, int edgeTop, int edgeBottom, int edgeLeft,
+                                                 int edgeRight);
   FERROX_EXPORT void WriteModuleCorrection(int cabinet, int module, int edgeTop, int edgeBottom, int edgeLeft,
                                            int edgeRight);
   FERROX_EXPORT void WriteLumitrim(int cabinetId, int edgeTop, int edgeBottom, int edgeLeft, int edgeRight);

@@ -28,9 +28,9 @@ constexpr int kNeutral = 100;
 // What showing a pattern sends: mode, window (left, top, width, height),
 // red, green, blue, then the generator is switched in.
 sim::Trace PatternWrites(int left, int top, int width, int height, int red, int green, int blue) {
-  return {Write(kAll, 36, 1),     Write(kAll, 37, left), Write(kAll, 38, top),
+  return {Write(kAll, 36, 1),     Write(kAll, 37, left),   Write(kAll, 38, top),
           Write(kAll, 39, width), Write(kAll, 40, height), Write(kAll, 41, red),
-          Write(kAll, 42, green), Write(kAll, 43, blue),  Write(kAll, 4, 0)};
+          Write(kAll, 42, green), Write(kAll, 43, blue),   Write(kAll, 4, 0)};
 }
 
 template <typename Case>
@@ -98,16 +98,16 @@ TEST_P(SolidColour, FillsTheScreenWithTheLevelOnTheColoursChannels) {
   EXPECT_TRACE(PatternWrites(0, 0, 100, 100, c.red ? 128 : 0, c.green ? 128 : 0, c.blue ? 128 : 0), trace());
 }
 
-INSTANTIATE_TEST_SUITE_P(Colours, SolidColour,
-                         ::testing::Values(ColourCase{"White", &EdgeCorrectionPort::OnBPatternWhiteAny, true, true, true},
-                                           ColourCase{"Red", &EdgeCorrectionPort::OnBPatternRedAny, true, false, false},
-                                           ColourCase{"Green", &EdgeCorrectionPort::OnBPatternGreenAny, false, true, false},
-                                           ColourCase{"Blue", &EdgeCorrectionPort::OnBPatternBlueAny, false, false, true},
-                                           ColourCase{"Yellow", &EdgeCorrectionPort::OnBPatternYellowAny, true, true, false},
-                                           ColourCase{"Magenta", &EdgeCorrectionPort::OnBPatternMagentaAny, true, false,
-                                                      true},
-                                           ColourCase{"Cyan", &EdgeCorrectionPort::OnBPatternCyanAny, false, true, true}),
-                         CaseName<ColourCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Colours, SolidColour,
+    ::testing::Values(ColourCase{"White", &EdgeCorrectionPort::OnBPatternWhiteAny, true, true, true},
+                      ColourCase{"Red", &EdgeCorrectionPort::OnBPatternRedAny, true, false, false},
+                      ColourCase{"Green", &EdgeCorrectionPort::OnBPatternGreenAny, false, true, false},
+                      ColourCase{"Blue", &EdgeCorrectionPort::OnBPatternBlueAny, false, false, true},
+                      ColourCase{"Yellow", &EdgeCorrectionPort::OnBPatternYellowAny, true, true, false},
+                      ColourCase{"Magenta", &EdgeCorrectionPort::OnBPatternMagentaAny, true, false, true},
+                      ColourCase{"Cyan", &EdgeCorrectionPort::OnBPatternCyanAny, false, true, true}),
+    CaseName<ColourCase>);
 
 struct LevelCase {
   const char* name;
@@ -127,14 +127,12 @@ TEST_P(PercentLevel, MapsZeroToHundredOntoTheFullLevelAndRefusesTheRest) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Percentages, PercentLevel,
-                         ::testing::Values(LevelCase{"Zero", 0.0, 0}, LevelCase{"Full", 100.0, 1023},
-                                           LevelCase{"Half", 50.0, 512},
-                                           LevelCase{"BelowZero", -0.1, ferrox::kRefused},
-                                           LevelCase{"AboveFull", 100.1, ferrox::kRefused},
-                                           LevelCase{"NotANumber", std::numeric_limits<double>::quiet_NaN(),
-                                                     ferrox::kRefused}),
-                         CaseName<LevelCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Percentages, PercentLevel,
+    ::testing::Values(LevelCase{"Zero", 0.0, 0}, LevelCase{"Full", 100.0, 1023}, LevelCase{"Half", 50.0, 512},
+                      LevelCase{"BelowZero", -0.1, ferrox::kRefused}, LevelCase{"AboveFull", 100.1, ferrox::kRefused},
+                      LevelCase{"NotANumber", std::numeric_limits<double>::quiet_NaN(), ferrox::kRefused}),
+    CaseName<LevelCase>);
 
 TEST_F(EngineTest, FiftyPercentWindowShowsTheGivenLevelsInTheCentre) {
   EXPECT_EQ(port().OnBPatternAny50(1023, 512, 0), ferrox::kDone);

@@ -173,6 +173,16 @@ namespace RimshadeTests
             Assert.Equal("", Engine.Journal);
         }
 
+        [Fact]
+        public unsafe void EntriesWithoutAnObjectGiveTheFailureValueAndReachNoEngine()
+        {
+            ShimEntries.rimshade_Init(null);
+            Assert.Equal(Refused, ShimEntries.rimshade_OnBPatternRedAny(null, 50));
+            Assert.False(ShimEntries.rimshade_ResetModule(null));
+            Assert.Equal("", Engine.Journal);
+            Wall.AssertTrace();
+        }
+
         private static Rimshade InitialisedPort()
         {
             var port = new Rimshade();
@@ -199,7 +209,7 @@ namespace RimshadeTests
         [DllImport("ferrox")] private static extern void FerroxClearJournal();
     }
 
-    // The shim's construction and destruction entries, which no host calls.
+    // The shim's entries called directly, as no host does.
     internal static unsafe class ShimEntries
     {
         [DllImport("RimshadeNative", CallingConvention = CallingConvention.Cdecl)]
@@ -207,5 +217,15 @@ namespace RimshadeTests
 
         [DllImport("RimshadeNative", CallingConvention = CallingConvention.Cdecl)]
         internal static extern void rimshade_delete(void* port);
+
+        [DllImport("RimshadeNative", CallingConvention = CallingConvention.Cdecl)]
+        internal static extern void rimshade_Init(void* port);
+
+        [DllImport("RimshadeNative", CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int rimshade_OnBPatternRedAny(void* port, double percent);
+
+        [DllImport("RimshadeNative", CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.U1)]
+        internal static extern bool rimshade_ResetModule(void* port);
     }
 }

@@ -68,6 +68,14 @@ namespace TessmoorTests
             Wall.AssertTrace();
         }
 
+        [Fact]
+        public void EntriesWithoutAQuillonGiveTheFailureValueAndLeaveTheBridgeAlone()
+        {
+            Assert.False(ShimEntries.tessmoor_OpenCabinetConnection(null));
+            ShimEntries.tessmoor_SendOneData(null, 388, 1);
+            Wall.AssertTrace();
+        }
+
         [MethodImpl(MethodImplOptions.NoInlining)]
         private static void* LoadedInstanceDroppedAtOnce(string image)
         {
@@ -98,5 +106,12 @@ namespace TessmoorTests
         [DllImport("TessmoorNative", CallingConvention = CallingConvention.Cdecl)]
         [return: MarshalAs(UnmanagedType.U1)]
         internal static extern bool tessmoor_IsUseDGAM1(void* quillon, int nMode);
+
+        [DllImport("TessmoorNative", CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.U1)]
+        internal static extern bool tessmoor_OpenCabinetConnection(void* quillon);
+
+        [DllImport("TessmoorNative", CallingConvention = CallingConvention.Cdecl)]
+        internal static extern void tessmoor_SendOneData(void* quillon, int addr, int data);
     }
 }

@@ -6,15 +6,14 @@
 // that is short, holds a line of another form or a gain outside 0..127 is
 // refused before anything goes to the wall.
 #include <cstdio>
+#include <initializer_list>
 #include <span>
 #include <string>
 
 #include "lumitrim/BackupFile.h"
-#include "lumitrim/CabinetAccess.h"
 #include "lumitrim/GainPage.h"
 #include "lumitrim/LumitrimPort.h"
 #include "lumitrim/RegisterMap.h"
-#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "transport/BusMap.h"
 
@@ -36,27 +35,8 @@ void AddressBackupCabinet(LumitrimPort& port, int cabinet) {
   port.busAddress = transport::BusAddressOfSlave(port.slaveAddress);
 }
 
-// The stored words of the selected gain page.
-PairGainWords ReadPairGainWords(const LumitrimPort& port) {
-  return {ReadRegister(port, reg::PairGainRed) & kPairWordMask,
-          ReadRegister(port, reg::PairGainGreen) & kPairWordMask,
-          ReadRegister(port, reg::PairGainBlue) & kPairWordMask};
-}
-
 // Page 2k holds modules 2k and 2k + 1.
 int GainPageOfPair(int k) { return kModulesPerGainPage * k; }
-
-int EvenGain(int word) { return word >> kGainBits; }
-int OddGain(int word) { return word & kGainMask; }
-int PairWord(int evenGain, int oddGain) { return (evenGain << kGainBits) | (oddGain & kGainMask); }
-
-// Makes the cabinet show the pages just stored.
-void PulseApplyChanges(LumitrimPort& port) {
-  WriteRegister(port, reg::ApplyChanges, 0);
-  platform::Wait(wait::Apply);
-  WriteRegister(port, reg::ApplyChanges, 1);
-  platform::Wait(wait::Apply);
-}
 
 // Reads the backup file one line at a time against the scan formats of
 // BackupFile.h, with scanf's meaning of a blank, "%*s" and "%d", but never
@@ -159,7 +139,7 @@ bool ReadBlock(LineReader& reader, CabinetPages& pages) {
   for (PairGainWords& words : pages) {
     ModuleGains even, odd;
     if (!ReadModuleGains(reader, even) || !ReadModuleGains(reader, odd)) return false;
-    words = {PairWord(even.red, odd.red), PairWord(even.green, odd.green), PairWord(even.blue, odd.blue)};
+    words = {PairWordOf(even.red, odd.red), PairWordOf(even.green, odd.green), PairWordOf(even.blue, odd.blue)};
   }
   return true;
 }
@@ -194,10 +174,10 @@ int LumitrimPort::ReadCabinetFlashdata() {
       const int page = GainPageOfPair(k);  // modules `page` and `page + 1`
       SelectPage(*this, page);
       const PairGainWords words = ReadPairGainWords(*this);
-      std::fprintf(file, backup::kModuleFormat, page, EvenGain(words.red), EvenGain(words.green),
-                   EvenGain(words.blue));
-      std::fprintf(file, backup::kModuleFormat, page + 1, OddGain(words.red), OddGain(words.green),
-                   OddGain(words.blue));
+      for (int module : {page, page + 1}) {
+        std::fprintf(file, backup::kModuleFormat, module, ModuleGainOf(words.red, module),
+                     ModuleGainOf(words.green, module), ModuleGainOf(words.blue, module));
+      }
     }
   }
   // A backup that did not reach the disk whole must not pass for one.
@@ -211,7 +191,9 @@ int LumitrimPort::WriteCabinetFlashData() {
   for (int cabinet = 0; cabinet < backup::kBlockCount; ++cabinet) {
     AddressBackupCabinet(*this, cabinet);
     for (int k = 0; k < kGainPageCount; ++k) WriteGainPage(*this, GainPageOfPair(k), table[cabinet][k]);
-    PulseApplyChanges(*this);
+    // Makes the cabinet show the pages just stored.
+    DisplayChangesCC(false);
+    DisplayChangesCC(true);
   }
   return doneCode;
 }

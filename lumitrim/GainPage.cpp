@@ -30,8 +30,8 @@ void WriteDiagonal(LumitrimPort& port, const PairGainWords& words) {
 }
 
 void StorePage(LumitrimPort& port) {
-  for (int strobe : {0, 1, 0}) {
-    WriteRegister(port, port.GainStoreStrobe, strobe);
+  for (int level : {strobe::Idle, strobe::Fire, strobe::Idle}) {
+    WriteRegister(port, port.GainStoreStrobe, level);
     platform::Wait(wait::Store);
   }
 }
@@ -47,6 +47,26 @@ void WriteGainPage(LumitrimPort& port, int page, const PairGainWords& words) {
   WriteDiagonal(port, words);
   StorePage(port);
   ClosePage(port);
+}
+
+PairGainWords ReadPairGainWords(const LumitrimPort& port) {
+  return {ReadRegister(port, reg::PairGainRed) & kPairWordMask,
+          ReadRegister(port, reg::PairGainGreen) & kPairWordMask,
+          ReadRegister(port, reg::PairGainBlue) & kPairWordMask};
+}
+
+namespace {
+bool IsOddModule(int module) { return (module & 1) != 0; }
+}  // namespace
+
+int ModuleGainOf(int word, int module) {
+  return IsOddModule(module) ? word & kGainMask : (word & kEvenGainMask) >> kGainBits;
+}
+
+int PairWordOf(int evenGain, int oddGain) { return (evenGain << kGainBits) | (oddGain & kGainMask); }
+
+int WithModuleGain(int word, int module, int gain) {
+  return IsOddModule(module) ? (word & kEvenGainMask) | gain : (gain << kGainBits) | (word & kGainMask);
 }
 
 }  // namespace lumitrim

@@ -28,4 +28,17 @@ void ClosePage(LumitrimPort& port);
 // Select, open, diagonal write, store, close.
 void WriteGainPage(LumitrimPort& port, int page, const PairGainWords& words);
 
+// The selected page's stored words (PairGainRed, PairGainGreen, PairGainBlue),
+// 14 bits each.
+PairGainWords ReadPairGainWords(const LumitrimPort& port);
+
+// A module's gain within a pair gain word: bits 13..7 for an even module,
+// bits 6..0 for an odd one.
+int ModuleGainOf(int word, int module);
+// The word with the module's half set to gain (0..127) and its neighbour's
+// half kept as it was.
+int WithModuleGain(int word, int module, int gain);
+// The word of a page from its even and odd module's gains (0..127).
+int PairWordOf(int evenGain, int oddGain);
+
 }  // namespace lumitrim

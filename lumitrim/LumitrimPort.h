@@ -98,6 +98,29 @@ class LUMITRIM_EXPORT LumitrimPort {
   // Reopens the bridge; false when none is attached.
   bool isCabinetConnectionOpen();
 
+  // Display switches (1 on, 0 off). The first four address all cabinets; only
+  // DisplayColorCorrection reopens the bridge, and writes nothing without one.
+  void DisplayColorCorrection(bool on);
+  void DisplayColorCorrectionModule(bool on);
+  void DisplayRGBPixelCorrection(bool on);
+  void DisplayCabinetID(bool on);
+  // ApplyChanges at the current busAddress, then 70 ms; false then true
+  // makes the cabinet show what was stored.
+  void DisplayChangesCC(bool on);
+
+  // Stores the gains for every module of the cabinet (1000: all cabinets),
+  // keeping the live matrix; about 2 s. Returns 1.
+  int Lumitrim(int cabinetId, int red, int green, int blue);
+  // Shows the gains in the live matrix only; stores nothing. Returns 1.
+  int LumitrimPreview(int cabinetId, int red, int green, int blue);
+
+  // Stores one module's gains (module 0..23, gains 0..127), keeping its
+  // neighbour's. Returns 1, or 0 for arguments out of range or no bridge,
+  // in which case nothing is sent and no field changes.
+  int ModuleCorrection(int cabinetId, int module, int red, int green, int blue);
+  // Returns 100100100 + (red * 1000 + green) * 1000 + blue.
+  int ReadModuleGain(int cabinetId, int module, int unused);
+
   // Backs up the module gains of cabinets 0..95 to
   // ".\FlashDataFiles\FlashDataFiles.txt"; doneCode or failCode.
   int ReadCabinetFlashdata();

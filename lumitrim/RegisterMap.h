@@ -35,6 +35,9 @@ constexpr int SerialWordCount = 8;
 constexpr int PcDateRead = 352;
 constexpr int PcNumberRead = 353;
 
+// Every register holds a 16-bit value.
+constexpr int ValueMask = 0xFFFF;
+
 // Registers outside the table, addressed by number.
 constexpr int PairGainRed = 306;
 constexpr int PairGainGreen = 310;
@@ -48,6 +51,19 @@ constexpr int Open = 2;
 constexpr int Close = 3;
 constexpr int Idle = 0;
 }  // namespace flash
+
+// Store strobes act on their rising edge: Idle, then Fire, then Idle again.
+namespace strobe {
+constexpr int Idle = 0;
+constexpr int Fire = 1;
+}  // namespace strobe
+
+// Display switches and ApplyChanges take 1 for on and 0 for off; ApplyChanges
+// makes the cabinets show what was stored on its change from 0 to 1.
+namespace display {
+constexpr int Off = 0;
+constexpr int On = 1;
+}  // namespace display
 
 // Gain pages: page 2k holds modules 2k and 2k + 1; pages 30 and 31 address
 // the cabinet as a whole.

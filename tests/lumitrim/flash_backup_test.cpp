@@ -244,8 +244,8 @@ TEST_F(FlashBackupTest, BothOperationsLeaveTheAddressOfCabinet95) {
     port.cabinetId = 3;
     EXPECT_EQ((port.*operation)(), 1);
     wall().clearTrace();
-    port.SendCabinetData(388, 1);
-    EXPECT_TRACE((sim::Trace{Write(222, 388, 1)}), trace());
+    port.DisplayChangesCC(true);
+    EXPECT_TRACE((sim::Trace{Write(222, 388, 1), sim::Wait(70)}), trace());
     EXPECT_EQ(port.slaveAddress, 111);
     EXPECT_EQ(port.cabinetId, 3);
   }

@@ -1,0 +1,51 @@
+// Display switches: stored correction, pixel correction and cabinet ID on
+// screen for the whole wall, and ApplyChanges for the cabinet addressed last.
+#include "lumitrim/CabinetAccess.h"
+#include "lumitrim/LumitrimPort.h"
+#include "lumitrim/RegisterMap.h"
+#include "platform/Clock.h"
+#include "transport/BusMap.h"
+
+using namespace lumitrim;
+
+namespace {
+
+int SwitchWord(bool on) { return on ? display::On : display::Off; }
+
+// The switches address the whole wall at once, without a bridge call.
+void AddressAllCabinets(LumitrimPort& port) {
+  port.RegistryAddressMap();
+  port.cabinetId = transport::kAllCabinetsId;
+  port.slaveAddress = transport::kAllCabinetsSlave;
+  port.busAddress = transport::kAllCabinetsBus;
+}
+
+}  // namespace
+
+void LumitrimPort::DisplayColorCorrection(bool on) {
+  RegistryAddressMap();
+  cabinetId = transport::kAllCabinetsId;
+  if (!isCabinetConnectionOpen()) return;
+  CabinetSlaveAddressSet();
+  WriteRegister(*this, CorrectionDisplay, SwitchWord(on));
+}
+
+void LumitrimPort::DisplayColorCorrectionModule(bool on) {
+  AddressAllCabinets(*this);
+  WriteRegister(*this, CorrectionDisplay, SwitchWord(on));
+}
+
+void LumitrimPort::DisplayRGBPixelCorrection(bool on) {
+  AddressAllCabinets(*this);
+  WriteRegister(*this, PixelCorrectionDisplay, SwitchWord(on));
+}
+
+void LumitrimPort::DisplayCabinetID(bool on) {
+  AddressAllCabinets(*this);
+  WriteRegister(*this, CabinetIdDisplay, SwitchWord(on));
+}
+
+void LumitrimPort::DisplayChangesCC(bool on) {
+  WriteRegister(*this, reg::ApplyChanges, SwitchWord(on));
+  platform::Wait(wait::Apply);
+}

@@ -1,0 +1,80 @@
+// Module correction: one module's red, green and blue gains written into the
+// gain page it shares with its neighbour, and read back.
+//
+// Data-loss note: a gain page holds two modules. The page is read first and
+// only the module's own 7 bits of each word are replaced, so the neighbour
+// keeps its gains; a gain outside 0..127 would spill into the neighbour's
+// bits, so such calls are refused before anything is sent.
+#include "lumitrim/CabinetAccess.h"
+#include "lumitrim/GainPage.h"
+#include "lumitrim/LiveMatrix.h"
+#include "lumitrim/LumitrimPort.h"
+#include "lumitrim/RegisterMap.h"
+
+using namespace lumitrim;
+
+namespace {
+
+// ReadModuleGain's result: three decimal groups of 100 + gain, red first.
+constexpr int kPackedBase = 100100100;
+constexpr int kPackedGroup = 1000;
+
+// Modules 2k and 2k + 1 share gain page 2k; every other number goes to the
+// last page.
+constexpr int kLastGainPage = 2 * (kGainPageCount - 1);
+
+int GainPageOf(int module) {
+  return module >= 0 && module < kLastGainPage ? module - (module & 1) : kLastGainPage;
+}
+
+// The module correction stores the words a second time, on the page after.
+int SecondPassPageOf(int module) { return GainPageOf(module) + 1; }
+
+bool IsModule(int module) { return module >= 0 && module < kModulesPerCabinet; }
+bool IsGain(int gain) { return gain >= 0 && gain <= kMaxGain; }
+
+PairGainWords WithModuleGains(const PairGainWords& old, int module, int red, int green, int blue) {
+  return {WithModuleGain(old.red, module, red), WithModuleGain(old.green, module, green),
+          WithModuleGain(old.blue, module, blue)};
+}
+
+void AddressModule(LumitrimPort& port, int cabinet, int module) {
+  port.RegistryAddressMap();
+  port.cabinetId = cabinet;
+  port.moduleNo = module;
+  port.CabinetSlaveAddressSet();
+}
+
+}  // namespace
+
+int LumitrimPort::ModuleCorrection(int cabinet, int module, int red, int green, int blue) {
+  if (!IsModule(module) || !IsGain(red) || !IsGain(green) || !IsGain(blue)) return failCode;
+  if (!isCabinetConnectionOpen()) return failCode;
+  AddressModule(*this, cabinet, module);
+  moduleGainRed = red;
+  moduleGainGreen = green;
+  moduleGainBlue = blue;
+
+  const int page = GainPageOf(module);
+  SelectPage(*this, page);
+  OpenPage(*this);
+  const SavedMatrix saved = SaveMatrix(*this);
+  const PairGainWords words = WithModuleGains(ReadPairGainWords(*this), module, red, green, blue);
+  WriteDiagonal(*this, words);
+  StorePage(*this);
+  ClosePage(*this);
+
+  WriteGainPage(*this, SecondPassPageOf(module), words);
+  RestoreMatrix(*this, saved);
+  return doneCode;
+}
+
+int LumitrimPort::ReadModuleGain(int cabinet, int module, int) {
+  AddressModule(*this, cabinet, module);
+  SelectPage(*this, GainPageOf(module));
+  const PairGainWords words = ReadPairGainWords(*this);
+  moduleGainRed = ModuleGainOf(words.red, module);
+  moduleGainGreen = ModuleGainOf(words.green, module);
+  moduleGainBlue = ModuleGainOf(words.blue, module);
+  return kPackedBase + (moduleGainRed * kPackedGroup + moduleGainGreen) * kPackedGroup + moduleGainBlue;
+}

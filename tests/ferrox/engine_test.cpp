@@ -95,6 +95,7 @@ TEST_P(SolidColour, FillsTheScreenWithTheLevelOnTheColoursChannels) {
   const ColourCase& c = GetParam();
   // 12.5 % of the full level 1023 is 127.875.
   EXPECT_EQ((port().*c.show)(12.5), 128);
+  EXPECT_EQ(port().levelBar.Position(), 128);
   EXPECT_TRACE(PatternWrites(0, 0, 100, 100, c.red ? 128 : 0, c.green ? 128 : 0, c.blue ? 128 : 0), trace());
 }
 
@@ -146,13 +147,18 @@ TEST_F(EngineTest, FiftyPercentWindowRefusesALevelOutOfRange) {
 }
 
 TEST_F(EngineTest, BypassPassesThePictureThroughAndStopsTheGenerator) {
+  port().OnBPatternMagentaAny(50.0);
+  EXPECT_EQ(port().patternName, L"magenta");
+  wall().clearTrace();
   port().OnBPatternBypass();
   EXPECT_TRACE((sim::Trace{Write(kAll, 4, 1), Write(kAll, 36, 0)}), trace());
+  EXPECT_TRUE(port().patternName.empty());
 }
 
 TEST_F(EngineTest, OpenCabinetConnectionClosesTheLastDeviceAndOpensTheOneFound) {
   ResetWall({.bridgeIndex = 3});
   EXPECT_TRUE(port().OpenCabinetConnection());
+  EXPECT_EQ(port().connectionStatus, L"connected");
   port().ConnectUSB();
   EXPECT_TRACE((sim::Trace{Close(0), Search(3), Close(3), Open(3), Close(3), Search(3), Close(3), Open(3)}), trace());
 }
@@ -160,6 +166,7 @@ TEST_F(EngineTest, OpenCabinetConnectionClosesTheLastDeviceAndOpensTheOneFound) 
 TEST_F(EngineTest, OpenCabinetConnectionWithoutABridgeFails) {
   ResetWall({.bridgeAttached = false});
   EXPECT_FALSE(port().OpenCabinetConnection());
+  EXPECT_EQ(port().connectionStatus, L"no bridge");
   EXPECT_TRACE((sim::Trace{Close(0), Search(255)}), trace());
 }
 
@@ -259,6 +266,7 @@ TEST_F(ResetFixture, ResetCabinetOfOuterEdgesOnAllCabinetsKeepsTheModules) {
   EXPECT_TRUE(CabinetReset(9));
   EXPECT_FALSE(ModuleReset(4));
   EXPECT_FALSE(ModuleReset(9));
+  EXPECT_EQ(port().resetProgress.Range(), ferrox::kCabinetCount);
   EXPECT_EQ(port().resetProgress.Position(), ferrox::kCabinetCount);
 }
 
@@ -277,8 +285,9 @@ TEST_F(ResetFixture, ResetModuleResetsEveryModuleAndNoCabinet) {
   EXPECT_FALSE(CabinetReset(4));
 }
 
-TEST_F(EngineTest, PreviewsStoreOnlyWhileOnTheFly) {
+TEST_F(EngineTest, PreviewsMoveTheSidesBarAndStoreOnlyWhileOnTheFly) {
   port().PreviewLeft(true, 150, 3, 0);
+  EXPECT_EQ(port().sideBars[ferrox::Left].Position(), 150);
   EXPECT_EQ(port().ReadCabinetEdge(3, ferrox::Left), kNeutral);
   port().OnTheFly();
   port().PreviewLeft(true, 150, 3, 0);
@@ -291,6 +300,16 @@ TEST_F(EngineTest, PreviewsStoreOnlyWhileOnTheFly) {
   EXPECT_EQ(port().ReadModuleEdge(3, 4, ferrox::Bottom), kNeutral);
   EXPECT_EQ(port().ReadCabinetEdge(3, ferrox::Right), kNeutral);
   EXPECT_EQ(port().ReadCabinetEdge(3, ferrox::Top), kNeutral);
+}
+
+TEST_F(EngineTest, ShowEdgeCorrectionNamesWhatTheDialogShows) {
+  port().ShowEdgeCorrection(true, true);
+  EXPECT_EQ(port().edgeDisplay, L"cabinet edges");
+  port().ShowEdgeCorrection(true, false);
+  EXPECT_EQ(port().edgeDisplay, L"module edges");
+  port().ShowEdgeCorrection(false, true);
+  EXPECT_TRUE(port().edgeDisplay.empty());
+  EXPECT_TRUE(trace().empty());
 }
 
 TEST_F(EngineTest, JournalRecordsEveryCallWithItsArgumentsRefusedOrNot) {

@@ -7,6 +7,14 @@
 
 namespace lumitrim {
 
+// The addressing step of every operation that takes a cabinet ID: the
+// register table reset, the ID kept, the addresses derived (1000: all).
+inline void AddressCabinet(LumitrimPort& port, int cabinetId) {
+  port.RegistryAddressMap();
+  port.cabinetId = cabinetId;
+  port.CabinetSlaveAddressSet();
+}
+
 inline void WriteRegister(const LumitrimPort& port, int reg, int value) {
   transport::WriteWordAt(port.busAddress, reg, value);
 }

@@ -24,13 +24,11 @@ int CabinetGainWord(int gain) {
 }
 
 // Keeps the call's cabinet and gains in the port and derives the address.
-void AddressCabinet(LumitrimPort& port, int cabinet, int red, int green, int blue) {
-  port.RegistryAddressMap();
+void AddressCabinetGains(LumitrimPort& port, int cabinet, int red, int green, int blue) {
+  AddressCabinet(port, cabinet);
   port.cabinetGainRed = red;
   port.cabinetGainGreen = green;
   port.cabinetGainBlue = blue;
-  port.cabinetId = cabinet;
-  port.CabinetSlaveAddressSet();
 }
 
 void OpenCabinetPage(LumitrimPort& port) {
@@ -48,26 +46,21 @@ PairGainWords CabinetGainWords(const LumitrimPort& port) {
           CabinetGainWord(port.cabinetGainBlue)};
 }
 
-void Strobe(LumitrimPort& port, int level) {
-  WriteRegister(port, port.GainStoreStrobe, level);
-  platform::Wait(wait::Store);
-}
-
 // The matrix loaded once is stored into each even gain page in turn, each
 // store on a rising edge of the strobe.
 void StoreIntoAllGainPages(LumitrimPort& port) {
-  Strobe(port, strobe::Idle);
+  StrobeStore(port, strobe::Idle);
   for (int pair = 0; pair < kGainPageCount; ++pair) {
     SelectPage(port, 2 * pair);
-    Strobe(port, strobe::Fire);
-    Strobe(port, strobe::Idle);
+    StrobeStore(port, strobe::Fire);
+    StrobeStore(port, strobe::Idle);
   }
 }
 
 }  // namespace
 
 int LumitrimPort::Lumitrim(int cabinet, int red, int green, int blue) {
-  AddressCabinet(*this, cabinet, red, green, blue);
+  AddressCabinetGains(*this, cabinet, red, green, blue);
   OpenCabinetPage(*this);
   const SavedMatrix saved = SaveMatrix(*this);
   WriteDiagonal(*this, CabinetGainWords(*this));
@@ -81,7 +74,7 @@ int LumitrimPort::Lumitrim(int cabinet, int red, int green, int blue) {
 }
 
 int LumitrimPort::LumitrimPreview(int cabinet, int red, int green, int blue) {
-  AddressCabinet(*this, cabinet, red, green, blue);
+  AddressCabinetGains(*this, cabinet, red, green, blue);
   OpenCabinetPage(*this);
   WriteDiagonal(*this, CabinetGainWords(*this));
   CloseCabinetPage(*this);

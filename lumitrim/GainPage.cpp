@@ -29,11 +29,13 @@ void WriteDiagonal(LumitrimPort& port, const PairGainWords& words) {
   WriteRegister(port, port.Matrix8, words.blue);
 }
 
+void StrobeStore(LumitrimPort& port, int level) {
+  WriteRegister(port, port.GainStoreStrobe, level);
+  platform::Wait(wait::Store);
+}
+
 void StorePage(LumitrimPort& port) {
-  for (int level : {strobe::Idle, strobe::Fire, strobe::Idle}) {
-    WriteRegister(port, port.GainStoreStrobe, level);
-    platform::Wait(wait::Store);
-  }
+  for (int level : {strobe::Idle, strobe::Fire, strobe::Idle}) StrobeStore(port, level);
 }
 
 void ClosePage(LumitrimPort& port) {

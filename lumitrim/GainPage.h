@@ -21,7 +21,10 @@ void SelectPage(LumitrimPort& port, int page);
 void OpenPage(LumitrimPort& port);
 // Matrix0, Matrix4, Matrix8 take the words; the other six entries 0.
 void WriteDiagonal(LumitrimPort& port, const PairGainWords& words);
-// GainStoreStrobe 0, 1, 0 with the 75 ms the flash needs after each.
+// One GainStoreStrobe level and the 75 ms the flash needs after it; the
+// store happens on the rising edge.
+void StrobeStore(LumitrimPort& port, int level);
+// GainStoreStrobe 0, 1, 0.
 void StorePage(LumitrimPort& port);
 void ClosePage(LumitrimPort& port);
 

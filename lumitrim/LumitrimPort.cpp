@@ -2,12 +2,11 @@
 // the raw register write.
 #include "lumitrim/LumitrimPort.h"
 
-#include <cstring>
-
 #include "lumitrim/CabinetAccess.h"
 #include "lumitrim/RegisterMap.h"
 #include "platform/Clock.h"
 #include "transport/BusMap.h"
+#include "transport/CUSB_I2C.h"
 #include "transport/Tavlink.h"
 
 using namespace lumitrim;
@@ -59,10 +58,7 @@ LumitrimPort::LumitrimPort()
 // The bridge device stays open: it belongs to the process, not to the port.
 LumitrimPort::~LumitrimPort() = default;
 
-LumitrimPort& LumitrimPort::operator=(const LumitrimPort& other) {
-  std::memcpy(static_cast<void*>(this), &other, sizeof(LumitrimPort));
-  return *this;
-}
+LumitrimPort& LumitrimPort::operator=(const LumitrimPort& other) = default;
 
 void LumitrimPort::RegistryAddressMap() {
   EnableStatus = reg::EnableStatus;
@@ -94,9 +90,12 @@ void LumitrimPort::RegistryAddressMap() {
 }
 
 void LumitrimPort::CabinetSlaveAddressSet() {
-  slaveAddress = cabinetId == transport::kAllCabinetsId ? transport::kAllCabinetsSlave
-                                                        : cabinetId + transport::kCabinetSlaveBase;
-  if (slaveAddress > transport::kMaxSlave) slaveAddress = transport::kMaxSlave;
+  // Worked in 64 bits so that no cabinet ID can wrap around to a real cabinet;
+  // anything outside the 7-bit range becomes the last slave address.
+  const long long slave = cabinetId == transport::kAllCabinetsId
+                              ? transport::kAllCabinetsSlave
+                              : static_cast<long long>(cabinetId) + transport::kCabinetSlaveBase;
+  slaveAddress = slave < 0 || slave > transport::kMaxSlave ? transport::kMaxSlave : static_cast<int>(slave);
   busAddress = transport::BusAddressOfSlave(slaveAddress);
 }
 
@@ -106,22 +105,18 @@ void LumitrimPort::ConnectUSB() {
   cabinetId = transport::kAllCabinetsId;
   deviceIndex = 0;
   CloseDevices(0);
-  const int found = EnumerateSMSCUSB2IIC(transport::kSearchBridges) & 0xFF;
+  const int found = transport::OpenFoundBridge();
   if (found == transport::kNoBridge) {
     platform::Wait(wait::NoBridge);
     return;
   }
   deviceIndex = found;
-  CloseDevices(found);
-  EnumerateSMSCUSB2IIC(found);
 }
 
 bool LumitrimPort::isCabinetConnectionOpen() {
   CloseDevices(deviceIndex);
-  const int found = EnumerateSMSCUSB2IIC(transport::kSearchBridges) & 0xFF;
+  const int found = transport::OpenFoundBridge();
   if (found == transport::kNoBridge) return false;
   deviceIndex = found;
-  CloseDevices(found);
-  EnumerateSMSCUSB2IIC(found);
   return true;
 }

@@ -39,10 +39,8 @@ PairGainWords WithModuleGains(const PairGainWords& old, int module, int red, int
 }
 
 void AddressModule(LumitrimPort& port, int cabinet, int module) {
-  port.RegistryAddressMap();
-  port.cabinetId = cabinet;
+  AddressCabinet(port, cabinet);
   port.moduleNo = module;
-  port.CabinetSlaveAddressSet();
 }
 
 }  // namespace

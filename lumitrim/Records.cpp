@@ -31,12 +31,6 @@ struct PcRecord {
   int number = 0;
 };
 
-void AddressCabinet(LumitrimPort& port, int cabinetId) {
-  port.cabinetId = cabinetId;
-  port.RegistryAddressMap();
-  port.CabinetSlaveAddressSet();
-}
-
 // A record change: each write followed by the wait the flash needs.
 void WriteRecordRegister(LumitrimPort& port, int reg, std::initializer_list<int> values) {
   for (int value : values) {
@@ -53,9 +47,9 @@ void OpenRecordPage(LumitrimPort& port, int page) {
 // Stores the record data registers into the page, closes it and makes the
 // cabinet take the record up.
 void StoreRecord(LumitrimPort& port) {
-  WriteRecordRegister(port, port.RecordStoreStrobe, {0, 1, 0});
+  WriteRecordRegister(port, port.RecordStoreStrobe, {strobe::Idle, strobe::Fire, strobe::Idle});
   WriteRecordRegister(port, port.FlashCommand, {flash::Idle, flash::Close, flash::Idle});
-  WriteRecordRegister(port, reg::ApplyChanges, {0, 1});
+  WriteRecordRegister(port, reg::ApplyChanges, {display::Off, display::On});
 }
 
 int LowByte(int word) { return word & record::ByteMask; }

@@ -22,11 +22,9 @@ Quillon::~Quillon() = default;
 
 bool Quillon::OpenCabinetConnection() {
   CloseDevices(DeviceIndex);
-  const int found = EnumerateSMSCUSB2IIC(transport::kSearchBridges) & 0xFF;
+  const int found = transport::OpenFoundBridge();
   if (found == transport::kNoBridge) return false;
   DeviceIndex = found;
-  CloseDevices(found);
-  EnumerateSMSCUSB2IIC(found);
   return true;
 }
 

@@ -23,4 +23,26 @@ constexpr int LutCount = 0x163;
 constexpr int ApplyChanges = 0x184;
 }  // namespace reg
 
+// Values the operations write to, or look for in, the registers above.
+namespace value {
+constexpr int NoTableLoad = 0;  // LutLoadSelect: no table is being streamed
+constexpr int ModeSwitchOn = 1;
+constexpr int ModeSwitchOff = 0;
+constexpr int ApplyIdle = 0;  // ApplyChanges acts on its rising edge
+constexpr int ApplyStrobe = 1;
+constexpr int TargetGammaOn = 1;         // TargetGammaEnable
+constexpr int TargetGammaInhibited = 1;  // TargetGammaInhibit
+constexpr int DeviceGammaSet0 = 0;       // DeviceGammaSet
+constexpr int DeviceGammaSet1 = 1;
+}  // namespace value
+
+// Waits, in ms, that the controller needs.
+namespace wait {
+constexpr int LutStep = 100;     // around each step of a gamma table load
+constexpr int ModeStep = 100;    // after the mode switch and each replay pass
+constexpr int Apply = 70;        // on each side of the ApplyChanges strobe
+constexpr int AfterApply = 100;
+constexpr int Settle = 110000;   // the screen settles into a new mode
+}  // namespace wait
+
 }  // namespace quillon

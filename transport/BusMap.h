@@ -7,6 +7,7 @@ namespace transport {
 // device index, kNoBridge when none is attached.
 constexpr int kSearchBridges = 10;
 constexpr int kNoBridge = 255;
+constexpr int kSearchResultMask = 0xFF;
 
 // Cabinet n answers at slave n + kCabinetSlaveBase; every cabinet also
 // listens at kAllCabinetsSlave. Slave addresses are 7-bit.

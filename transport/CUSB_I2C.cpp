@@ -56,6 +56,14 @@ bool ReadBytesAt(int busAddress, int start, int* values, int count) {
   return true;
 }
 
+int OpenFoundBridge() {
+  const int found = EnumerateSMSCUSB2IIC(kSearchBridges) & kSearchResultMask;
+  if (found == kNoBridge) return kNoBridge;
+  CloseDevices(found);
+  EnumerateSMSCUSB2IIC(found);
+  return found;
+}
+
 }  // namespace transport
 
 using namespace transport;

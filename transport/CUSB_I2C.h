@@ -18,6 +18,10 @@ bool WriteWordsAt(int busAddress, int start, const int* values, int index, int c
 // Reads count bytes into values[0 .. count-1], each 0..255.
 bool ReadBytesAt(int busAddress, int start, int* values, int count);
 
+// Searches for a bridge and, when one is found, closes and opens that device:
+// the found device index, or kNoBridge with nothing opened.
+int OpenFoundBridge();
+
 }  // namespace transport
 
 class CUSB_I2C {

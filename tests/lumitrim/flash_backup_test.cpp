@@ -70,8 +70,9 @@ class FlashBackupTest : public walltest::WallTest {
     return words;
   }
 
+  // Text mode, so the platform's line end reads as '\n'.
   static std::string FileText() {
-    std::ifstream in(kFile, std::ios::binary);
+    std::ifstream in(kFile);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 

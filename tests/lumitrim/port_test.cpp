@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "lumitrim/LumitrimPort.h"
 #include "tests/support/WallFixture.h"
@@ -40,6 +41,10 @@ TEST(PortDefaults, HoldTheRegisterTableAndAddressAllCabinets) {
   EXPECT_EQ(port.failCode, 0);
   EXPECT_EQ(port.doneCode, 1);
   EXPECT_EQ(port.deviceIndex, 0);
+  for (int field : {port.moduleNo, port.moduleGainRed, port.moduleGainGreen, port.moduleGainBlue,
+                    port.cabinetGainRed, port.cabinetGainGreen, port.cabinetGainBlue}) {
+    EXPECT_EQ(field, 0);
+  }
   EXPECT_EQ(port.cabinetId, 1000);
   EXPECT_EQ(port.slaveAddress, 9);
   EXPECT_EQ(port.busAddress, 18);
@@ -79,8 +84,14 @@ INSTANTIATE_TEST_SUITE_P(Table, Addressing,
                          ::testing::Values(AddressCase{1000, 9, 18}, AddressCase{0, 16, 32},
                                            AddressCase{95, 111, 222}, AddressCase{111, 127, 254},
                                            AddressCase{112, 127, 254}, AddressCase{999, 127, 254},
-                                           AddressCase{1001, 127, 254}),
-                         [](const auto& info) { return "cabinet" + std::to_string(info.param.cabinetId); });
+                                           AddressCase{1001, 127, 254}, AddressCase{-16, 0, 0},
+                                           AddressCase{-17, 127, 254},
+                                           AddressCase{std::numeric_limits<int>::max(), 127, 254},
+                                           AddressCase{std::numeric_limits<int>::min(), 127, 254}),
+                         [](const auto& info) {
+                           const int id = info.param.cabinetId;
+                           return (id < 0 ? "minus" : "cabinet") + std::to_string(id < 0 ? -(long long)id : id);
+                         });
 
 TEST_F(PortTest, SendCabinetDataWritesTheLow16BitsAtTheCurrentAddress) {
   LumitrimPort port;

@@ -1,0 +1,144 @@
+// Moving the image between the controller's EEPROM and the object: the full
+// read (with its dump file), the verified write, and the version check.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "quillon/BinFile.h"
+#include "quillon/ImageFormat.h"
+#include "quillon/Quillon.h"
+
+using namespace quillon;
+
+namespace {
+
+// The EEPROM is read in blocks of 128 bytes and written in blocks of 256
+// (128 words); it needs 10 ms after each transfer.
+constexpr int kReadBlockBytes = 128;
+constexpr int kWriteBlockBytes = 256;
+constexpr int kWriteBlockWords = kWriteBlockBytes / 2;
+constexpr int kSettleMs = 10;
+
+// CheckVersion fetches this much of the version record in one transfer.
+constexpr int kVersionReadBytes = 256;
+constexpr int kVersionRecordMax = image::version::Size(image::version::MaxLength);
+
+// Dump files, in the Windows form of the libraries' own file names.
+constexpr char kDumpFolder[] = R"(.\EEPROM)";
+constexpr char kDumpNameFormat[] = R"(.\EEPROM\%s.bin)";
+constexpr char kDumpRecord[] = "EEPROM.ini";
+
+// Two bytes, high byte first, as one EEPROM word.
+template <class T>
+int WordAt(const T* bytes, int word) {
+  return bytes[2 * word] * 256 + bytes[2 * word + 1];
+}
+
+// The parsed version text, as far as its terminator, at most 255 characters.
+std::string_view VersionText(const Quillon::VersionSectionRecord& version) {
+  const auto* text = reinterpret_cast<const char*>(version.Text);
+  const auto* end = std::find(text, text + image::version::MaxLength, '\0');
+  return {text, static_cast<size_t>(end - text)};
+}
+
+// The version text comes from the device or a file and becomes a file name:
+// it must name a file in the dump folder and nothing else.
+bool IsPlainFileName(std::string_view name) {
+  constexpr std::string_view kReserved = "/\\:*?\"<>|";
+  return std::none_of(name.begin(), name.end(), [&](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F || kReserved.find(c) != std::string_view::npos;
+  });
+}
+
+std::string DumpPath(std::string_view text) {
+  char name[sizeof kDumpNameFormat + image::version::MaxLength];
+  std::snprintf(name, sizeof name, kDumpNameFormat, std::string(text).c_str());
+  return platform::NativePath(name);
+}
+
+// "EEPROM.ini": one line naming the dump written last.
+bool RecordDump(const std::string& dumpPath) {
+  std::FILE* file = std::fopen(kDumpRecord, "w");
+  if (file == nullptr) return false;
+  const bool written = std::fprintf(file, "%s\n", dumpPath.c_str()) > 0;
+  return std::fclose(file) == 0 && written;
+}
+
+}  // namespace
+
+bool Quillon::ReadEEPROM() {
+  std::memset(Image, 0, sizeof Image);
+  for (int address = 0; address < image::kImageSize; address += kReadBlockBytes) {
+    int block[kReadBlockBytes] = {};
+    ReadMultiData_EP(address, block, kReadBlockBytes);
+    platform::Wait(kSettleMs);
+    std::transform(block, block + kReadBlockBytes, Image + address,
+                   [](int byte) { return static_cast<unsigned char>(byte); });
+  }
+  const bool parsed = PasingEEPROM();
+  if (parsed) SaveEEPROMImage();
+  return parsed;
+}
+
+// Data-loss note: this overwrites the controller's configuration in place.
+//  - The image is not parsed first: any 131,072 bytes go to the EEPROM, and
+//    an image that does not parse leaves a controller without valid modes
+//    and gamma tables.
+//  - Each block is read back after its write; at the first block that reads
+//    back different the write stops without retrying. The EEPROM then holds
+//    the new image up to that block and the old one after it: a mixed image
+//    that must be written again.
+//  - The 10 ms after each write is the EEPROM's write time; a shorter pause
+//    reads back, and keeps, a half-written block.
+bool Quillon::WriteEEPROM() {
+  for (int address = 0; address < image::kImageSize; address += kWriteBlockBytes) {
+    int words[kWriteBlockWords];
+    for (int i = 0; i < kWriteBlockWords; ++i) words[i] = WordAt(Image + address, i);
+    SendMultiData_EP(address, words, 0, kWriteBlockWords);
+    platform::Wait(kSettleMs);
+
+    int readBack[kWriteBlockBytes] = {};
+    ReadMultiData_EP(address, readBack, kWriteBlockBytes);
+    platform::Wait(kSettleMs);
+    for (int i = 0; i < kWriteBlockWords; ++i) {
+      if (WordAt(readBack, i) != words[i]) return false;
+    }
+  }
+  return true;
+}
+
+bool Quillon::SaveEEPROMImage() {
+  const std::string_view text = VersionText(VersionSection);
+  if (!IsPlainFileName(text)) return false;
+  const std::string folder = platform::NativePath(kDumpFolder);
+  if (!platform::FolderExists(folder)) platform::CreateFolder(folder);
+  // The dump only replaces an image file that is already there.
+  const std::string dump = DumpPath(text);
+  if (!platform::FileExists(dump)) return false;
+  if (!WriteImageFile(dump, Image)) return false;
+  return RecordDump(dump);
+}
+
+bool Quillon::CheckVersion() {
+  namespace v = image::version;
+  int record[kVersionRecordMax] = {};
+  ReadMultiData_EP(v::kFixedOffset, record, kVersionReadBytes);
+  platform::Wait(kSettleMs);
+  const int length = record[v::Length.offset];
+  if (length == 0) return false;
+  // A text of 255 bytes puts the checksum one past the first transfer.
+  if (v::Size(length) > kVersionReadBytes) {
+    ReadMultiData_EP(v::kFixedOffset + kVersionReadBytes, record + kVersionReadBytes,
+                     v::Size(length) - kVersionReadBytes);
+    platform::Wait(kSettleMs);
+  }
+  if ((length ^ image::XorOf(record + v::TextOffset, length)) != record[v::ChecksumOffset(length)]) return false;
+  // Zero or erased bytes inside the text: a blank or half-written record.
+  return std::none_of(record + v::TextOffset, record + v::TextOffset + length,
+                      [](int byte) { return byte == 0x00 || byte == image::kErased; });
+}

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Fuzzes the EEPROM image parser for a bounded time under AddressSanitizer and
+# UndefinedBehaviorSanitizer, starting from valid images of the image writer.
+# A finding fails the step; libFuzzer leaves the input as crash-* in the
+# build folder.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+build=build/fuzz
+seconds=${WALL_FUZZ_SECONDS:-60}
+sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+
+cmake -S . -B "$build" -G Ninja \
+  -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DWALL_BUILD_FUZZERS=ON -DWALL_BUILD_TESTS=OFF -DWALL_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_CXX_FLAGS="$sanitizers -fsanitize=fuzzer-no-link" \
+  -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" \
+  -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers" >/dev/null
+cmake --build "$build" --target quillon_parser_fuzzer quillon_fuzz_seeds
+
+seeds=$build/fuzz-seeds
+corpus=$build/fuzz-corpus
+rm -rf "$seeds" "$corpus"
+mkdir -p "$seeds" "$corpus"
+"$build/bin/quillon_fuzz_seeds" "$seeds"
+
+cd "$build"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  bin/quillon_parser_fuzzer -max_total_time="$seconds" -max_len=131072 -print_final_stats=1 \
+  fuzz-corpus fuzz-seeds

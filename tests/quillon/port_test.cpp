@@ -1,0 +1,202 @@
+// The port's bridge connection, enable check and four transfer primitives:
+// what the bridge receives for each.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+#include "tests/quillon/image_support.h"
+#include "tests/support/WallFixture.h"
+
+namespace {
+
+using quillontest::NewQuillon;
+using sim::Close;
+using sim::Open;
+using sim::Read;
+using sim::ReadBlock;
+using sim::Search;
+using sim::Write;
+using sim::WriteBlock;
+using walltest::WallTest;
+
+constexpr int kAllCabinetsBus = 0x12;
+
+using PortTest = WallTest;
+
+std::vector<int> Slice(const std::vector<int>& values, int from, int count) {
+  return {values.begin() + from, values.begin() + from + count};
+}
+
+std::vector<int> Ramp(int count, int first) {
+  std::vector<int> values(static_cast<size_t>(count));
+  std::iota(values.begin(), values.end(), first);
+  return values;
+}
+
+TEST_F(PortTest, ConstructionTouchesNoBridgeAndStartsZeroedWithAllCabinets) {
+  auto q = NewQuillon();
+  EXPECT_TRUE(trace().empty()) << sim::Format(trace());
+  EXPECT_EQ(q->DeviceIndex, 0);
+  EXPECT_EQ(q->CabinetAddress, 9);
+  EXPECT_TRUE(std::all_of(std::begin(q->Image), std::end(q->Image), [](unsigned char b) { return b == 0; }));
+}
+
+TEST_F(PortTest, OpenCabinetConnectionClosesTheOldIndexThenOpensTheOneFound) {
+  ResetWall({.bridgeIndex = 3});
+  auto q = NewQuillon();
+  EXPECT_TRUE(q->OpenCabinetConnection());
+  EXPECT_EQ(q->DeviceIndex, 3);
+  EXPECT_TRUE(q->OpenCabinetConnection());
+  EXPECT_TRACE((sim::Trace{Close(0), Search(3), Close(3), Open(3), Close(3), Search(3), Close(3), Open(3)}), trace());
+}
+
+TEST_F(PortTest, OpenCabinetConnectionWithoutABridgeKeepsTheIndexAndClosesItAgainNextTime) {
+  ResetWall({.bridgeIndex = 3});
+  auto q = NewQuillon();
+  ASSERT_TRUE(q->OpenCabinetConnection());
+  wall().setBridgeAttached(false);
+  wall().clearTrace();
+
+  EXPECT_FALSE(q->OpenCabinetConnection());
+  EXPECT_EQ(q->DeviceIndex, 3);
+  EXPECT_FALSE(q->OpenCabinetConnection());
+  EXPECT_TRACE((sim::Trace{Close(3), Search(255), Close(3), Search(255)}), trace());
+}
+
+struct EnableCase {
+  const char* name;
+  int value;
+  bool enabled;
+};
+
+void PrintTo(const EnableCase& c, std::ostream* out) { *out << c.name; }
+
+class CheckEnTest : public WallTest, public ::testing::WithParamInterface<EnableCase> {};
+
+TEST_P(CheckEnTest, IsTrueForAnyNonZeroEnableStatus) {
+  ResetWall({.cabinetCount = 1});
+  wall().cabinet(0).setReg(19, static_cast<std::uint16_t>(GetParam().value));
+  EXPECT_EQ(NewQuillon()->CheckEn(), GetParam().enabled);
+  EXPECT_TRACE((sim::Trace{Read(kAllCabinetsBus, 19, GetParam().value)}), trace());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, CheckEnTest,
+                         ::testing::Values(EnableCase{"zero", 0, false}, EnableCase{"one", 1, true},
+                                           EnableCase{"bit15", 0x8000, true}, EnableCase{"all", 0xFFFF, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PortTest, CheckEnIsFalseWhenNoScreenAnswers) {
+  ResetWall({.cabinetCount = 1});
+  wall().setCabinetPresent(0, false);
+  EXPECT_FALSE(NewQuillon()->CheckEn());
+  EXPECT_TRACE((sim::Trace{Read(kAllCabinetsBus, 19, sim::kNoAnswer)}), trace());
+}
+
+TEST_F(PortTest, SendOneDataSendsTheValueHighByteFirstToAllCabinetsDroppingBitsAbove15) {
+  auto q = NewQuillon();
+  q->SendOneData(388, 0x123);
+  q->SendOneData(3, 0x10001);
+  EXPECT_TRACE((sim::Trace{Write(kAllCabinetsBus, 388, 0x123), Write(kAllCabinetsBus, 3, 0x0001)}), trace());
+  EXPECT_EQ(wall().cabinet(0).reg(388), 0x123);
+  EXPECT_EQ(wall().cabinet(0).reg(3), 1);
+}
+
+TEST_F(PortTest, SendMultiDataSendsOneBlockFromTheStartIndexToOneRegister) {
+  std::vector<int> values = Ramp(1100, 0x10000 + 7);  // bits above 15 do not reach the words
+  auto q = NewQuillon();
+  q->SendMultiData(152, values.data(), 2, 4);
+  q->SendMultiData(155, values.data(), 0, 1024);
+  std::vector<int> expectedBig = Slice(values, 0, 1024);
+  for (int& v : expectedBig) v &= 0xFFFF;
+  EXPECT_TRACE(
+      (sim::Trace{WriteBlock(kAllCabinetsBus, 152, {9, 10, 11, 12}), WriteBlock(kAllCabinetsBus, 155, expectedBig)}),
+      trace());
+}
+
+TEST_F(PortTest, BlockPrimitivesMakeNoCallBeyondTheBridgeLimit) {
+  std::vector<int> values(4097, 1);
+  auto q = NewQuillon();
+  q->SendMultiData(152, values.data(), 0, 4097);
+  q->SendMultiData_EP(0, values.data(), 0, 4097);
+  q->ReadMultiData_EP(0, values.data(), 4097);
+  q->SendMultiData_EP(0x1FF00, values.data(), 0, 129);  // past the end of the EEPROM
+  EXPECT_TRUE(trace().empty()) << sim::Format(trace());
+  EXPECT_TRUE(std::all_of(values.begin(), values.end(), [](int v) { return v == 1; }));
+}
+
+struct EepromWriteCase {
+  const char* name;
+  int address, index, count;
+  sim::Trace expected;  // built from Ramp(256, 0x4100)
+};
+
+void PrintTo(const EepromWriteCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<int> kWords = Ramp(256, 0x4100);
+
+class SendMultiDataEp : public WallTest, public ::testing::WithParamInterface<EepromWriteCase> {};
+
+TEST_P(SendMultiDataEp, WritesTwoBytesPerEntryToTheHalfThatHoldsTheAddress) {
+  const EepromWriteCase& c = GetParam();
+  NewQuillon()->SendMultiData_EP(c.address, const_cast<int*>(kWords.data()), c.index, c.count);
+  EXPECT_TRACE(c.expected, trace());
+  const auto& eeprom = wall().eeprom();
+  for (int i = 0; i < c.count; ++i) {
+    const auto at = static_cast<size_t>(c.address + 2 * i);
+    const int word = kWords[static_cast<size_t>(c.index + i)];
+    ASSERT_EQ(eeprom[at], word >> 8) << "byte " << at;
+    ASSERT_EQ(eeprom[at + 1], word & 0xFF) << "byte " << at + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, SendMultiDataEp,
+    ::testing::Values(
+        EepromWriteCase{"UpperHalfStart", 0x10000, 0, 128, {WriteBlock(0xA2, 0, Slice(kWords, 0, 128))}},
+        EepromWriteCase{"LowerHalfEnd", 0xFF00, 128, 128, {WriteBlock(0xA0, 0xFF00, Slice(kWords, 128, 128))}},
+        EepromWriteCase{"AcrossTheHalves",
+                        0xFF80,
+                        0,
+                        128,
+                        {WriteBlock(0xA0, 0xFF80, Slice(kWords, 0, 64)), WriteBlock(0xA2, 0, Slice(kWords, 64, 64))}},
+        EepromWriteCase{"LastBlock", 0x1FF00, 0, 128, {WriteBlock(0xA2, 0xFF00, Slice(kWords, 0, 128))}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EepromReadCase {
+  const char* name;
+  int address, count;
+  std::vector<std::pair<int, int>> transfers;  // bus address, device offset of each
+};
+
+void PrintTo(const EepromReadCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadMultiDataEp : public WallTest, public ::testing::WithParamInterface<EepromReadCase> {};
+
+TEST_P(ReadMultiDataEp, GivesOneByteValuePerEntryFromTheHalfThatHoldsTheAddress) {
+  const EepromReadCase& c = GetParam();
+  auto& eeprom = wall().eeprom();
+  for (size_t i = 0; i < eeprom.size(); ++i) eeprom[i] = static_cast<std::uint8_t>(i * 7 + (i >> 16));
+  std::vector<int> values(static_cast<size_t>(c.count), -1);
+  NewQuillon()->ReadMultiData_EP(c.address, values.data(), c.count);
+
+  for (int i = 0; i < c.count; ++i) {
+    ASSERT_EQ(values[static_cast<size_t>(i)], eeprom[static_cast<size_t>(c.address + i)]) << "entry " << i;
+  }
+  ASSERT_EQ(trace().size(), c.transfers.size()) << sim::Format(trace());
+  int entry = 0;
+  for (size_t t = 0; t < c.transfers.size(); ++t) {
+    EXPECT_EQ(trace()[t].bus, c.transfers[t].first);
+    EXPECT_EQ(trace()[t].reg, c.transfers[t].second);
+    entry += trace()[t].count;
+  }
+  EXPECT_EQ(entry, c.count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, ReadMultiDataEp,
+                         ::testing::Values(EepromReadCase{"Address20", 20, 256, {{0xA0, 20}}},
+                                           EepromReadCase{"UpperHalf", 0x1FF00, 256, {{0xA2, 0xFF00}}},
+                                           EepromReadCase{"AcrossTheHalves", 0xFFC0, 128, {{0xA0, 0xFFC0}, {0xA2, 0}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -81,7 +81,11 @@ bool Quillon::ReadEEPROM() {
                    [](int byte) { return static_cast<unsigned char>(byte); });
   }
   const bool parsed = PasingEEPROM();
-  if (parsed) SaveEEPROMImage();
+  // The dump is named after the version text. An image without a Version
+  // section (an EEPROM that did not answer reads as all zeros, which parses)
+  // leaves an earlier image's text in place: dumping then would overwrite that
+  // image's file with this one.
+  if (parsed && (MainHeader.Flags & image::header::HasVersion) != 0) SaveEEPROMImage();
   return parsed;
 }
 

@@ -90,6 +90,25 @@ TEST_F(EepromTest, ReadEepromReplacesAnExistingDumpAndNamesItInTheIni) {
   EXPECT_EQ(ReadText("EEPROM.ini"), "./EEPROM/V1.0.bin\n");
 }
 
+// An EEPROM that does not answer reads as zeros, which parse as an image with
+// no sections; the earlier image's version text must not name its dump.
+TEST_F(EepromTest, ReadEepromOfAnImageWithoutVersionKeepsTheEarlierDump) {
+  const Bytes image = Build(VersionOnly("V1.0")).bytes;
+  wall().eeprom() = image;
+  fs::create_directory("EEPROM");
+  WriteFile("EEPROM/V1.0.bin", Bytes(10, 0x11));
+  auto q = NewQuillon();
+  ASSERT_TRUE(q->ReadEEPROM());
+  ASSERT_EQ(ReadFile("EEPROM/V1.0.bin"), image);
+  fs::remove("EEPROM.ini");
+
+  wall().setBridgeAttached(false);
+  EXPECT_TRUE(q->ReadEEPROM()) << "all zeros parse";
+  EXPECT_EQ(ImageOf(*q), Bytes(kSize, 0));
+  EXPECT_EQ(ReadFile("EEPROM/V1.0.bin"), image);
+  EXPECT_FALSE(fs::exists("EEPROM.ini"));
+}
+
 TEST_F(EepromTest, ReadEepromThatDoesNotParseKeepsWhatWasReadAndWritesNoFile) {
   const Bytes image = Build(VersionOnly("V1.0")).bytes;
   wall().eeprom() = image;

@@ -233,6 +233,17 @@ TEST(Parser, ErasedImageFailsAtTheMainHeaderWithEveryOffsetAllOnes) {
   EXPECT_EQ(q->VersionSection.Length, 0);
 }
 
+// Offsets are compared whatever the flags say, but a section that is not
+// announced is not read, so offsets past the image do not matter then.
+TEST(Parser, OffsetsPastTheImageWithNoSectionAnnouncedPass) {
+  auto q = NewQuillon();
+  Bytes bytes(kSize, 0);
+  std::fill(bytes.begin() + 1, bytes.begin() + 19, 0xFF);  // five offsets and their XOR, all ones
+  ASSERT_TRUE(Parse(*q, bytes));
+  EXPECT_EQ(q->MainHeader.VersionOffset, 0xFFFFFF);
+  EXPECT_EQ(q->MainHeader.Checksum, 0xFFFFFF);
+}
+
 TEST(Parser, EmptyVersionLeavesAnEmptyTerminatedText) {
   auto q = NewQuillon();
   ASSERT_TRUE(Parse(*q, Build(VersionOnly("old text")).bytes));

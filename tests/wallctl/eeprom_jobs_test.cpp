@@ -1,0 +1,176 @@
+// Images, the EEPROM and demo modes through wallctl.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/wallctl/WallctlRun.h"
+
+namespace walltest {
+namespace {
+
+const std::string kExample = WALLCTL_EXAMPLES "/demo-image.json";
+
+class ImageTest : public WallctlTest {
+ protected:
+  void SetUp() override {
+    WallctlTest::SetUp();
+    const auto built = wallctl({"image", "build", kExample, "demo.bin"});
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+  }
+};
+
+TEST_F(ImageTest, InspectShowsWhatTheDescriptionSaid) {
+  const auto result = wallctl({"--json", "image", "inspect", "demo.bin"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto json = result.json();
+  EXPECT_EQ(json["version"], "V1.0");
+  EXPECT_EQ(json["gamma"].size(), 3u);
+  EXPECT_DOUBLE_EQ(json["gamma"]["device0"]["green"]["exponent"].get<double>(), 2.2);
+  EXPECT_EQ(json["gamma"]["target1"]["blue"]["last"], (1 << 18) - 1);
+  ASSERT_EQ(json["modes"].size(), 3u);
+  EXPECT_EQ(json["modes"][1]["name"], "Cinema");
+  EXPECT_EQ(json["modes"][1]["writes"][0], (nlohmann::json{0x82, 1}));
+  EXPECT_EQ(json["modes"][1]["gammaLoaded"], (nlohmann::json{"target1", "device1"}));
+  EXPECT_EQ(json["modes"][2]["flags"]["device0"], false);
+  EXPECT_NE(wallctl({"image", "inspect", "demo.bin"}).out.find("register 130 (0x0082) = 1"), std::string::npos);
+}
+
+struct BadDescription {
+  const char* name;
+  const char* json;
+  const char* message;
+};
+
+void PrintTo(const BadDescription& row, std::ostream* out) { *out << row.name; }
+
+class BadDescriptionTest : public WallctlTest, public ::testing::WithParamInterface<BadDescription> {};
+
+TEST_P(BadDescriptionTest, NamesTheFieldAndWritesNothing) {
+  std::ofstream("bad.json") << GetParam().json;
+  const auto result = wallctl({"image", "build", "bad.json", "bad.bin"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+  EXPECT_FALSE(std::filesystem::exists("bad.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wallctl, BadDescriptionTest,
+    ::testing::Values(
+        BadDescription{"NotJson", "{\"version\": ", "not JSON"},
+        BadDescription{"UnknownKey", R"({"versoin": "V1"})", "versoin must be one of"},
+        BadDescription{"NegativeExponent", R"({"gamma": {"device0": {"exponent": -1}}})", "gamma.device0.exponent"},
+        BadDescription{"ShortTable", R"({"gamma": {"target1": {"table": [0, 1]}}})", "gamma.target1.table must be a list of 4096"},
+        BadDescription{"RegisterAbove16Bits", R"({"modes": [{"writes": [[65536, 0]]}]})", "modes[0].writes[0][0]"},
+        BadDescription{"LongName", R"({"modes": [{"name": "a name that is longer than thirty-two"}]})", "modes[0].name"},
+        BadDescription{"ElevenModes", R"({"modes": [{},{},{},{},{},{},{},{},{},{},{}]})", "at most 10 modes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WallctlTest, GammaGivenAsATable) {
+  nlohmann::json table = nlohmann::json::array();
+  for (int i = 0; i < 4096; ++i) table.push_back(i * 64);
+  const nlohmann::json description = {{"version", "T"}, {"gamma", {{"device1", {{"table", table}}}}}};
+  std::ofstream("table.json") << description.dump();
+  ASSERT_EQ(wallctl({"image", "build", "table.json", "table.bin"}).exitCode, 0);
+  const auto result = wallctl({"--json", "image", "inspect", "table.bin"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto gamma = result.json()["gamma"];
+  EXPECT_EQ(gamma.size(), 1u);
+  EXPECT_EQ(gamma["device1"]["green"]["middle"], 2048 * 64);
+  EXPECT_EQ(gamma["device1"]["blue"]["last"], 4095 * 64);
+  EXPECT_NEAR(gamma["device1"]["red"]["exponent"].get<double>(), 1.0, 0.01);
+  EXPECT_TRUE(result.json()["modes"].empty());
+}
+
+TEST_F(WallctlTest, InspectRefusesAFileThatIsNoImage) {
+  std::ofstream("short.bin") << "not an image";
+  const auto result = wallctl({"image", "inspect", "short.bin"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("not an EEPROM image"), std::string::npos) << result.err;
+}
+
+TEST_F(ImageTest, EepromWrittenVerifiedReadAndDumped) {
+  const auto write = wallctl({"--yes", "--json", "eeprom", "write", "demo.bin"});
+  ASSERT_EQ(write.exitCode, 0) << write.err;
+  EXPECT_EQ(write.json()["verified"], true);
+  const std::string image = ReadFile("demo.bin");
+  const auto& eeprom = savedWall().eeprom();
+  EXPECT_EQ(std::string(eeprom.begin(), eeprom.end()), image);
+
+  const auto version = wallctl({"--json", "eeprom", "version"});
+  ASSERT_EQ(version.exitCode, 0) << version.err;
+  EXPECT_EQ(version.json()["version"], "V1.0");
+
+  const auto dump = wallctl({"--json", "eeprom", "dump"});
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  EXPECT_EQ(dump.json()["waitMs"], 10240);
+  EXPECT_EQ(ReadFile("EEPROM/V1.0.bin"), image);
+  EXPECT_EQ(ReadFile("EEPROM.ini"), "./EEPROM/V1.0.bin\n");
+
+  const auto read = wallctl({"eeprom", "read", "--output", "back.bin"});
+  ASSERT_EQ(read.exitCode, 0) << read.err;
+  EXPECT_NE(read.out.find("dump ./EEPROM/V1.0.bin replaced"), std::string::npos) << read.out;
+  EXPECT_EQ(ReadFile("back.bin"), image);
+}
+
+TEST_F(WallctlTest, ErasedEepromHoldsNoImage) {
+  const auto read = wallctl({"eeprom", "read"});
+  EXPECT_EQ(read.exitCode, 1);
+  EXPECT_NE(read.err.find("no valid image"), std::string::npos) << read.err;
+  EXPECT_EQ(wallctl({"eeprom", "version"}).exitCode, 1);
+}
+
+TEST_F(ImageTest, EepromWriteRefusesAFileThatDoesNotParse) {
+  std::string image = ReadFile("demo.bin");
+  image[30] = static_cast<char>(image[30] ^ 1);  // inside the version text
+  std::ofstream("damaged.bin", std::ios::binary) << image;
+  const auto result = wallctl({"--yes", "eeprom", "write", "damaged.bin"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("not a valid EEPROM image"), std::string::npos) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(kStateFile));
+}
+
+TEST_F(ImageTest, DemoModeFromTheLastDump) {
+  ASSERT_EQ(wallctl({"--yes", "eeprom", "write", "demo.bin"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"eeprom", "dump"}).exitCode, 0);
+  const auto result = wallctl({"--json", "demo", "0"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto json = result.json();
+  EXPECT_EQ(json["name"], "Standard");
+  EXPECT_EQ(json["gammaLoaded"], (nlohmann::json{"device0"}));
+  EXPECT_EQ(json["waitMs"], 110'640 + 3000);
+  EXPECT_GT(savedWall().cabinet(0).gammaUploads(), 0);
+}
+
+TEST_F(ImageTest, DemoModeReplaysTheModesWrites) {
+  const auto result = wallctl({"demo", "2", "--image", "demo.bin"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("'Red field'"), std::string::npos) << result.out;
+  const sim::Cabinet& cabinet = savedWall().cabinet(17);
+  EXPECT_EQ(cabinet.reg(0x29), 1023);
+  EXPECT_EQ(cabinet.reg(0x24), 1);
+  EXPECT_EQ(cabinet.reg(3), 0);
+  EXPECT_EQ(cabinet.gammaUploads(), 0);
+}
+
+TEST_F(ImageTest, DemoModeBeyondTheImagesModes) {
+  const auto result = wallctl({"demo", "3", "--image", "demo.bin"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.err.find("has 3 modes"), std::string::npos) << result.err;
+}
+
+TEST_F(ImageTest, DemoModeWithoutScreen) {
+  ASSERT_EQ(wallctl({"sim", "reset", "--cabinets", "0"}).exitCode, 0);
+  const auto result = wallctl({"demo", "0", "--image", "demo.bin"});
+  EXPECT_EQ(result.exitCode, 4);
+  EXPECT_NE(result.err.find("screen does not answer"), std::string::npos) << result.err;
+}
+
+TEST_F(WallctlTest, DemoModeWithoutImageOrDump) {
+  const auto result = wallctl({"demo", "0"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.err.find("EEPROM.ini"), std::string::npos) << result.err;
+}
+
+}  // namespace
+}  // namespace walltest

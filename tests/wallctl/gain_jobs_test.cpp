@@ -1,0 +1,124 @@
+// Cabinet and module gains, backup and restore, through wallctl.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/wallctl/WallctlRun.h"
+
+namespace walltest {
+namespace {
+
+const sim::Gains kErased{127, 127, 127};  // an unwritten gain page reads all ones
+
+TEST_F(WallctlTest, CabinetSetStoresEveryModuleOfThatCabinetOnly) {
+  const auto result = wallctl({"--json", "cabinet", "set", "3", "64", "70", "80"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto json = result.json();
+  EXPECT_EQ(json["cabinet"], 3);
+  EXPECT_EQ(json["gains"], (nlohmann::json{{"red", 64}, {"green", 70}, {"blue", 80}}));
+  EXPECT_EQ(json["waitMs"], 75 + 12 * 150 + 140);
+  const sim::Wall& saved = savedWall();
+  for (int module = 0; module < 24; ++module) EXPECT_EQ(saved.cabinet(3).moduleGains(module), (sim::Gains{64, 70, 80}));
+  EXPECT_EQ(saved.cabinet(2).moduleGains(0), kErased);
+  EXPECT_EQ(saved.cabinet(4).moduleGains(0), kErased);
+}
+
+TEST_F(WallctlTest, CabinetPreviewStoresNothing) {
+  const auto result = wallctl({"cabinet", "preview", "3", "1", "1", "1"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("nothing stored"), std::string::npos) << result.out;
+  const sim::Cabinet& cabinet = savedWall().cabinet(3);
+  EXPECT_EQ(cabinet.matrix()[0], 129);
+  EXPECT_EQ(cabinet.moduleGains(0), kErased);
+}
+
+TEST_F(WallctlTest, ModuleGainsSetInOneRunReadInTheNext) {
+  ASSERT_EQ(wallctl({"module", "set", "3", "5", "64", "70", "80"}).exitCode, 0);
+  const auto result = wallctl({"--json", "module", "get", "3", "5"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.json()["gains"], (nlohmann::json{{"red", 64}, {"green", 70}, {"blue", 80}}));
+  EXPECT_EQ(savedWall().cabinet(3).moduleGains(4), kErased);
+}
+
+TEST_F(WallctlTest, ModuleSetWithApplyShowsTheGains) {
+  ASSERT_EQ(wallctl({"module", "set", "3", "5", "64", "70", "80", "--apply"}).exitCode, 0);
+  const sim::Cabinet& cabinet = savedWall().cabinet(3);
+  EXPECT_EQ(cabinet.displayedGainWords(4), cabinet.gainWords(4));
+  EXPECT_EQ(cabinet.applyCount(), 1);
+}
+
+TEST_F(WallctlTest, SilentCabinetIsReportedNotWritten) {
+  saveWall({.cabinetCount = 96});
+  wall().setCabinetPresent(5, false);
+  ASSERT_TRUE(wall().save(kStateFile));
+  const auto result = wallctl({"cabinet", "set", "5", "1", "1", "1"});
+  EXPECT_EQ(result.exitCode, 4);
+  EXPECT_NE(result.err.find("cabinet 5 does not answer"), std::string::npos) << result.err;
+  EXPECT_EQ(savedWall().cabinet(5).storesAccepted(), 0);
+}
+
+TEST_F(WallctlTest, RestoreBringsBackTheBackupOfAnEarlierRun) {
+  ASSERT_EQ(wallctl({"cabinet", "set", "3", "64", "70", "80"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"module", "set", "7", "23", "10", "20", "30"}).exitCode, 0);
+  const auto backup = wallctl({"--json", "backup", "--output", "copy.txt"});
+  ASSERT_EQ(backup.exitCode, 0) << backup.err;
+  EXPECT_EQ(backup.json()["cabinets"], 96);
+  EXPECT_EQ(ReadFile("copy.txt"), ReadFile("FlashDataFiles/FlashDataFiles.txt"));
+  ASSERT_EQ(wallctl({"--yes", "cabinet", "set", "all", "1", "2", "3"}).exitCode, 0);
+
+  const auto restore = wallctl({"--yes", "--json", "restore"});
+  ASSERT_EQ(restore.exitCode, 0) << restore.err;
+  EXPECT_EQ(restore.json()["waitMs"], 96 * (12 * 225 + 140));
+  const sim::Wall& saved = savedWall();
+  EXPECT_EQ(saved.cabinet(3).moduleGains(0), (sim::Gains{64, 70, 80}));
+  EXPECT_EQ(saved.cabinet(7).moduleGains(23), (sim::Gains{10, 20, 30}));
+  EXPECT_EQ(saved.cabinet(7).moduleGains(22), kErased);
+  EXPECT_EQ(saved.cabinet(50).moduleGains(0), kErased);
+}
+
+struct BadBackup {
+  const char* name;
+  std::string from;  // a line of a good backup
+  std::string to;
+  const char* message;
+};
+
+void PrintTo(const BadBackup& row, std::ostream* out) { *out << row.name; }
+
+class BadBackupTest : public WallctlTest, public ::testing::WithParamInterface<BadBackup> {};
+
+// A damaged backup is refused with the line that is wrong, before the
+// question and before any write to the wall.
+TEST_P(BadBackupTest, RestoreRefusesBeforeAnyWrite) {
+  ASSERT_EQ(wallctl({"backup"}).exitCode, 0);
+  const std::string path = "FlashDataFiles/FlashDataFiles.txt";
+  std::string text = ReadFile(path);
+  const size_t at = text.find(GetParam().from);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, GetParam().from.size(), GetParam().to);
+  std::ofstream(path, std::ios::binary) << text;
+  const std::string before = ReadFile(kStateFile);
+
+  const auto result = wallctl({"--yes", "restore"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+  EXPECT_EQ(ReadFile(kStateFile), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wallctl, BadBackupTest,
+    ::testing::Values(BadBackup{"GainAbove127", "Cabinet ID : 1\n0 :   127", "Cabinet ID : 1\n0 :   128",
+                                "line 27: the gain 128"},
+                      BadBackup{"MissingComma", "Cabinet ID : 2\n0 :   127,", "Cabinet ID : 2\n0 :   127 ",
+                                "line 52: expected module 0 of cabinet 2"},
+                      BadBackup{"EndsEarly", "Cabinet ID : 95\n", "", "line 2376: expected the header of cabinet 95"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WallctlTest, RestoreWithoutBackupSaysHowToMakeOne) {
+  const auto result = wallctl({"--yes", "restore"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("wallctl backup"), std::string::npos) << result.err;
+}
+
+}  // namespace
+}  // namespace walltest

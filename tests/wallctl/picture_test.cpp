@@ -1,0 +1,124 @@
+// The pictures wallctl draws: sizes as decoded from the files, and the
+// colours of the modules.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <memory>
+
+#include "tests/wallctl/WallctlRun.h"
+
+namespace walltest {
+namespace {
+
+struct Png {
+  int width = 0;
+  int height = 0;
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface{nullptr, cairo_surface_destroy};
+
+  // The colour at a point, 0..255 each.
+  std::array<int, 3> pixel(int x, int y) const {
+    const unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    const auto argb = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
+    return {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF), static_cast<int>(argb & 0xFF)};
+  }
+};
+
+Png Decode(const std::string& path) {
+  Png png;
+  png.surface.reset(cairo_image_surface_create_from_png(path.c_str()));
+  EXPECT_EQ(cairo_surface_status(png.surface.get()), CAIRO_STATUS_SUCCESS) << path;
+  png.width = cairo_image_surface_get_width(png.surface.get());
+  png.height = cairo_image_surface_get_height(png.surface.get());
+  return png;
+}
+
+// Layout of the wall picture: 20 px modules, 4 x 6 per cabinet, 10 px between
+// cabinets, a 16 px label above each, 20 px margins, a 30 px title and a 20 px
+// legend.
+constexpr int kCabinetWidth = 80;
+constexpr int kCabinetPitchX = 90;
+constexpr int kCabinetPitchY = 16 + 120 + 10;
+
+int WallWidth(int columns) { return 2 * 20 + columns * kCabinetWidth + (columns - 1) * 10; }
+int WallHeight(int rows) { return 2 * 20 + 30 + rows * (16 + 120) + (rows - 1) * 10 + 20; }
+
+// The middle of a module of a cabinet in a grid of `columns`.
+std::pair<int, int> ModuleCentre(int cabinet, int module, int columns) {
+  return {20 + (cabinet % columns) * kCabinetPitchX + (module % 4) * 20 + 10,
+          20 + 30 + (cabinet / columns) * kCabinetPitchY + 16 + (module / 4) * 20 + 10};
+}
+
+int Level(int gain) { return (gain * 255 + 63) / 127; }
+
+// Colours as drawn may round either way by one.
+::testing::AssertionResult Near(const std::array<int, 3>& actual, const std::array<int, 3>& expected) {
+  for (size_t i = 0; i < 3; ++i) {
+    if (std::abs(actual[i] - expected[i]) > 1) {
+      return ::testing::AssertionFailure() << "colour " << actual[0] << "," << actual[1] << "," << actual[2]
+                                           << " is not " << expected[0] << "," << expected[1] << "," << expected[2];
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(WallctlTest, WallPictureFromTheWallShowsEveryModulesGains) {
+  ASSERT_EQ(wallctl({"cabinet", "set", "13", "64", "127", "0"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"module", "set", "13", "6", "0", "0", "127"}).exitCode, 0);
+  const auto result = wallctl({"--json", "picture", "wall", "--width", "12", "-o", "wall.png"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const Png png = Decode("wall.png");
+  EXPECT_EQ(png.width, WallWidth(12));
+  EXPECT_EQ(png.height, WallHeight(8));
+  EXPECT_EQ(result.json()["width"], png.width);
+  EXPECT_EQ(result.json()["height"], png.height);
+  const auto [x0, y0] = ModuleCentre(13, 0, 12);
+  EXPECT_TRUE(Near(png.pixel(x0, y0), {Level(64), 255, 0}));
+  const auto [x6, y6] = ModuleCentre(13, 6, 12);
+  EXPECT_TRUE(Near(png.pixel(x6, y6), {0, 0, 255}));
+  const auto [xe, ye] = ModuleCentre(12, 0, 12);
+  EXPECT_TRUE(Near(png.pixel(xe, ye), {255, 255, 255}));
+}
+
+TEST_F(WallctlTest, WallPictureFromABackupFileNeedsNoWall) {
+  ASSERT_EQ(wallctl({"cabinet", "set", "95", "10", "20", "30"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"backup", "--output", "gains.txt"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"sim", "reset", "--no-bridge"}).exitCode, 0);
+  const auto result = wallctl({"picture", "wall", "--backup", "gains.txt", "--width", "16", "-o", "backup.png"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const Png png = Decode("backup.png");
+  EXPECT_EQ(png.width, WallWidth(16));
+  EXPECT_EQ(png.height, WallHeight(6));
+  const auto [x, y] = ModuleCentre(95, 23, 16);
+  EXPECT_TRUE(Near(png.pixel(x, y), {Level(10), Level(20), Level(30)}));
+}
+
+TEST_F(WallctlTest, WallPictureCrossesCabinetsThatDoNotAnswer) {
+  ASSERT_EQ(wallctl({"sim", "reset", "--cabinets", "8", "--missing", "2"}).exitCode, 0);
+  const auto result = wallctl({"picture", "wall", "--cabinets", "8", "--width", "4"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const Png png = Decode("wall.png");
+  EXPECT_EQ(png.width, WallWidth(4));
+  EXPECT_EQ(png.height, WallHeight(2));
+  const auto [x, y] = ModuleCentre(2, 1, 4);
+  EXPECT_NE(png.pixel(x, y), (std::array<int, 3>{255, 255, 255}));
+}
+
+TEST_F(WallctlTest, GammaPlotAsPngAndSvg) {
+  ASSERT_EQ(wallctl({"image", "build", WALLCTL_EXAMPLES "/demo-image.json", "demo.bin"}).exitCode, 0);
+  const auto result = wallctl({"--json", "image", "plot", "demo.bin", "--png", "g.png", "--svg", "g.svg"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const Png png = Decode("g.png");
+  // Three 300 x 300 panels with 50 px of axis each, 20 px apart, 20 px margins,
+  // a 30 px title.
+  EXPECT_EQ(png.width, 20 + 3 * (50 + 300) + 2 * 20 + 20);
+  EXPECT_EQ(png.height, 20 + 30 + 25 + 300 + 50);
+  EXPECT_EQ(result.json()["width"], png.width);
+  const std::string svg = ReadFile("g.svg");
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+  EXPECT_NE(svg.find("width=\"" + std::to_string(png.width) + "pt\""), std::string::npos) << svg.substr(0, 300);
+}
+
+}  // namespace
+}  // namespace walltest

@@ -1,0 +1,55 @@
+// Serial numbers and PC records through wallctl.
+#include <gtest/gtest.h>
+
+#include "tests/wallctl/WallctlRun.h"
+
+namespace walltest {
+namespace {
+
+TEST_F(WallctlTest, SerialNumberWrittenInOneRunReadInTheNext) {
+  ASSERT_EQ(wallctl({"serial", "write", "3", "SN-0042 A"}).exitCode, 0);
+  const auto result = wallctl({"--json", "serial", "read", "3"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.json()["serial"], "SN-0042 A");
+  EXPECT_EQ(result.json()["erased"], false);
+  EXPECT_EQ(result.json()["page"], 24);
+  // Two characters per register, the first in the low byte.
+  EXPECT_EQ(savedWall().cabinet(3).page(24).serialWords[0], ('N' << 8) | 'S');
+}
+
+TEST_F(WallctlTest, SerialNumberOfAnErasedPageShowsItsBytes) {
+  const auto result = wallctl({"--json", "serial", "read", "3", "--page", "29"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.json()["erased"], true);
+  EXPECT_EQ(result.json()["serial"].get<std::string>().substr(0, 8), "\\xFF\\xFF");
+}
+
+TEST_F(WallctlTest, PcRecordAsTextAndAsNumbers) {
+  ASSERT_EQ(wallctl({"pc", "write", "3", "18DEC-S007"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"pc", "write", "4", "--year", "19", "--month", "1", "--number", "42"}).exitCode, 0);
+  const auto three = wallctl({"--json", "pc", "read", "3"});
+  ASSERT_EQ(three.exitCode, 0) << three.err;
+  EXPECT_EQ(three.json()["text"], "18DEC-S007");
+  EXPECT_EQ(three.json()["year"], 18);
+  EXPECT_EQ(three.json()["month"], 12);
+  EXPECT_EQ(three.json()["number"], 7);
+  const auto four = wallctl({"pc", "read", "4"});
+  EXPECT_NE(four.out.find("19JAN-S042"), std::string::npos) << four.out;
+}
+
+TEST_F(WallctlTest, PcRecordOutsideItsRangesIsRefusedUnwritten) {
+  const auto result = wallctl({"pc", "write", "3", "17DEC-S001"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("refused"), std::string::npos) << result.err;
+  EXPECT_EQ(savedWall().cabinet(3).page(25), sim::FlashPage{});
+}
+
+TEST_F(WallctlTest, PcReadOfAnUnwrittenPageFails) {
+  const auto result = wallctl({"--json", "pc", "read", "3"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.json()["valid"], false);
+  EXPECT_NE(result.err.find("no valid PC record"), std::string::npos) << result.err;
+}
+
+}  // namespace
+}  // namespace walltest

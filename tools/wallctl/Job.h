@@ -1,0 +1,106 @@
+#pragma once
+// What every job of wallctl shares: the global options, the exit codes, the
+// failure that ends a job, and the registry through which each area adds its
+// subcommands.
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+namespace wallctl {
+
+class Session;
+class Report;
+
+enum class ExitCode : int {
+  Done = 0,
+  Failed = 1,        // an operation reported failure, or a file was unusable
+  Usage = 2,         // bad arguments
+  NotConfirmed = 3,  // a job that overwrites the wall or the EEPROM was not confirmed
+  NoConnection = 4,  // no bridge, or the screen does not answer
+};
+
+// Ends a job with a message that says what failed.
+class JobError : public std::runtime_error {
+ public:
+  JobError(ExitCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  ExitCode code() const { return code_; }
+
+ private:
+  ExitCode code_;
+};
+
+inline JobError Failure(const std::string& message) { return JobError(ExitCode::Failed, message); }
+
+enum class BridgeKind { Simulated, Usb };
+
+struct Options {
+  std::string wallFile = "simulated-wall.txt";
+  BridgeKind bridge = BridgeKind::Simulated;
+  bool fast = false;
+  bool trace = false;
+  bool json = false;
+  bool quiet = false;
+  bool yes = false;
+};
+
+struct Job {
+  // Talks to the wall (opens the bridge; the simulated wall's state is loaded
+  // before and saved after). Jobs on files alone leave the wall alone.
+  bool usesWall = true;
+  // Runs after parsing, before anything touches the wall: checks the job's
+  // files and arguments (throwing JobError), may set usesWall and confirm.
+  std::function<void(Job&)> prepare;
+  // Set for jobs that overwrite the whole wall or the EEPROM: what is about to
+  // be lost, asked before the job runs.
+  std::string confirm;
+  std::function<void(Session&, Report&)> run;
+};
+
+// The jobs of the command line; the subcommand that parsing selects chooses one.
+class Jobs {
+ public:
+  Job& add(CLI::App* subcommand);
+  Job* chosen() const { return chosen_; }
+
+ private:
+  std::deque<Job> jobs_;
+  Job* chosen_ = nullptr;
+};
+
+// Cabinet ID argument value for all cabinets at once.
+constexpr int kAllCabinets = 1000;
+// Cabinet IDs that have a slave address of their own (slaves 16..127).
+constexpr int kMaxCabinetId = 111;
+
+// A group of jobs ("cabinet set", "cabinet preview"): one of them must follow.
+CLI::App* AddGroup(CLI::App& app, const std::string& name, const std::string& description);
+
+// Arguments read as decimal numbers (and 0x hexadecimal where allowed), so
+// that a leading zero never turns a gain into an octal number.
+CLI::Option* AddNumber(CLI::App* app, const std::string& name, int& target, int min, int max,
+                       const std::string& description, bool hex = false);
+// A cabinet ID 0..111, or "all" when allowAll (stored as kAllCabinets).
+CLI::Validator CabinetId(bool allowAll);
+// The positional cabinet argument.
+CLI::Option* AddCabinet(CLI::App* app, int& target, bool allowAll, const std::string& description);
+// "on" or "off".
+CLI::Option* AddSwitch(CLI::App* app, bool& target);
+
+std::string CabinetName(int cabinetId);
+
+// A prepare step for jobs whose cabinet argument may be "all": a write to
+// every cabinet replaces what each held, so it is confirmed first.
+template <typename Args>
+std::function<void(Job&)> ConfirmWhenAll(std::shared_ptr<Args> args, std::string whatIsLost) {
+  return [args, whatIsLost](Job& job) {
+    if (args->cabinet == kAllCabinets) job.confirm = whatIsLost;
+  };
+}
+
+}  // namespace wallctl

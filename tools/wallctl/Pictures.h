@@ -1,0 +1,40 @@
+#pragma once
+// Pictures for the engineer: the wall with every module coloured by its gains,
+// and the gamma curves of an image.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/wallctl/BackupFile.h"
+
+namespace wallctl {
+
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+
+// One cabinet of the wall picture: its gains, or none when it did not answer.
+using CabinetPicture = std::optional<CabinetGains>;
+
+// Cabinets in rows of `columns`, cabinet 0 at the top left; each cabinet
+// shows its 4 x 6 modules as seen from the front, each in the colour of its
+// gains (127 is full brightness), outlined where it differs from the rest of
+// its cabinet. Writes a PNG.
+PictureSize DrawWall(const std::vector<CabinetPicture>& cabinets, int columns, const std::string& title,
+                     const std::string& pngPath);
+
+// The three colour curves of one gamma set; absent sets get an empty panel.
+struct GammaPanel {
+  std::string title;
+  bool present = false;
+  std::array<const int*, 3> tables{};  // red, green, blue: 4096 values of 18 bits
+};
+
+// One panel per set, side by side; a PNG, an SVG, or both (empty path: none).
+PictureSize DrawGamma(const std::vector<GammaPanel>& panels, const std::string& title, const std::string& pngPath,
+                      const std::string& svgPath);
+
+}  // namespace wallctl

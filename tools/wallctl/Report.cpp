@@ -1,0 +1,89 @@
+#include "tools/wallctl/Report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace wallctl {
+
+void Report::setWaits(long long milliseconds, bool virtualTime) {
+  waits_ = milliseconds;
+  virtualTime_ = virtualTime;
+  data["waitMs"] = milliseconds;
+}
+
+void Report::print(std::ostream& out, bool json, bool quiet) const {
+  if (json) {
+    nlohmann::json document = data;
+    if (!trace_.empty()) document["trace"] = trace_;
+    out << document.dump(2) << '\n';
+    return;
+  }
+  for (const std::string& line : lines_) out << line << '\n';
+  if (waits_ > 0 && !quiet) {
+    if (virtualTime_) {
+      out << "waits: " << Duration(waits_) << " on hardware (virtual time here)\n";
+    } else {
+      out << "waits: " << Duration(waits_) << '\n';
+    }
+  }
+  for (const std::string& line : trace_) out << line << '\n';
+}
+
+std::string Printable(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      text += c;
+    } else if (byte == '\\') {
+      text += "\\\\";
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      text += escaped;
+    }
+  }
+  return text;
+}
+
+std::string FieldText(const void* field, size_t size) {
+  const auto* begin = static_cast<const char*>(field);
+  return std::string(begin, std::find(begin, begin + size, '\0'));
+}
+
+std::string Hex16(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", value & 0xFFFF);
+  return text;
+}
+
+std::string Duration(long long milliseconds) {
+  char text[32];
+  if (milliseconds < 1000) {
+    std::snprintf(text, sizeof text, "%lld ms", milliseconds);
+  } else if (milliseconds < 60'000) {
+    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(milliseconds) / 1000.0);
+  } else {
+    const long long seconds = (milliseconds + 500) / 1000;
+    std::snprintf(text, sizeof text, "%lld min %lld s", seconds / 60, seconds % 60);
+  }
+  return text;
+}
+
+std::string Ranges(const std::vector<int>& sortedIds) {
+  std::string text;
+  for (size_t first = 0; first < sortedIds.size();) {
+    size_t last = first;
+    while (last + 1 < sortedIds.size() && sortedIds[last + 1] == sortedIds[last] + 1) ++last;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(sortedIds[first]);
+    if (last > first) {
+      text += '-';
+      text += std::to_string(sortedIds[last]);
+    }
+    first = last + 1;
+  }
+  return text.empty() ? "none" : text;
+}
+
+}  // namespace wallctl

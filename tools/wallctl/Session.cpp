@@ -1,0 +1,52 @@
+#include "tools/wallctl/Session.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "transport/BusMap.h"
+
+namespace wallctl {
+namespace {
+
+JobError NoBridge() { return JobError(ExitCode::NoConnection, "no USB-to-I2C bridge found"); }
+
+}  // namespace
+
+Session::Session(const Options& options, bool drawProgress) : options_(options), waits_(drawProgress) {}
+
+LumitrimPort& Session::lumitrim() {
+  if (!portOpen_) {
+    if (!port_.isCabinetConnectionOpen()) throw NoBridge();
+    portOpen_ = true;
+  }
+  return port_;
+}
+
+Quillon& Session::quillon() {
+  if (!quillon_) quillon_ = std::make_unique<Quillon>();
+  if (!quillonOpen_) {
+    if (!quillon_->OpenCabinetConnection()) throw NoBridge();
+    quillonOpen_ = true;
+  }
+  return *quillon_;
+}
+
+Quillon& Session::imageTool() {
+  if (!imageTool_) imageTool_ = std::make_unique<Quillon>();
+  return *imageTool_;
+}
+
+void LoadImage(Quillon& quillon, const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) throw Failure("cannot read the image file " + path);
+  if (size != static_cast<std::uintmax_t>(transport::kEepromSize)) {
+    throw Failure(path + " is not an EEPROM image: " + std::to_string(size) + " bytes, an image has " +
+                  std::to_string(transport::kEepromSize));
+  }
+  if (!quillon.ReadBinFile(false, path.c_str())) {
+    throw Failure(path + " is not a valid EEPROM image: its header or a section does not match its checksum");
+  }
+}
+
+}  // namespace wallctl

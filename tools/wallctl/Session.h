@@ -1,0 +1,45 @@
+#pragma once
+// One run of wallctl against the wall: the two library ports, opened on the
+// bridge when a job first needs them, and the watch over their waits.
+
+#include <memory>
+#include <string>
+
+#include "lumitrim/LumitrimPort.h"
+#include "quillon/Quillon.h"
+#include "tools/wallctl/Job.h"
+#include "tools/wallctl/Progress.h"
+
+namespace wallctl {
+
+class Session {
+ public:
+  Session(const Options& options, bool drawProgress);
+
+  const Options& options() const { return options_; }
+
+  // Lumitrim's port with the bridge opened; JobError (NoConnection) when no
+  // bridge is attached.
+  LumitrimPort& lumitrim();
+  // Quillon with the bridge opened.
+  Quillon& quillon();
+  // A Quillon for image files alone: it never touches the bridge.
+  Quillon& imageTool();
+
+  WaitWatch& waits() { return waits_; }
+
+ private:
+  const Options& options_;
+  WaitWatch waits_;
+  LumitrimPort port_;
+  bool portOpen_ = false;
+  std::unique_ptr<Quillon> quillon_;
+  bool quillonOpen_ = false;
+  std::unique_ptr<Quillon> imageTool_;
+};
+
+// Loads the image file into the Quillon, after checking that it is one: an
+// EEPROM-sized file that parses. JobError (Failed) otherwise.
+void LoadImage(Quillon& quillon, const std::string& path);
+
+}  // namespace wallctl

@@ -1,0 +1,59 @@
+#include "tools/wallctl/WallQueries.h"
+
+#include "quillon/ImageFormat.h"
+#include "tools/wallctl/Job.h"
+#include "transport/BusMap.h"
+#include "transport/CUSB_I2C.h"
+
+namespace wallctl {
+namespace {
+
+// The EEPROM's own version record: length byte, text, checksum byte; Quillon's
+// check reads this much of it.
+constexpr int kVersionRecordRead = 256;
+
+}  // namespace
+
+int ReadCabinetRegister(int cabinetId, int reg) {
+  return CUSB_I2C().ReadWord(reg, cabinetId + transport::kCabinetSlaveBase);
+}
+
+bool CabinetAnswers(const LumitrimPort& port, int cabinetId) {
+  return ReadCabinetRegister(cabinetId, port.EnableStatus) != 0;
+}
+
+void RequireCabinet(const LumitrimPort& port, int cabinetId) {
+  if (cabinetId != kAllCabinets && !CabinetAnswers(port, cabinetId)) {
+    throw JobError(ExitCode::NoConnection, "cabinet " + std::to_string(cabinetId) + " does not answer at its address");
+  }
+}
+
+void PulseApplyChanges(LumitrimPort& port) {
+  port.DisplayChangesCC(false);
+  port.DisplayChangesCC(true);
+}
+
+ModuleGains ReadModule(LumitrimPort& port, int cabinetId, int module) {
+  // Three groups of three decimal digits, each 100 + a gain.
+  const int packed = port.ReadModuleGain(cabinetId, module, 0);
+  return {packed / 1'000'000 - 100, packed / 1000 % 1000 - 100, packed % 1000 - 100};
+}
+
+std::vector<int> AnsweringCabinets(const LumitrimPort& port, int count) {
+  std::vector<int> ids;
+  for (int id = 0; id < count; ++id) {
+    if (CabinetAnswers(port, id)) ids.push_back(id);
+  }
+  return ids;
+}
+
+std::optional<std::string> ReadVersionRecord(Quillon& quillon) {
+  if (!quillon.CheckVersion()) return std::nullopt;
+  int bytes[kVersionRecordRead] = {};
+  quillon.ReadMultiData_EP(quillon::image::version::kFixedOffset, bytes, kVersionRecordRead);
+  std::string text;
+  for (int i = 1; i <= bytes[0] && i < kVersionRecordRead; ++i) text += static_cast<char>(bytes[i]);
+  return text;
+}
+
+}  // namespace wallctl

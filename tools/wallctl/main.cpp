@@ -1,0 +1,127 @@
+// wallctl: the calibration engineer's command line for an LED wall, over the
+// USB-to-I2C bridge; the simulated wall by default.
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "platform/Clock.h"
+#include "platform/Terminal.h"
+#include "tools/wallctl/Confirm.h"
+#include "tools/wallctl/Job.h"
+#include "tools/wallctl/Jobs.h"
+#include "tools/wallctl/Report.h"
+#include "tools/wallctl/Session.h"
+#include "tools/wallctl/Simulation.h"
+
+namespace wallctl {
+namespace {
+
+void AddGlobalOptions(CLI::App& app, Options& options) {
+  app.add_option("--wall", options.wallFile, "state file of the simulated wall, kept between runs")
+      ->default_val(options.wallFile);
+  app.add_option_function<std::string>(
+         "--bridge",
+         [&options](const std::string& kind) { options.bridge = kind == "usb" ? BridgeKind::Usb : BridgeKind::Simulated; },
+         "sim: the simulated wall (the default when built in); usb: the bridge library as it is, no state file")
+      ->check(CLI::IsMember({"sim", "usb"}));
+  app.add_flag("--fast", options.fast, "run the waits on virtual time (simulated wall only)");
+  app.add_flag("--trace", options.trace, "print every bridge call and wait (simulated wall only)");
+  app.add_flag("--json", options.json, "print the result as JSON");
+  app.add_flag("-q,--quiet", options.quiet, "no progress bar and no note on the waits");
+  app.add_flag("-y,--yes", options.yes, "do not ask before overwriting the whole wall or the EEPROM");
+}
+
+void CheckOptions(const Options& options) {
+  if (options.bridge == BridgeKind::Usb && (options.fast || options.trace)) {
+    throw JobError(ExitCode::Usage, "--fast and --trace need the simulated wall (--bridge sim)");
+  }
+}
+
+void PrintFailure(const JobError& error, const Options& options, const Report& report) {
+  std::cerr << "wallctl: " << error.what() << '\n';
+  if (error.code() == ExitCode::Usage) std::cerr << "Run with --help for more information.\n";
+  if (options.json) {
+    nlohmann::json document = report.data;
+    document["error"] = error.what();
+    document["exitCode"] = static_cast<int>(error.code());
+    std::cout << document.dump(2) << '\n';
+  }
+}
+
+// Runs a job on the wall: the simulated wall's state is loaded before and
+// kept after, whether the job succeeds or not, as the hardware would keep it.
+void RunOnWall(const Options& options, Job& job, Session& session, Report& report) {
+  const bool simulated = options.bridge == BridgeKind::Simulated;
+  if (simulated) simulation::Begin(options.wallFile, options.trace);
+  platform::SetVirtualTime(options.fast);
+  try {
+    job.run(session, report);
+  } catch (...) {
+    if (simulated) simulation::End(options.wallFile);
+    throw;
+  }
+  report.setWaits(session.waits().total(), platform::IsVirtualTime());
+  if (simulated) {
+    simulation::End(options.wallFile);
+    if (options.trace) report.setTrace(simulation::TraceLines());
+  }
+}
+
+int Run(const Options& options, Job& job) {
+  Report report;
+  try {
+    CheckOptions(options);
+    if (job.prepare) job.prepare(job);
+    if (!job.confirm.empty()) Confirm(job.confirm, options.yes);
+    const bool draw = !options.quiet && platform::IsTerminal(platform::StandardStream::Output);
+    Session session(options, draw);
+    if (job.usesWall) {
+      RunOnWall(options, job, session, report);
+    } else {
+      job.run(session, report);
+    }
+  } catch (const JobError& error) {
+    PrintFailure(error, options, report);
+    return static_cast<int>(error.code());
+  } catch (const std::exception& error) {
+    PrintFailure(Failure(error.what()), options, report);
+    return static_cast<int>(ExitCode::Failed);
+  }
+  report.print(std::cout, options.json, options.quiet);
+  return static_cast<int>(ExitCode::Done);
+}
+
+}  // namespace
+}  // namespace wallctl
+
+int main(int argc, char** argv) {
+  using namespace wallctl;
+  Options options;
+  if (!simulation::Built()) options.bridge = BridgeKind::Usb;
+  CLI::App app("Calibrate an LED wall over the USB-to-I2C bridge: cabinet and module gains, backups, records, "
+               "the controller EEPROM, gamma and demo modes, pictures.",
+               "wallctl");
+  app.fallthrough();
+  app.require_subcommand(1);
+  app.footer("Runs on the simulated wall, kept in the --wall file, unless --bridge usb is given.\n"
+             "Exit codes: 0 done, 1 failed, 2 bad arguments, 3 not confirmed, 4 no bridge or no answer.");
+  AddGlobalOptions(app, options);
+  Jobs jobs;
+  AddWallJobs(app, jobs);
+  AddGainJobs(app, jobs);
+  AddRecordJobs(app, jobs);
+  AddEepromJobs(app, jobs);
+  AddImageJobs(app, jobs);
+  AddPictureJobs(app, jobs);
+  simulation::AddJobs(app, jobs);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error) == 0 ? 0 : static_cast<int>(ExitCode::Usage);
+  }
+  if (jobs.chosen() == nullptr) {
+    std::cerr << app.help();
+    return static_cast<int>(ExitCode::Usage);
+  }
+  return Run(options, *jobs.chosen());
+}

@@ -8,8 +8,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 bash scripts/install-deps.sh
+echo "building wallctl (release build in build/release) ..."
 cmake --preset release >/dev/null
-cmake --build --preset release --target wallctl
+cmake --build --preset release --target wallctl >"${TMPDIR:-/tmp}/wallctl-demo-build.log" 2>&1 ||
+  { cat "${TMPDIR:-/tmp}/wallctl-demo-build.log"; exit 1; }
 wallctl="$root/build/release/bin/wallctl"
 
 # The default folder starts afresh each time; a folder given must be empty.

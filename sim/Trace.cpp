@@ -22,7 +22,10 @@ std::string Target(const Access& access) { return Hex(access.bus, 2) + ":" + std
 std::string Values(const std::vector<int>& data) {
   std::string text = "[";
   const std::size_t shown = std::min(data.size(), kValuesShown);
-  for (std::size_t i = 0; i < shown; ++i) text += (i == 0 ? "" : " ") + std::to_string(data[i]);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) text += ' ';
+    text += std::to_string(data[i]);
+  }
   if (data.size() > shown) text += " ...";
   return text + "]";
 }

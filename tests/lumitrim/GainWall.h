@@ -13,9 +13,6 @@
 
 namespace walltest {
 
-// Names each row of a parameterized table after its `name` field.
-inline constexpr auto RowName = [](const auto& row) { return std::string(row.param.name); };
-
 using Matrix = std::array<int, 9>;  // Matrix0 .. Matrix8
 using Words = std::array<int, 3>;   // red, green, blue
 
@@ -51,12 +48,3 @@ class GainWallTest : public WallTest {
 
 }  // namespace walltest
 
-// The tables' row types live in each test file's unnamed namespace; GoogleTest
-// finds a printer only there, so this one joins it: a row prints as its name.
-namespace {
-template <typename Row>
-  requires requires(const Row& row) { row.name; }
-void PrintTo(const Row& row, std::ostream* os) {
-  *os << row.name;
-}
-}  // namespace

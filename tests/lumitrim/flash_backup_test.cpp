@@ -263,7 +263,6 @@ struct FileCase {
   const char* name;
   std::string (*edit)(std::string text);
 };
-void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
@@ -359,7 +358,6 @@ struct LineEndCase {
   const char* name;
   const char* lineEnd;
 };
-void PrintTo(const LineEndCase& c, std::ostream* out) { *out << c.name; }
 
 class RestoreRoundTripTest : public FlashBackupTest, public ::testing::WithParamInterface<LineEndCase> {};
 

@@ -70,6 +70,8 @@ struct AddressCase {
   int bus;
 };
 
+void PrintTo(const AddressCase& c, std::ostream* out) { *out << "cabinet " << c.cabinetId; }
+
 class Addressing : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(Addressing, CabinetIdGivesSlaveAndBusAddress) {

@@ -197,7 +197,6 @@ struct StoredPcCase {
   const char* text;  // nullptr: not a valid record
   int packed;
 };
-void PrintTo(const StoredPcCase& c, std::ostream* out) { *out << c.name; }
 
 class StoredPcTest : public RecordsTest, public ::testing::WithParamInterface<StoredPcCase> {};
 
@@ -257,7 +256,6 @@ struct RejectedTextCase {
   const char* name;
   const char* text;  // nullptr: no buffer
 };
-void PrintTo(const RejectedTextCase& c, std::ostream* out) { *out << c.name; }
 
 class RejectedPcTextTest : public RecordsTest, public ::testing::WithParamInterface<RejectedTextCase> {};
 
@@ -292,7 +290,6 @@ struct RejectedNumbersCase {
   int year, month, number;
   bool resetsTable;
 };
-void PrintTo(const RejectedNumbersCase& c, std::ostream* out) { *out << c.name; }
 
 class RejectedPcNumbersTest : public RecordsTest, public ::testing::WithParamInterface<RejectedNumbersCase> {};
 

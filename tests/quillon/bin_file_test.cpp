@@ -36,7 +36,6 @@ struct BinCase {
   std::function<Bytes()> image;  // what Image holds afterwards
 };
 
-void PrintTo(const BinCase& c, std::ostream* out) { *out << c.name; }
 
 class ReadBin : public WallTest, public ::testing::WithParamInterface<BinCase> {};
 

@@ -185,7 +185,6 @@ struct DumpCase {
   std::string text;
 };
 
-void PrintTo(const DumpCase& c, std::ostream* out) { *out << c.name; }
 
 class SaveDump : public WallTest, public ::testing::WithParamInterface<DumpCase> {};
 
@@ -273,7 +272,6 @@ struct VersionRecord {
   bool wellFormed;
 };
 
-void PrintTo(const VersionRecord& c, std::ostream* out) { *out << c.name; }
 
 Bytes Record(const std::string& text, int sumChange = 0) {
   Bytes record{static_cast<std::uint8_t>(text.size())};

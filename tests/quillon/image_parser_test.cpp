@@ -121,7 +121,6 @@ struct ImageCase {
   bool parses;
 };
 
-void PrintTo(const ImageCase& c, std::ostream* out) { *out << c.name; }
 
 class ParseImage : public ::testing::TestWithParam<ImageCase> {};
 

@@ -16,6 +16,7 @@
 #include "imagewriter/ImageWriter.h"
 #include "quillon/ImageFormat.h"
 #include "quillon/Quillon.h"
+#include "tests/support/TableRows.h"
 
 namespace quillontest {
 

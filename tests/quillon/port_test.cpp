@@ -70,7 +70,6 @@ struct EnableCase {
   bool enabled;
 };
 
-void PrintTo(const EnableCase& c, std::ostream* out) { *out << c.name; }
 
 class CheckEnTest : public WallTest, public ::testing::WithParamInterface<EnableCase> {};
 
@@ -131,7 +130,6 @@ struct EepromWriteCase {
   sim::Trace expected;  // built from Ramp(256, 0x4100)
 };
 
-void PrintTo(const EepromWriteCase& c, std::ostream* out) { *out << c.name; }
 
 const std::vector<int> kWords = Ramp(256, 0x4100);
 
@@ -169,7 +167,6 @@ struct EepromReadCase {
   std::vector<std::pair<int, int>> transfers;  // bus address, device offset of each
 };
 
-void PrintTo(const EepromReadCase& c, std::ostream* out) { *out << c.name; }
 
 class ReadMultiDataEp : public WallTest, public ::testing::WithParamInterface<EepromReadCase> {};
 

@@ -9,6 +9,7 @@
 
 #include "sim/SimulatedWall.h"
 #include "sim/Trace.h"
+#include "tests/support/TableRows.h"
 
 namespace walltest {
 

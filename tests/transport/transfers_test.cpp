@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Values, WordPacking,
                                            WordCase{"v258_plus_65536", 258 + 65536, 1, 2},
                                            WordCase{"v3FFF", 0x3FFF, 0x3F, 0xFF},
                                            WordCase{"minus1", -1, 0xFF, 0xFF}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         walltest::RowName);
 
 TEST_F(TransferTest, WordReadCombinesTheFirstTwoReplyBytes) {
   wall().cabinet(0).setReg(200, 0x3FFF);
@@ -92,7 +92,7 @@ TEST_P(BlockLimits, CountsOutsideTheBridgeLimitMakeNoCall) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, BlockLimits,
                          ::testing::Values(LimitCase{"minus1", -1}, LimitCase{"over4096", 4097}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         walltest::RowName);
 
 TEST_F(TransferTest, BlockOf4096EntriesIsOneTransfer) {
   std::vector<int> values(4096, 7);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows deliverables: cross-built with mingw-w64, checked to need no DLL
-# beyond Windows' own and each other, the native suite run under Wine, and
-# real waits through the Windows clock measured.
+# beyond Windows' own and each other, the native suite run under Wine, real
+# waits through the Windows clock measured, and the managed libraries' NuGet
+# packages given the Windows DLLs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -73,3 +74,32 @@ ctest --preset windows -j "$jobs"
 
 echo "-- real waits under Wine:"
 "$bin/wine-run" "$bin/wait_accuracy.exe"
+
+# The managed libraries' NuGet packages, packed again with the Windows DLLs
+# under runtimes/win-x64/native/ beside the Linux libraries.
+export DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 DOTNET_SKIP_FIRST_TIME_EXPERIENCE=1
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j "$jobs" --target tessmoor_native rimshade_native
+packages=build/dotnet/packages
+rm -f "$packages"/*.nupkg
+for project in bindings/tessmoor/Tessmoor.csproj bindings/rimshade/Rimshade.csproj; do
+  dotnet pack "$project" -c Release -p:WallNativeDir="$root/build/dev/bin" \
+    -p:WallWindowsNativeDir="$root/$bin" >/dev/null
+done
+check_natives() {
+  local package=$1 runtime=$2
+  shift 2
+  local listing
+  listing=$(unzip -Z1 "$package")
+  for library in "$@"; do
+    if ! grep -qx "runtimes/$runtime/native/$library" <<<"$listing"; then
+      echo "$package lacks runtimes/$runtime/native/$library" >&2
+      exit 1
+    fi
+  done
+  echo "$(basename "$package"): $runtime: $*"
+}
+check_natives "$packages"/Tessmoor.[0-9]*.nupkg win-x64 TessmoorNative.dll Quillon.dll Tavlink.dll wallplatform.dll
+check_natives "$packages"/Tessmoor.[0-9]*.nupkg linux-x64 libTessmoorNative.so libquillon.so libtavlink.so libwallplatform.so
+check_natives "$packages"/Rimshade.[0-9]*.nupkg win-x64 RimshadeNative.dll Ferrox.dll Tavlink.dll wallplatform.dll
+check_natives "$packages"/Rimshade.[0-9]*.nupkg linux-x64 libRimshadeNative.so libferrox.so libtavlink.so libwallplatform.so

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "lumitrim/BackupFile.h"
+#include "lumitrim/BackupFormat.h"
 #include "lumitrim/GainPage.h"
 #include "lumitrim/LumitrimPort.h"
 #include "lumitrim/RegisterMap.h"
@@ -39,7 +39,7 @@ void AddressBackupCabinet(LumitrimPort& port, int cabinet) {
 int GainPageOfPair(int k) { return kModulesPerGainPage * k; }
 
 // Reads the backup file one line at a time against the scan formats of
-// BackupFile.h, with scanf's meaning of a blank, "%*s" and "%d", but never
+// BackupFormat.h, with scanf's meaning of a blank, "%*s" and "%d", but never
 // across a line end and without overflowing on long numbers.
 class LineReader {
  public:

@@ -1,6 +1,6 @@
 #pragma once
 // The flash backup file that Lumitrim writes and restores from
-// (lumitrim/BackupFile.h): 96 blocks, one per cabinet, of a header line and
+// (lumitrim/BackupFormat.h): 96 blocks, one per cabinet, of a header line and
 // 24 module lines. Read line by line with the formats the restore reads it
 // with, and checked whole before anything uses it.
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lumitrim/BackupFile.h"
+#include "lumitrim/BackupFormat.h"
 
 namespace wallctl {
 

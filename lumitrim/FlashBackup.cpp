@@ -165,7 +165,11 @@ bool ReadBackupFile(BackupTable& table) {
 
 int LumitrimPort::ReadCabinetFlashdata() {
   platform::CreateFolder(LocalPath(backup::kFolder));
-  std::FILE* file = std::fopen(LocalPath(backup::kFile).c_str(), backup::kWriteMode);
+  // Written beside the earlier backup and moved over it when whole: a backup
+  // that fails half way must not cost the engineer the last good one.
+  const std::string path = LocalPath(backup::kFile);
+  const std::string replacement = platform::ReplacementPath(path);
+  std::FILE* file = std::fopen(replacement.c_str(), backup::kWriteMode);
   if (file == nullptr) return failCode;
   for (int cabinet = 0; cabinet < backup::kBlockCount; ++cabinet) {
     AddressBackupCabinet(*this, cabinet);
@@ -182,7 +186,11 @@ int LumitrimPort::ReadCabinetFlashdata() {
   }
   // A backup that did not reach the disk whole must not pass for one.
   const bool written = std::ferror(file) == 0;
-  return std::fclose(file) == 0 && written ? doneCode : failCode;
+  if (std::fclose(file) != 0 || !written) {
+    std::remove(replacement.c_str());
+    return failCode;
+  }
+  return platform::ReplaceFile(replacement, path) ? doneCode : failCode;
 }
 
 int LumitrimPort::WriteCabinetFlashData() {

@@ -1,6 +1,19 @@
 #include "platform/Files.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace platform {
+
+std::string ReplacementPath(const std::string& path) { return path + ".new"; }
+
+bool ReplaceFile(const std::string& from, const std::string& to) {
+  std::error_code error;
+  std::filesystem::rename(from, to, error);
+  if (!error) return true;
+  std::filesystem::remove(from, error);
+  return false;
+}
 
 std::string NativePath(std::string_view windowsPath) {
   std::string path(windowsPath);

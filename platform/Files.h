@@ -29,4 +29,11 @@ PLATFORM_EXPORT bool FileExists(const std::string& path);
 // Creates one folder; true when it exists afterwards.
 PLATFORM_EXPORT bool CreateFolder(const std::string& path);
 
+// Files that replace a precious earlier one (a backup, a dump) are written
+// beside it under this name and then moved over it in one step, so that a
+// write that fails half way leaves the earlier file whole.
+PLATFORM_EXPORT std::string ReplacementPath(const std::string& path);
+// Moves `from` over `to`; on failure `from` is removed and `to` is untouched.
+PLATFORM_EXPORT bool ReplaceFile(const std::string& from, const std::string& to);
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Files.h"
 #include "platform/SaveDialog.h"
 #include "quillon/ImageFormat.h"
 #include "quillon/Quillon.h"
@@ -22,11 +23,18 @@ constexpr platform::SaveDialogOptions kBinFileDialog{
 
 }  // namespace
 
+// Written beside the file it replaces and moved over it when whole, so that a
+// failed write leaves the earlier image as it was.
 bool WriteImageFile(const std::string& path, const unsigned char* image) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  const std::string replacement = platform::ReplacementPath(path);
+  std::FILE* file = std::fopen(replacement.c_str(), "wb");
   if (file == nullptr) return false;
   const bool written = std::fwrite(image, 1, image::kImageSize, file) == image::kImageSize;
-  return std::fclose(file) == 0 && written;
+  if (std::fclose(file) != 0 || !written) {
+    std::remove(replacement.c_str());
+    return false;
+  }
+  return platform::ReplaceFile(replacement, path);
 }
 
 }  // namespace quillon

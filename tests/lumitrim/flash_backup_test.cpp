@@ -191,11 +191,22 @@ TEST_F(FlashBackupTest, BackupThatCannotCreateItsFileFailsWithNothingSent) {
   EXPECT_TRACE(sim::Trace{}, trace());
 }
 
-TEST_F(FlashBackupTest, BackupThatCannotWriteItsFileFails) {
+// The new backup goes beside the earlier one and replaces it only when whole.
+TEST_F(FlashBackupTest, BackupThatCannotWriteItsFileFailsAndKeepsTheEarlierBackup) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "needs a device that is always full";
-  std::filesystem::create_directory(kFolder);
-  std::filesystem::create_symlink("/dev/full", kFile);
+  WriteFile("earlier backup\n");
+  std::filesystem::create_symlink("/dev/full", std::string(kFile) + ".new");
   EXPECT_EQ(port_.ReadCabinetFlashdata(), 0);
+  EXPECT_EQ(FileText(), "earlier backup\n");
+}
+
+TEST_F(FlashBackupTest, BackupLeavesOnlyTheBackupFileBehind) {
+  ASSERT_EQ(port_.ReadCabinetFlashdata(), 1);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(kFolder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"FlashDataFiles.txt"});
 }
 
 // Page 2k of a cabinet as the restore writes it.

@@ -229,6 +229,19 @@ TEST_F(EepromTest, SaveEepromImageReportsAnIniThatCannotBeWritten) {
   EXPECT_EQ(ReadFile("EEPROM/V1.0.bin"), ImageOf(*q)) << "the dump itself is written";
 }
 
+TEST_F(EepromTest, SaveEepromImageThatCannotWriteTheDumpKeepsTheEarlierOne) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs a device that is always full";
+  auto q = NewQuillon();
+  Load(*q, Build(VersionOnly("V1.0")).bytes);
+  ASSERT_TRUE(q->PasingEEPROM());
+  fs::create_directory("EEPROM");
+  WriteFile("EEPROM/V1.0.bin", Bytes(10, 0x11));
+  fs::create_symlink("/dev/full", "EEPROM/V1.0.bin.new");
+  EXPECT_FALSE(q->SaveEEPROMImage());
+  EXPECT_EQ(ReadFile("EEPROM/V1.0.bin"), Bytes(10, 0x11));
+  EXPECT_FALSE(fs::exists("EEPROM.ini"));
+}
+
 // Every file below the working folder with its content.
 std::map<std::string, Bytes> Files() {
   std::map<std::string, Bytes> files;

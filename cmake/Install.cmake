@@ -13,7 +13,9 @@ install(FILES platform/Clock.h platform/Files.h platform/SaveDialog.h DESTINATIO
 install(FILES lumitrim/LumitrimPort.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumitrim)
 install(FILES quillon/Quillon.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon)
 install(FILES sim/SimulatedWall.h sim/Trace.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sim)
-install(DIRECTORY ${WALL_GENERATED_INCLUDE_DIR}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+foreach(library platform lumitrim quillon)
+  install(DIRECTORY ${WALL_GENERATED_INCLUDE_DIR}/${library} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+endforeach()
 
 install(EXPORT LedWallTargets
   NAMESPACE LedWall::

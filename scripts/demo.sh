@@ -10,8 +10,9 @@ cd "$root"
 bash scripts/install-deps.sh
 echo "building wallctl (release build in build/release) ..."
 cmake --preset release >/dev/null
-cmake --build --preset release --target wallctl >"${TMPDIR:-/tmp}/wallctl-demo-build.log" 2>&1 ||
-  { cat "${TMPDIR:-/tmp}/wallctl-demo-build.log"; exit 1; }
+build_log=$(mktemp)
+trap 'rm -f "$build_log"' EXIT
+cmake --build --preset release --target wallctl >"$build_log" 2>&1 || { cat "$build_log"; exit 1; }
 wallctl="$root/build/release/bin/wallctl"
 
 # The default folder starts afresh each time; a folder given must be empty.

@@ -8,6 +8,11 @@ cd "$root"
 jobs=$(nproc)
 
 bash scripts/install-deps.sh
+# The .NET SDK comes with the machine, not from Debian's packages.
+if ! command -v dotnet >/dev/null 2>&1; then
+  echo "test.sh: the .NET SDK (dotnet) is needed for the managed bindings' tests; install it first" >&2
+  exit 1
+fi
 
 echo "== build and test (dev)"
 cmake --preset dev >/dev/null

@@ -1,12 +1,30 @@
 #include "tests/support/WallFixture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <random>
 #include <sstream>
+#include <system_error>
 
 #include "platform/Clock.h"
 #include "transport/Tavlink.h"
 
 namespace walltest {
+namespace {
+
+// One folder per test program run, so that programs running at the same time
+// (two builds, two checkouts) never share or wipe each other's files.
+const std::filesystem::path& RunFolder() {
+  static const std::filesystem::path folder = [] {
+    std::random_device seed;
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    return std::filesystem::temp_directory_path() /
+           ("wall-tests-" + std::to_string(seed()) + "-" + std::to_string(stamp));
+  }();
+  return folder;
+}
+
+}  // namespace
 
 void WallTest::SetUp() {
   platform::SetVirtualTime(true);
@@ -15,7 +33,7 @@ void WallTest::SetUp() {
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
   std::replace(name.begin(), name.end(), '/', '_');
   previous_ = std::filesystem::current_path();
-  scratch_ = std::filesystem::temp_directory_path() / "wall-tests" / name;
+  scratch_ = RunFolder() / name;
   std::filesystem::remove_all(scratch_);
   std::filesystem::create_directories(scratch_);
   std::filesystem::current_path(scratch_);
@@ -24,7 +42,11 @@ void WallTest::SetUp() {
 void WallTest::TearDown() {
   std::filesystem::current_path(previous_);
   // A failed test leaves its files for a look.
-  if (!HasFailure()) std::filesystem::remove_all(scratch_);
+  if (!HasFailure()) {
+    std::filesystem::remove_all(scratch_);
+    std::error_code ignored;
+    std::filesystem::remove(RunFolder(), ignored);  // only once it is empty
+  }
 }
 
 void WallTest::ResetWall(const sim::WallSettings& settings) {

@@ -25,7 +25,8 @@ class WallTest : public ::testing::Test {
   sim::Wall& wall() { return sim::TheWall(); }
   const sim::Trace& trace() { return sim::TheWall().trace(); }
 
-  // Runs each test in an empty folder of its own (below the temp folder),
+  // Runs each test in an empty folder of its own (below the temp folder, one
+  // per test program run),
   // removed afterwards unless the test failed.
   std::filesystem::path scratch_;
   std::filesystem::path previous_;

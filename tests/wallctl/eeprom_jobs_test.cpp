@@ -113,6 +113,39 @@ TEST_F(ImageTest, EepromWrittenVerifiedReadAndDumped) {
   EXPECT_EQ(ReadFile("back.bin"), image);
 }
 
+struct UnsafeVersion {
+  const char* name;
+  const char* version;
+};
+
+void PrintTo(const UnsafeVersion& row, std::ostream* out) { *out << row.name; }
+
+class UnsafeVersionTest : public WallctlTest, public ::testing::WithParamInterface<UnsafeVersion> {};
+
+// A version text that cannot name a dump leaves no file behind, and a later
+// read does not claim to have replaced one.
+TEST_P(UnsafeVersionTest, DumpRefusedAndNoFileLeft) {
+  std::ofstream("unsafe.json") << nlohmann::json{{"version", GetParam().version}}.dump();
+  ASSERT_EQ(wallctl({"image", "build", "unsafe.json", "unsafe.bin"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"--yes", "eeprom", "write", "unsafe.bin"}).exitCode, 0);
+
+  const auto dump = wallctl({"eeprom", "dump"});
+  EXPECT_EQ(dump.exitCode, 1);
+  EXPECT_NE(dump.err.find("cannot name a file"), std::string::npos) << dump.err;
+  EXPECT_TRUE(!std::filesystem::exists("EEPROM") || std::filesystem::is_empty("EEPROM"));
+  EXPECT_FALSE(std::filesystem::exists("EEPROM.ini"));
+
+  const auto read = wallctl({"eeprom", "read"});
+  ASSERT_EQ(read.exitCode, 0) << read.err;
+  EXPECT_EQ(read.out.find("replaced"), std::string::npos) << read.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Wallctl, UnsafeVersionTest,
+                         ::testing::Values(UnsafeVersion{"Star", "V*1"}, UnsafeVersion{"Question", "V?1"},
+                                           UnsafeVersion{"Pipe", "V|1"}, UnsafeVersion{"Angle", "V<1>"},
+                                           UnsafeVersion{"Quote", "V\"1"}, UnsafeVersion{"Slash", "../V1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WallctlTest, ErasedEepromHoldsNoImage) {
   const auto read = wallctl({"eeprom", "read"});
   EXPECT_EQ(read.exitCode, 1);

@@ -7,6 +7,7 @@
 
 #include "platform/Files.h"
 #include "quillon/DumpFiles.h"
+#include "tools/wallctl/FileWrite.h"
 #include "tools/wallctl/HardwareWaits.h"
 #include "tools/wallctl/ImageSummary.h"
 #include "tools/wallctl/Jobs.h"
@@ -61,9 +62,9 @@ void SaveDump(Quillon& quillon, const std::string& path) {
 }
 
 void WriteImageFile(const Quillon& quillon, const std::string& path) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(quillon.Image), sizeof quillon.Image);
-  if (!file) throw Failure("cannot write " + path);
+  if (!WriteFileInOneStep(path, {reinterpret_cast<const char*>(quillon.Image), sizeof quillon.Image})) {
+    throw Failure("cannot write " + path);
+  }
 }
 
 // The image that EEPROM.ini names: Quillon's last dump.

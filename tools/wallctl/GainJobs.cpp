@@ -1,9 +1,9 @@
 // Cabinet and module gains, and the backup and restore of the whole wall's
 // module gains.
 #include <algorithm>
-#include <filesystem>
 
 #include "tools/wallctl/BackupFile.h"
+#include "tools/wallctl/FileWrite.h"
 #include "tools/wallctl/HardwareWaits.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
@@ -154,7 +154,9 @@ void AddBackupJobs(CLI::App& app, Jobs& jobs) {
     report.say("backed up the module gains of ", kBackupCabinets, " cabinets to ", BackupFilePath());
     if (!silent.empty()) report.say("cabinets with all gains 0 (not answering?): ", Ranges(silent));
     if (!args->output.empty()) {
-      std::filesystem::copy_file(BackupFilePath(), args->output, std::filesystem::copy_options::overwrite_existing);
+      if (!CopyFileInOneStep(BackupFilePath(), args->output)) {
+        throw Failure("the backup file " + BackupFilePath() + " cannot be copied to " + args->output);
+      }
       report.data["copy"] = args->output;
       report.say("copied to ", args->output);
     }

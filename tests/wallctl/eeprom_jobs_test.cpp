@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "tests/wallctl/WallctlRun.h"
 
@@ -145,6 +146,25 @@ INSTANTIATE_TEST_SUITE_P(Wallctl, UnsafeVersionTest,
                                            UnsafeVersion{"Pipe", "V|1"}, UnsafeVersion{"Angle", "V<1>"},
                                            UnsafeVersion{"Quote", "V\"1"}, UnsafeVersion{"Slash", "../V1"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The EEPROM needs its pause after every transfer, the version text's too.
+TEST_F(ImageTest, VersionCheckPausesAfterEveryEepromRead) {
+  ASSERT_EQ(wallctl({"--yes", "eeprom", "write", "demo.bin"}).exitCode, 0);
+  const auto result = wallctl({"--trace", "eeprom", "version"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::istringstream lines(result.out);
+  std::vector<std::string> trace;
+  for (std::string line; std::getline(lines, line);) trace.push_back(line);
+  const std::string blockRead = sim::Format(sim::ReadBlock(0xA0, 20, std::vector<int>(256))).substr(0, 6);
+  int reads = 0;
+  for (size_t i = 0; i < trace.size(); ++i) {
+    if (trace[i].rfind(blockRead, 0) != 0) continue;
+    ++reads;
+    ASSERT_LT(i + 1, trace.size()) << result.out;
+    EXPECT_EQ(trace[i + 1], sim::Format(sim::Wait(10))) << result.out;
+  }
+  EXPECT_GT(reads, 0) << result.out;
+}
 
 TEST_F(WallctlTest, ErasedEepromHoldsNoImage) {
   const auto read = wallctl({"eeprom", "read"});

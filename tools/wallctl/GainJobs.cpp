@@ -95,9 +95,8 @@ void AddModuleJobs(CLI::App& app, Jobs& jobs) {
     LumitrimPort& port = session.lumitrim();
     RequireCabinet(port, args->cabinet);
     const ModuleGains& g = args->gains;
-    const int result = port.ModuleCorrection(args->cabinet, args->module, g.red, g.green, g.blue);
-    if (result == 0) throw JobError(ExitCode::NoConnection, "no USB-to-I2C bridge found");
-    CheckDone(port, result, "the module correction");
+    CheckDone(port, port.ModuleCorrection(args->cabinet, args->module, g.red, g.green, g.blue),
+              "the module correction");
     if (args->apply) {
       PulseApplyChanges(port);
     }

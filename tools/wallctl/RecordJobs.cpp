@@ -1,5 +1,6 @@
 // A cabinet's serial number and PC record.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "lumitrim/RegisterMap.h"
@@ -153,19 +154,24 @@ void AddPcJobs(CLI::App& app, Jobs& jobs) {
   auto* read = AddRecordJob(pc, "read", "Read a cabinet's PC record", false, kPcPage, *readArgs);
   jobs.add(read).run = [readArgs](Session& session, Report& report) {
     LumitrimPort& port = RecordPort(session, *readArgs, report);
-    char pcText[kPcTextLength + 1] = {};
-    const bool valid = port.ReadCabinetPC(readArgs->cabinet, readArgs->page, pcText) == 1;
-    report.data["valid"] = valid;
-    if (!valid) {
+    // Year in bits 31..24, month in 23..16, number in 15..0; 0 when the
+    // record is not valid (a valid one has a month of 1 to 12).
+    const int packed = port.ReadCabinetPC(readArgs->cabinet, readArgs->page);
+    report.data["valid"] = packed != 0;
+    if (packed == 0) {
       throw Failure("cabinet " + std::to_string(readArgs->cabinet) + " holds no valid PC record on page " +
                     std::to_string(readArgs->page));
     }
-    // Year in bits 31..24, month in 23..16, number in 15..0.
-    const int packed = port.ReadCabinetPC(readArgs->cabinet, readArgs->page);
+    const int pcYear = (packed >> record::PackedYearShift) & record::ByteMask;
+    const int pcMonth = (packed >> record::PackedMonthShift) & record::ByteMask;
+    const int pcNumber = packed & ((1 << record::PackedMonthShift) - 1);
+    char pcText[record::PcTextLength] = {};
+    std::snprintf(pcText, sizeof pcText, "%0*d%s%s%0*d", record::YearDigits, pcYear, record::MonthNames[pcMonth - 1],
+                  record::Mark, record::NumberDigits, pcNumber);
     report.data["text"] = std::string(pcText);
-    report.data["year"] = (packed >> record::PackedYearShift) & record::ByteMask;
-    report.data["month"] = (packed >> record::PackedMonthShift) & record::ByteMask;
-    report.data["number"] = packed & ((1 << record::PackedMonthShift) - 1);
+    report.data["year"] = pcYear;
+    report.data["month"] = pcMonth;
+    report.data["number"] = pcNumber;
     report.say("cabinet ", readArgs->cabinet, " PC record: ", pcText);
   };
 }

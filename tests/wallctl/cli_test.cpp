@@ -139,6 +139,17 @@ TEST_F(WallctlTest, ProgressBarOnATerminal) {
   std::snprintf(command, sizeof command, (run + " >quiet.txt").c_str(), "--quiet");
   ASSERT_EQ(std::system(command), 0);
   EXPECT_EQ(ReadFile("quiet.txt").find('['), std::string::npos);
+  std::snprintf(command, sizeof command, (run + " >json.txt").c_str(), "--json");
+  ASSERT_EQ(std::system(command), 0);
+  EXPECT_EQ(ReadFile("json.txt").find("cabinet correction ["), std::string::npos) << ReadFile("json.txt");
+}
+
+// A failing job whose wall state then cannot be kept still reports its own error.
+TEST_F(WallctlTest, FailedJobKeepsItsErrorWhenTheStateCannotBeSaved) {
+  const auto result = wallctl({"--wall", "missing/wall.txt", "pc", "read", "3"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("no valid PC record"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("cannot be saved"), std::string::npos) << result.err;
 }
 
 // wallctl --fast <args> on a terminal, typing `typed`; its exit code.

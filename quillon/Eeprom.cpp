@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "quillon/BinFile.h"
+#include "quillon/DumpFiles.h"
 #include "quillon/ImageFormat.h"
 #include "quillon/Quillon.h"
 
@@ -27,10 +28,10 @@ constexpr int kSettleMs = 10;
 constexpr int kVersionReadBytes = 256;
 constexpr int kVersionRecordMax = image::version::Size(image::version::MaxLength);
 
-// Dump files, in the Windows form of the libraries' own file names.
-constexpr char kDumpFolder[] = R"(.\EEPROM)";
-constexpr char kDumpNameFormat[] = R"(.\EEPROM\%s.bin)";
-constexpr char kDumpRecord[] = "EEPROM.ini";
+using dump::IsPlainFileName;
+using dump::kDumpFolder;
+using dump::kDumpNameFormat;
+using dump::kDumpRecord;
 
 // Two bytes, high byte first, as one EEPROM word.
 template <class T>
@@ -43,16 +44,6 @@ std::string_view VersionText(const Quillon::VersionSectionRecord& version) {
   const auto* text = reinterpret_cast<const char*>(version.Text);
   const auto* end = std::find(text, text + image::version::MaxLength, '\0');
   return {text, static_cast<size_t>(end - text)};
-}
-
-// The version text comes from the device or a file and becomes a file name:
-// it must name a file in the dump folder and nothing else.
-bool IsPlainFileName(std::string_view name) {
-  constexpr std::string_view kReserved = "/\\:*?\"<>|";
-  return std::none_of(name.begin(), name.end(), [&](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F || kReserved.find(c) != std::string_view::npos;
-  });
 }
 
 std::string DumpPath(std::string_view text) {

@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
+
+#include "platform/Files.h"
 
 #include "tests/wallctl/WallctlRun.h"
 
@@ -136,6 +139,17 @@ TEST_F(WallctlTest, ProgressBarOnATerminal) {
   std::snprintf(command, sizeof command, (run + " >quiet.txt").c_str(), "--quiet");
   ASSERT_EQ(std::system(command), 0);
   EXPECT_EQ(ReadFile("quiet.txt").find('['), std::string::npos);
+  std::snprintf(command, sizeof command, (run + " >json.txt").c_str(), "--json");
+  ASSERT_EQ(std::system(command), 0);
+  EXPECT_EQ(ReadFile("json.txt").find("cabinet correction ["), std::string::npos) << ReadFile("json.txt");
+}
+
+// A failing job whose wall state then cannot be kept still reports its own error.
+TEST_F(WallctlTest, FailedJobKeepsItsErrorWhenTheStateCannotBeSaved) {
+  const auto result = wallctl({"--wall", "missing/wall.txt", "pc", "read", "3"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("no valid PC record"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("cannot be saved"), std::string::npos) << result.err;
 }
 
 // wallctl --fast <args> on a terminal, typing `typed`; its exit code.
@@ -174,6 +188,36 @@ TEST_F(WallctlTest, HelpListsTheJobs) {
     EXPECT_NE(result.out.find(job), std::string::npos) << job;
   }
 }
+
+struct FileWrite {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+void PrintTo(const FileWrite& row, std::ostream* out) { *out << row.name; }
+
+class FileWriteTest : public WallctlTest, public ::testing::WithParamInterface<FileWrite> {};
+
+// Every file a job writes goes beside its target first: when that write
+// fails, the job fails and the earlier file is left whole.
+TEST_P(FileWriteTest, FailedWriteKeepsTheEarlierFile) {
+  ASSERT_EQ(wallctl({"image", "build", WALLCTL_EXAMPLES "/demo-image.json", "demo.bin"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"--yes", "eeprom", "write", "demo.bin"}).exitCode, 0);
+  std::ofstream("out.bin") << "earlier";
+  std::filesystem::create_directory(platform::ReplacementPath("out.bin"));
+
+  const auto result = wallctl(GetParam().args);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("out.bin"), std::string::npos) << result.err;
+  EXPECT_EQ(ReadFile("out.bin"), "earlier");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wallctl, FileWriteTest,
+    ::testing::Values(FileWrite{"ImageBuild", {"image", "build", WALLCTL_EXAMPLES "/demo-image.json", "out.bin"}},
+                      FileWrite{"EepromRead", {"eeprom", "read", "--output", "out.bin"}},
+                      FileWrite{"BackupCopy", {"backup", "--output", "out.bin"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace walltest

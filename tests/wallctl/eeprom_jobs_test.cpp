@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "tests/wallctl/WallctlRun.h"
 
@@ -111,6 +112,58 @@ TEST_F(ImageTest, EepromWrittenVerifiedReadAndDumped) {
   ASSERT_EQ(read.exitCode, 0) << read.err;
   EXPECT_NE(read.out.find("dump ./EEPROM/V1.0.bin replaced"), std::string::npos) << read.out;
   EXPECT_EQ(ReadFile("back.bin"), image);
+}
+
+struct UnsafeVersion {
+  const char* name;
+  const char* version;
+};
+
+void PrintTo(const UnsafeVersion& row, std::ostream* out) { *out << row.name; }
+
+class UnsafeVersionTest : public WallctlTest, public ::testing::WithParamInterface<UnsafeVersion> {};
+
+// A version text that cannot name a dump leaves no file behind, and a later
+// read does not claim to have replaced one.
+TEST_P(UnsafeVersionTest, DumpRefusedAndNoFileLeft) {
+  std::ofstream("unsafe.json") << nlohmann::json{{"version", GetParam().version}}.dump();
+  ASSERT_EQ(wallctl({"image", "build", "unsafe.json", "unsafe.bin"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"--yes", "eeprom", "write", "unsafe.bin"}).exitCode, 0);
+
+  const auto dump = wallctl({"eeprom", "dump"});
+  EXPECT_EQ(dump.exitCode, 1);
+  EXPECT_NE(dump.err.find("cannot name a file"), std::string::npos) << dump.err;
+  EXPECT_TRUE(!std::filesystem::exists("EEPROM") || std::filesystem::is_empty("EEPROM"));
+  EXPECT_FALSE(std::filesystem::exists("EEPROM.ini"));
+
+  const auto read = wallctl({"eeprom", "read"});
+  ASSERT_EQ(read.exitCode, 0) << read.err;
+  EXPECT_EQ(read.out.find("replaced"), std::string::npos) << read.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Wallctl, UnsafeVersionTest,
+                         ::testing::Values(UnsafeVersion{"Star", "V*1"}, UnsafeVersion{"Question", "V?1"},
+                                           UnsafeVersion{"Pipe", "V|1"}, UnsafeVersion{"Angle", "V<1>"},
+                                           UnsafeVersion{"Quote", "V\"1"}, UnsafeVersion{"Slash", "../V1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The EEPROM needs its pause after every transfer, the version text's too.
+TEST_F(ImageTest, VersionCheckPausesAfterEveryEepromRead) {
+  ASSERT_EQ(wallctl({"--yes", "eeprom", "write", "demo.bin"}).exitCode, 0);
+  const auto result = wallctl({"--trace", "eeprom", "version"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::istringstream lines(result.out);
+  std::vector<std::string> trace;
+  for (std::string line; std::getline(lines, line);) trace.push_back(line);
+  const std::string blockRead = sim::Format(sim::ReadBlock(0xA0, 20, std::vector<int>(256))).substr(0, 6);
+  int reads = 0;
+  for (size_t i = 0; i < trace.size(); ++i) {
+    if (trace[i].rfind(blockRead, 0) != 0) continue;
+    ++reads;
+    ASSERT_LT(i + 1, trace.size()) << result.out;
+    EXPECT_EQ(trace[i + 1], sim::Format(sim::Wait(10))) << result.out;
+  }
+  EXPECT_GT(reads, 0) << result.out;
 }
 
 TEST_F(WallctlTest, ErasedEepromHoldsNoImage) {

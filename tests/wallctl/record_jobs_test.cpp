@@ -33,8 +33,13 @@ TEST_F(WallctlTest, PcRecordAsTextAndAsNumbers) {
   EXPECT_EQ(three.json()["year"], 18);
   EXPECT_EQ(three.json()["month"], 12);
   EXPECT_EQ(three.json()["number"], 7);
-  const auto four = wallctl({"pc", "read", "4"});
+  const auto four = wallctl({"--trace", "pc", "read", "4"});
   EXPECT_NE(four.out.find("19JAN-S042"), std::string::npos) << four.out;
+  // One read of the record: its page is selected once.
+  const std::string pageSelect = sim::Format(sim::Write(2 * (16 + 4), 141, 25)) + "\n";
+  size_t selects = 0;
+  for (size_t at = four.out.find(pageSelect); at != std::string::npos; at = four.out.find(pageSelect, at + 1)) ++selects;
+  EXPECT_EQ(selects, 1u) << four.out;
 }
 
 TEST_F(WallctlTest, PcRecordOutsideItsRangesIsRefusedUnwritten) {

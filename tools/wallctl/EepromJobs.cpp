@@ -1,10 +1,13 @@
 // The controller EEPROM: read, write with verification, dump, version check;
 // and the demo-mode switch, which replays a mode of an image.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/Files.h"
+#include "quillon/DumpFiles.h"
+#include "tools/wallctl/FileWrite.h"
 #include "tools/wallctl/HardwareWaits.h"
 #include "tools/wallctl/ImageSummary.h"
 #include "tools/wallctl/Jobs.h"
@@ -16,32 +19,60 @@
 namespace wallctl {
 namespace {
 
-// Quillon's dumps: ".\EEPROM\<version text>.bin", the last one named in EEPROM.ini.
-constexpr const char* kDumpFolder = ".\\EEPROM";
-constexpr const char* kDumpIni = "EEPROM.ini";
+namespace dump = quillon::dump;
 
+// Quillon's dump of the image it read, named after the version text.
 std::string DumpPath(const Quillon& quillon) {
-  return platform::NativePath(std::string(kDumpFolder) + "\\" + VersionText(quillon) + ".bin");
+  const std::string text = VersionText(quillon);
+  std::string name(sizeof dump::kDumpNameFormat + text.size(), '\0');
+  name.resize(static_cast<size_t>(std::snprintf(name.data(), name.size(), dump::kDumpNameFormat, text.c_str())));
+  return platform::NativePath(name);
 }
 
-// A version text names a file in the dump folder: it must not reach outside.
-bool SafeFileName(const std::string& name) {
-  return name.find_first_of("/\\:") == std::string::npos && name.find("..") == std::string::npos &&
-         std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+// True when the file holds exactly the image the object holds.
+bool FileHoldsImage(const std::string& path, const Quillon& quillon) {
+  std::ifstream file(path, std::ios::binary);
+  std::string bytes(sizeof quillon.Image + 1, '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return file.gcount() == static_cast<std::streamsize>(sizeof quillon.Image) &&
+         std::equal(quillon.Image, quillon.Image + sizeof quillon.Image, bytes.begin(),
+                    [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
+}
+
+// The path EEPROM.ini names, as written there; empty when there is none.
+std::string RecordedDump() {
+  std::ifstream ini(dump::kDumpRecord);
+  std::string path;
+  if (ini) std::getline(ini, path);
+  return path;
+}
+
+// Quillon only replaces a dump that is already there: a first dump needs a
+// placeholder file, removed again when Quillon refuses to write it.
+void SaveDump(Quillon& quillon, const std::string& path) {
+  const std::string folder = platform::NativePath(dump::kDumpFolder);
+  if (!platform::CreateFolder(folder)) throw Failure("the folder " + folder + " cannot be made");
+  const bool placeholder = !platform::FileExists(path);
+  if (placeholder && !std::ofstream(path, std::ios::binary)) throw Failure("the dump " + path + " cannot be made");
+  if (!quillon.SaveEEPROMImage()) {
+    std::error_code ignored;
+    if (placeholder) std::filesystem::remove(path, ignored);
+    throw Failure("the dump " + path + " cannot be written");
+  }
 }
 
 void WriteImageFile(const Quillon& quillon, const std::string& path) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(quillon.Image), sizeof quillon.Image);
-  if (!file) throw Failure("cannot write " + path);
+  if (!WriteFileInOneStep(path, {reinterpret_cast<const char*>(quillon.Image), sizeof quillon.Image})) {
+    throw Failure("cannot write " + path);
+  }
 }
 
 // The image that EEPROM.ini names: Quillon's last dump.
 std::string LastDump() {
-  std::ifstream ini(kDumpIni);
-  std::string path;
-  if (!ini || !std::getline(ini, path) || path.empty()) {
-    throw JobError(ExitCode::Usage, "no image given and no " + std::string(kDumpIni) + " naming the last dump; use --image");
+  const std::string path = RecordedDump();
+  if (path.empty()) {
+    throw JobError(ExitCode::Usage, "no image given and no " + std::string(dump::kDumpRecord) +
+                                        " naming the last dump; use --image");
   }
   return platform::NativePath(path);
 }
@@ -77,31 +108,29 @@ void AddEepromJobsTo(CLI::App& app, Jobs& jobs) {
     Quillon& quillon = session.quillon();
     ReadEeprom(session, quillon, report, readArgs->file);
     // Quillon replaces a dump of the same version when one is there.
-    const std::string dump = DumpPath(quillon);
-    if (SafeFileName(VersionText(quillon)) && platform::FileExists(dump)) {
-      report.data["dump"] = dump;
-      report.say("dump ", dump, " replaced");
+    const std::string path = DumpPath(quillon);
+    if (dump::IsPlainFileName(VersionText(quillon)) && FileHoldsImage(path, quillon)) {
+      report.data["dump"] = path;
+      report.say("dump ", path, " replaced");
     }
   };
 
-  auto* dump = eeprom->add_subcommand(
+  auto* dumpCommand = eeprom->add_subcommand(
       "dump", "Read the EEPROM and keep it as EEPROM/<version>.bin, named in EEPROM.ini (about 10 s)");
-  jobs.add(dump).run = [](Session& session, Report& report) {
+  jobs.add(dumpCommand).run = [](Session& session, Report& report) {
     Quillon& quillon = session.quillon();
     ReadEeprom(session, quillon, report, {});
     const std::string version = VersionText(quillon);
-    if (!SafeFileName(version)) {
+    if (!dump::IsPlainFileName(version)) {
       throw Failure("the version text '" + Printable(version) + "' cannot name a file in " +
-                    platform::NativePath(kDumpFolder));
+                    platform::NativePath(dump::kDumpFolder));
     }
-    // Quillon only replaces a dump that is already there: make the first one.
+    // ReadEEPROM has already replaced a dump that was there.
     const std::string path = DumpPath(quillon);
-    platform::CreateFolder(platform::NativePath(kDumpFolder));
-    if (!platform::FileExists(path)) std::ofstream(path, std::ios::binary);
-    if (!quillon.SaveEEPROMImage()) throw Failure("the dump " + path + " cannot be written");
+    if (!FileHoldsImage(path, quillon) || RecordedDump() != path) SaveDump(quillon, path);
     report.data["dump"] = path;
-    report.data["ini"] = kDumpIni;
-    report.say("dump written to ", path, " and named in ", kDumpIni);
+    report.data["ini"] = dump::kDumpRecord;
+    report.say("dump written to ", path, " and named in ", dump::kDumpRecord);
   };
 
   auto writeArgs = std::make_shared<EepromArgs>();

@@ -1,9 +1,9 @@
 // Cabinet and module gains, and the backup and restore of the whole wall's
 // module gains.
 #include <algorithm>
-#include <filesystem>
 
 #include "tools/wallctl/BackupFile.h"
+#include "tools/wallctl/FileWrite.h"
 #include "tools/wallctl/HardwareWaits.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
@@ -95,9 +95,8 @@ void AddModuleJobs(CLI::App& app, Jobs& jobs) {
     LumitrimPort& port = session.lumitrim();
     RequireCabinet(port, args->cabinet);
     const ModuleGains& g = args->gains;
-    const int result = port.ModuleCorrection(args->cabinet, args->module, g.red, g.green, g.blue);
-    if (result == 0) throw JobError(ExitCode::NoConnection, "no USB-to-I2C bridge found");
-    CheckDone(port, result, "the module correction");
+    CheckDone(port, port.ModuleCorrection(args->cabinet, args->module, g.red, g.green, g.blue),
+              "the module correction");
     if (args->apply) {
       PulseApplyChanges(port);
     }
@@ -154,7 +153,9 @@ void AddBackupJobs(CLI::App& app, Jobs& jobs) {
     report.say("backed up the module gains of ", kBackupCabinets, " cabinets to ", BackupFilePath());
     if (!silent.empty()) report.say("cabinets with all gains 0 (not answering?): ", Ranges(silent));
     if (!args->output.empty()) {
-      std::filesystem::copy_file(BackupFilePath(), args->output, std::filesystem::copy_options::overwrite_existing);
+      if (!CopyFileInOneStep(BackupFilePath(), args->output)) {
+        throw Failure("the backup file " + BackupFilePath() + " cannot be copied to " + args->output);
+      }
       report.data["copy"] = args->output;
       report.say("copied to ", args->output);
     }

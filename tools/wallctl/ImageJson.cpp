@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "imagewriter/ImageWriter.h"
+#include "tools/wallctl/FileWrite.h"
 #include "tools/wallctl/ImageSummary.h"
 #include "tools/wallctl/Job.h"
 
@@ -188,10 +189,10 @@ void BuildImageFromJson(const std::string& descriptionPath, const std::string& i
   }
   const imagewriter::BuildResult built = imagewriter::BuildImage(DescriptionReader(descriptionPath).read(root));
   if (!built.image) throw Failure(descriptionPath + ": " + built.error);
-  std::ofstream output(imagePath, std::ios::binary);
-  output.write(reinterpret_cast<const char*>(built.image->bytes.data()),
-               static_cast<std::streamsize>(built.image->bytes.size()));
-  if (!output) throw Failure("cannot write the image " + imagePath);
+  const auto& bytes = built.image->bytes;
+  if (!WriteFileInOneStep(imagePath, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
+    throw Failure("cannot write the image " + imagePath);
+  }
 }
 
 }  // namespace wallctl

@@ -1,6 +1,7 @@
 #include "tools/wallctl/ImageSummary.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "tools/wallctl/Report.h"
 
@@ -79,7 +80,7 @@ nlohmann::json DescribeImage(Quillon& quillon) {
     for (int i = 0; i < record.PairCount; ++i) writes.push_back({record.Registers[i], record.Values[i]});
     modes.push_back({{"index", mode},
                      {"name", Printable(ModeName(quillon, mode))},
-                     {"descriptor", std::vector<int>(record.Descriptor, record.Descriptor + 5)},
+                     {"descriptor", std::vector<int>(std::begin(record.Descriptor), std::end(record.Descriptor))},
                      {"flags",
                       {{"option0", record.Option0 != 0},
                        {"target1", record.UseTGAM1 != 0},

@@ -12,6 +12,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "transport/BusMap.h"
+
 namespace wallctl {
 
 class Session;
@@ -74,9 +76,9 @@ class Jobs {
 };
 
 // Cabinet ID argument value for all cabinets at once.
-constexpr int kAllCabinets = 1000;
+constexpr int kAllCabinets = transport::kAllCabinetsId;
 // Cabinet IDs that have a slave address of their own (slaves 16..127).
-constexpr int kMaxCabinetId = 111;
+constexpr int kMaxCabinetId = transport::kMaxSlave - transport::kCabinetSlaveBase;
 
 // A group of jobs ("cabinet set", "cabinet preview"): one of them must follow.
 CLI::App* AddGroup(CLI::App& app, const std::string& name, const std::string& description);

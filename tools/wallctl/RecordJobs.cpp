@@ -1,7 +1,9 @@
 // A cabinet's serial number and PC record.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "lumitrim/RegisterMap.h"
 #include "tools/wallctl/HardwareWaits.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
@@ -15,14 +17,15 @@ namespace {
 // controller itself does not fix them, so --page chooses others.
 constexpr int kSerialPage = 24;
 constexpr int kPcPage = 25;
-constexpr int kMaxPage = 31;
+
+namespace record = lumitrim::record;
 
 // The record holds 16 bytes, but a read ends the text at the 16th: a longer
 // serial number would not read back as written.
-constexpr size_t kSerialBytes = 16;
-constexpr size_t kMaxSerialLength = kSerialBytes - 1;
+constexpr size_t kSerialBytes = record::SerialLength;
+constexpr size_t kMaxSerialLength = record::SerialLast;
 // "18DEC-S007": year, month, "-S", number.
-constexpr size_t kPcTextLength = 10;
+constexpr size_t kPcTextLength = record::EndAt;
 
 struct RecordArgs {
   int cabinet = 0;
@@ -41,7 +44,7 @@ CLI::App* AddRecordJob(CLI::App* group, const std::string& name, const std::stri
   args.page = defaultPage;
   job->add_option("--page", args.page, "flash page of the record")
       ->default_val(defaultPage)
-      ->check(CLI::Range(0, kMaxPage));
+      ->check(CLI::Range(0, lumitrim::kMaxPage));
   return job;
 }
 
@@ -130,9 +133,9 @@ void AddPcJobs(CLI::App& app, Jobs& jobs) {
       if (args->text.empty()) {
         stored = port.WriteCabinetPC(args->cabinet, args->page, args->year, args->month, args->number);
       } else {
-        char record[kPcTextLength + 1] = {};
-        std::memcpy(record, args->text.data(), kPcTextLength);
-        stored = port.WriteCabinetPC(args->cabinet, args->page, record);
+        char pcText[kPcTextLength + 1] = {};
+        std::memcpy(pcText, args->text.data(), kPcTextLength);
+        stored = port.WriteCabinetPC(args->cabinet, args->page, pcText);
       }
     }
     if (!stored) {
@@ -151,20 +154,25 @@ void AddPcJobs(CLI::App& app, Jobs& jobs) {
   auto* read = AddRecordJob(pc, "read", "Read a cabinet's PC record", false, kPcPage, *readArgs);
   jobs.add(read).run = [readArgs](Session& session, Report& report) {
     LumitrimPort& port = RecordPort(session, *readArgs, report);
-    char record[kPcTextLength + 1] = {};
-    const bool valid = port.ReadCabinetPC(readArgs->cabinet, readArgs->page, record) == 1;
-    report.data["valid"] = valid;
-    if (!valid) {
+    // Year in bits 31..24, month in 23..16, number in 15..0; 0 when the
+    // record is not valid (a valid one has a month of 1 to 12).
+    const int packed = port.ReadCabinetPC(readArgs->cabinet, readArgs->page);
+    report.data["valid"] = packed != 0;
+    if (packed == 0) {
       throw Failure("cabinet " + std::to_string(readArgs->cabinet) + " holds no valid PC record on page " +
                     std::to_string(readArgs->page));
     }
-    // Year in bits 31..24, month in 23..16, number in 15..0.
-    const int packed = port.ReadCabinetPC(readArgs->cabinet, readArgs->page);
-    report.data["text"] = std::string(record);
-    report.data["year"] = (packed >> 24) & 0xFF;
-    report.data["month"] = (packed >> 16) & 0xFF;
-    report.data["number"] = packed & 0xFFFF;
-    report.say("cabinet ", readArgs->cabinet, " PC record: ", record);
+    const int pcYear = (packed >> record::PackedYearShift) & record::ByteMask;
+    const int pcMonth = (packed >> record::PackedMonthShift) & record::ByteMask;
+    const int pcNumber = packed & ((1 << record::PackedMonthShift) - 1);
+    char pcText[record::PcTextLength] = {};
+    std::snprintf(pcText, sizeof pcText, "%0*d%s%s%0*d", record::YearDigits, pcYear, record::MonthNames[pcMonth - 1],
+                  record::Mark, record::NumberDigits, pcNumber);
+    report.data["text"] = std::string(pcText);
+    report.data["year"] = pcYear;
+    report.data["month"] = pcMonth;
+    report.data["number"] = pcNumber;
+    report.say("cabinet ", readArgs->cabinet, " PC record: ", pcText);
   };
 }
 

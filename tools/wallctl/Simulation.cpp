@@ -43,7 +43,7 @@ std::vector<std::string> TraceLines() {
 namespace {
 
 struct ResetArgs {
-  int cabinets = 96;
+  int cabinets = sim::WallSettings{}.cabinetCount;
   std::vector<int> missing;
   bool noBridge = false;
 };

@@ -50,11 +50,6 @@ void AddConnect(CLI::App& app, Jobs& jobs) {
   };
 }
 
-struct SwitchArgs {
-  bool on = false;
-  int cabinet = kAllCabinets;
-};
-
 void AddDisplay(CLI::App& app, Jobs& jobs) {
   auto* display = AddGroup(app, "display", "Switch display features of all cabinets on or off");
   struct Feature {
@@ -69,29 +64,28 @@ void AddDisplay(CLI::App& app, Jobs& jobs) {
       {"id", "Show each cabinet's ID on its screen", &LumitrimPort::DisplayCabinetID},
   };
   for (const Feature& feature : kFeatures) {
-    auto args = std::make_shared<SwitchArgs>();
+    auto on = std::make_shared<bool>(false);
     auto* sub = display->add_subcommand(feature.name, feature.help);
-    AddSwitch(sub, args->on);
-    jobs.add(sub).run = [args, &feature](Session& session, Report& report) {
-      (session.lumitrim().*feature.apply)(args->on);
+    AddSwitch(sub, *on);
+    jobs.add(sub).run = [on, &feature](Session& session, Report& report) {
+      (session.lumitrim().*feature.apply)(*on);
       report.data["feature"] = feature.name;
-      report.data["on"] = args->on;
-      report.say("display ", feature.name, ": ", args->on ? "on" : "off", " on all cabinets");
+      report.data["on"] = *on;
+      report.say("display ", feature.name, ": ", *on ? "on" : "off", " on all cabinets");
     };
   }
 
-  auto args = std::make_shared<SwitchArgs>();
+  auto cabinet = std::make_shared<int>(kAllCabinets);
   auto* apply = display->add_subcommand(
       "apply", "Make cabinets show the values just stored: pulse ApplyChanges (0, then 1)");
-  apply->add_option("--cabinet", args->cabinet, "cabinet ID, or all (the default)")
-      ->transform(CabinetId(true));
-  jobs.add(apply).run = [args](Session& session, Report& report) {
+  apply->add_option("--cabinet", *cabinet, "cabinet ID, or all (the default)")->transform(CabinetId(true));
+  jobs.add(apply).run = [cabinet](Session& session, Report& report) {
     LumitrimPort& port = session.lumitrim();
-    port.cabinetId = args->cabinet;
+    port.cabinetId = *cabinet;
     port.CabinetSlaveAddressSet();
     PulseApplyChanges(port);
-    report.data["cabinet"] = args->cabinet;
-    report.say("ApplyChanges pulsed on ", CabinetName(args->cabinet));
+    report.data["cabinet"] = *cabinet;
+    report.say("ApplyChanges pulsed on ", CabinetName(*cabinet));
   };
 }
 

@@ -1,6 +1,10 @@
 #include "tools/wallctl/WallQueries.h"
 
+#include <algorithm>
+
+#include "platform/Clock.h"
 #include "quillon/ImageFormat.h"
+#include "tools/wallctl/HardwareWaits.h"
 #include "tools/wallctl/Job.h"
 #include "transport/BusMap.h"
 #include "transport/CUSB_I2C.h"
@@ -8,9 +12,10 @@
 namespace wallctl {
 namespace {
 
-// The EEPROM's own version record: length byte, text, checksum byte; Quillon's
-// check reads this much of it.
-constexpr int kVersionRecordRead = 256;
+namespace version = quillon::image::version;
+
+// The version record up to the end of the longest text.
+constexpr int kVersionTextRead = version::TextOffset + version::MaxLength;
 
 }  // namespace
 
@@ -49,11 +54,13 @@ std::vector<int> AnsweringCabinets(const LumitrimPort& port, int count) {
 
 std::optional<std::string> ReadVersionRecord(Quillon& quillon) {
   if (!quillon.CheckVersion()) return std::nullopt;
-  int bytes[kVersionRecordRead] = {};
-  quillon.ReadMultiData_EP(quillon::image::version::kFixedOffset, bytes, kVersionRecordRead);
-  std::string text;
-  for (int i = 1; i <= bytes[0] && i < kVersionRecordRead; ++i) text += static_cast<char>(bytes[i]);
-  return text;
+  // CheckVersion keeps no text: one more read fetches it, with the EEPROM's
+  // pause after the transfer like every other.
+  int record[kVersionTextRead] = {};
+  quillon.ReadMultiData_EP(version::kFixedOffset, record, kVersionTextRead);
+  platform::Wait(waits::kEepromBlock);
+  const int* text = record + version::TextOffset;
+  return std::string(text, text + std::min(record[version::Length.offset], version::MaxLength));
 }
 
 }  // namespace wallctl

@@ -57,7 +57,15 @@ void RunOnWall(const Options& options, Job& job, Session& session, Report& repor
   try {
     job.run(session, report);
   } catch (...) {
-    if (simulated) simulation::End(options.wallFile);
+    // The job's own error is the one to report; a state that cannot be kept
+    // as well is only noted.
+    if (simulated) {
+      try {
+        simulation::End(options.wallFile);
+      } catch (const std::exception& error) {
+        std::cerr << "wallctl: " << error.what() << '\n';
+      }
+    }
     throw;
   }
   report.setWaits(session.waits().total(), platform::IsVirtualTime());
@@ -73,7 +81,8 @@ int Run(const Options& options, Job& job) {
     CheckOptions(options);
     if (job.prepare) job.prepare(job);
     if (!job.confirm.empty()) Confirm(job.confirm, options.yes);
-    const bool draw = !options.quiet && platform::IsTerminal(platform::StandardStream::Output);
+    // The bar would mix into the JSON document on standard output.
+    const bool draw = !options.quiet && !options.json && platform::IsTerminal(platform::StandardStream::Output);
     Session session(options, draw);
     if (job.usesWall) {
       RunOnWall(options, job, session, report);

@@ -113,10 +113,4 @@ void LumitrimPort::ConnectUSB() {
   deviceIndex = found;
 }
 
-bool LumitrimPort::isCabinetConnectionOpen() {
-  CloseDevices(deviceIndex);
-  const int found = transport::OpenFoundBridge();
-  if (found == transport::kNoBridge) return false;
-  deviceIndex = found;
-  return true;
-}
+bool LumitrimPort::isCabinetConnectionOpen() { return transport::ReopenBridge(deviceIndex); }

@@ -185,12 +185,7 @@ int LumitrimPort::ReadCabinetFlashdata() {
     }
   }
   // A backup that did not reach the disk whole must not pass for one.
-  const bool written = std::ferror(file) == 0;
-  if (std::fclose(file) != 0 || !written) {
-    std::remove(replacement.c_str());
-    return failCode;
-  }
-  return platform::ReplaceFile(replacement, path) ? doneCode : failCode;
+  return platform::CommitReplacement(file, replacement, path) ? doneCode : failCode;
 }
 
 int LumitrimPort::WriteCabinetFlashData() {

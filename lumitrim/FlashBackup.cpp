@@ -31,7 +31,7 @@ std::string LocalPath(const wchar_t* windowsPath) {
 // Backup and restore address one cabinet at a time by slave address and
 // leave cabinetId alone.
 void AddressBackupCabinet(LumitrimPort& port, int cabinet) {
-  port.slaveAddress = cabinet + transport::kCabinetSlaveBase;
+  port.slaveAddress = transport::SlaveOfCabinet(cabinet);
   port.busAddress = transport::BusAddressOfSlave(port.slaveAddress);
 }
 

@@ -15,7 +15,7 @@ constexpr int kVersionRecordRead = 256;
 }  // namespace
 
 int ReadCabinetRegister(int cabinetId, int reg) {
-  return CUSB_I2C().ReadWord(reg, cabinetId + transport::kCabinetSlaveBase);
+  return CUSB_I2C().ReadWord(reg, transport::SlaveOfCabinet(cabinetId));
 }
 
 bool CabinetAnswers(const LumitrimPort& port, int cabinetId) {

@@ -35,9 +35,6 @@ void AddressBackupCabinet(LumitrimPort& port, int cabinet) {
   port.busAddress = transport::BusAddressOfSlave(port.slaveAddress);
 }
 
-// Page 2k holds modules 2k and 2k + 1.
-int GainPageOfPair(int k) { return kModulesPerGainPage * k; }
-
 // Reads the backup file one line at a time against the scan formats of
 // BackupFormat.h, with scanf's meaning of a blank, "%*s" and "%d", but never
 // across a line end and without overflowing on long numbers.
@@ -113,8 +110,6 @@ class LineReader {
   std::FILE* file_;
   int next_;
 };
-
-bool IsGain(int value) { return value >= 0 && value <= kMaxGain; }
 
 struct ModuleGains {
   int red = 0;
@@ -195,8 +190,7 @@ int LumitrimPort::WriteCabinetFlashData() {
     AddressBackupCabinet(*this, cabinet);
     for (int k = 0; k < kGainPageCount; ++k) WriteGainPage(*this, GainPageOfPair(k), table[cabinet][k]);
     // Makes the cabinet show the pages just stored.
-    DisplayChangesCC(false);
-    DisplayChangesCC(true);
+    PulseApplyChanges(*this);
   }
   return doneCode;
 }

@@ -8,6 +8,8 @@
 
 namespace lumitrim {
 
+bool IsGain(int gain) { return gain >= 0 && gain <= kMaxGain; }
+
 void SelectPage(LumitrimPort& port, int page) {
   WriteRegister(port, port.PageSelect, page < 0 ? 0 : (page > kMaxPage ? kMaxPage : page));
 }
@@ -69,6 +71,11 @@ int PairWordOf(int evenGain, int oddGain) { return (evenGain << kGainBits) | (od
 
 int WithModuleGain(int word, int module, int gain) {
   return IsOddModule(module) ? (word & kEvenGainMask) | gain : (gain << kGainBits) | (word & kGainMask);
+}
+
+void PulseApplyChanges(LumitrimPort& port) {
+  port.DisplayChangesCC(false);
+  port.DisplayChangesCC(true);
 }
 
 }  // namespace lumitrim

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/Clock.h"
+#include "transport/BusMap.h"
 #include "transport/Tavlink.h"
 
 namespace walltest {
@@ -30,7 +31,7 @@ void WallTest::TearDown() {
 void WallTest::ResetWall(const sim::WallSettings& settings) {
   sim::TheWall().reset(settings);
   if (settings.bridgeAttached) {
-    const int index = EnumerateSMSCUSB2IIC(10) & 0xFF;
+    const int index = EnumerateSMSCUSB2IIC(transport::kSearchBridges) & transport::kSearchResultMask;
     EnumerateSMSCUSB2IIC(index);
   }
   sim::TheWall().clearTrace();

@@ -9,7 +9,6 @@
 #include "lumitrim/LiveMatrix.h"
 #include "lumitrim/LumitrimPort.h"
 #include "lumitrim/RegisterMap.h"
-#include "platform/Clock.h"
 
 using namespace lumitrim;
 

@@ -4,7 +4,6 @@
 // the parser read outside it.
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstring>
 #include <iterator>
 

@@ -11,7 +11,6 @@
 #include "ferrox/PatternRegisters.h"
 #include "transport/BusMap.h"
 #include "transport/CUSB_I2C.h"
-#include "transport/Tavlink.h"
 
 namespace ferrox {
 
@@ -29,9 +28,6 @@ constexpr Colour kBlue{L"blue", false, false, true};
 constexpr Colour kYellow{L"yellow", true, true, false};
 constexpr Colour kMagenta{L"magenta", true, false, true};
 constexpr Colour kCyan{L"cyan", false, true, true};
-
-// The low byte of a search result is the device index.
-constexpr int kDeviceIndexMask = 0xFF;
 
 bool IsCabinet(int id) { return id >= 0 && id < kCabinetCount; }
 bool IsModule(int id) { return id >= 0 && id < kModulesPerCabinet; }
@@ -246,15 +242,10 @@ void EdgeCorrectionPort::OnTheFly() {
 }
 
 bool EdgeCorrectionPort::OpenBridge() {
-  CloseDevices(deviceIndex);
-  const int found = EnumerateSMSCUSB2IIC(transport::kSearchBridges) & kDeviceIndexMask;
-  if (found == transport::kNoBridge) {
+  if (!transport::ReopenBridge(deviceIndex)) {
     connectionStatus = L"no bridge";
     return false;
   }
-  deviceIndex = found;
-  CloseDevices(found);
-  EnumerateSMSCUSB2IIC(found);
   connectionStatus = L"connected";
   return true;
 }

@@ -6,26 +6,25 @@
 #include <cstring>
 #include <memory>
 
+#include "quillon/ImageFormat.h"
 #include "quillon/Quillon.h"
 
 namespace {
 
-constexpr int kMaxModes = 10;
-constexpr int kMaxPairs = 255;
-constexpr int kMaxGammaValue = (1 << 18) - 1;
+namespace fmt = quillon::image;
 
 void Require(bool holds) {
   if (!holds) std::abort();
 }
 
 void CheckMembers(const Quillon& q) {
-  Require(q.VersionSection.Length >= 0 && q.VersionSection.Length <= 255);
-  Require(q.VersionSection.Text[255] == 0);
-  Require(q.ModeHeader.Count >= 0 && q.ModeHeader.Count <= kMaxModes);
-  for (const auto& mode : q.Modes) Require(mode.PairCount >= 0 && mode.PairCount <= kMaxPairs);
+  Require(q.VersionSection.Length >= 0 && q.VersionSection.Length <= fmt::version::MaxLength);
+  Require(q.VersionSection.Text[fmt::version::MaxLength] == 0);
+  Require(q.ModeHeader.Count >= 0 && q.ModeHeader.Count <= fmt::mode_header::MaxModes);
+  for (const auto& mode : q.Modes) Require(mode.PairCount >= 0 && mode.PairCount <= fmt::mode::MaxPairs);
   for (const auto& set : q.GammaTables) {
     for (const auto& table : set) {
-      for (int value : table) Require(value >= 0 && value <= kMaxGammaValue);
+      for (int value : table) Require(value >= 0 && value <= fmt::gamma::MaxValue);
     }
   }
 }
@@ -37,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Quillon& q = *quillon;
   const std::size_t used = size < sizeof q.Image ? size : sizeof q.Image;
   std::memcpy(q.Image, data, used);
-  std::memset(q.Image + used, 0xFF, sizeof q.Image - used);
+  std::memset(q.Image + used, fmt::kErased, sizeof q.Image - used);
   q.PasingEEPROM();
   CheckMembers(q);
   return 0;

@@ -15,7 +15,7 @@ namespace imagewriter {
 
 constexpr int kImageSize = quillon::image::kImageSize;
 constexpr int kGammaEntries = quillon::image::gamma::HighEntries;
-constexpr std::uint32_t kMaxGammaValue = (1u << quillon::image::gamma::ValueBits) - 1;
+constexpr std::uint32_t kMaxGammaValue = quillon::image::gamma::MaxValue;
 constexpr int kMaxVersionLength = quillon::image::version::MaxLength;
 constexpr int kMaxModes = quillon::image::mode_header::MaxModes;
 constexpr int kMaxWrites = quillon::image::mode::MaxPairs;
@@ -33,7 +33,7 @@ struct GammaSet {
 
 // The image's gamma sets, in the order of ImageContent::gamma.
 enum class GammaSlot { Device0, Device1, Target1 };
-constexpr int kGammaSlots = 3;
+constexpr int kGammaSlots = quillon::image::gamma::Sets;
 
 struct RegisterWrite {
   std::uint16_t reg = 0;

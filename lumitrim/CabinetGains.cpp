@@ -9,7 +9,6 @@
 #include "lumitrim/LiveMatrix.h"
 #include "lumitrim/LumitrimPort.h"
 #include "lumitrim/RegisterMap.h"
-#include "platform/Clock.h"
 
 using namespace lumitrim;
 
@@ -51,7 +50,7 @@ PairGainWords CabinetGainWords(const LumitrimPort& port) {
 void StoreIntoAllGainPages(LumitrimPort& port) {
   StrobeStore(port, strobe::Idle);
   for (int pair = 0; pair < kGainPageCount; ++pair) {
-    SelectPage(port, 2 * pair);
+    SelectPage(port, GainPageOfPair(pair));
     StrobeStore(port, strobe::Fire);
     StrobeStore(port, strobe::Idle);
   }
@@ -68,8 +67,7 @@ int LumitrimPort::Lumitrim(int cabinet, int red, int green, int blue) {
   CloseCabinetPage(*this);
   SelectPage(*this, kCabinetMatrixPage);
   RestoreMatrix(*this, saved);
-  DisplayChangesCC(false);
-  DisplayChangesCC(true);
+  PulseApplyChanges(*this);
   return doneCode;
 }
 

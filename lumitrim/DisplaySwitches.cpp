@@ -12,14 +12,6 @@ namespace {
 
 int SwitchWord(bool on) { return on ? display::On : display::Off; }
 
-// The switches address the whole wall at once, without a bridge call.
-void AddressAllCabinets(LumitrimPort& port) {
-  port.RegistryAddressMap();
-  port.cabinetId = transport::kAllCabinetsId;
-  port.slaveAddress = transport::kAllCabinetsSlave;
-  port.busAddress = transport::kAllCabinetsBus;
-}
-
 }  // namespace
 
 void LumitrimPort::DisplayColorCorrection(bool on) {
@@ -31,17 +23,18 @@ void LumitrimPort::DisplayColorCorrection(bool on) {
 }
 
 void LumitrimPort::DisplayColorCorrectionModule(bool on) {
-  AddressAllCabinets(*this);
+  // The whole wall at once, without a bridge call.
+  AddressCabinet(*this, transport::kAllCabinetsId);
   WriteRegister(*this, CorrectionDisplay, SwitchWord(on));
 }
 
 void LumitrimPort::DisplayRGBPixelCorrection(bool on) {
-  AddressAllCabinets(*this);
+  AddressCabinet(*this, transport::kAllCabinetsId);
   WriteRegister(*this, PixelCorrectionDisplay, SwitchWord(on));
 }
 
 void LumitrimPort::DisplayCabinetID(bool on) {
-  AddressAllCabinets(*this);
+  AddressCabinet(*this, transport::kAllCabinetsId);
   WriteRegister(*this, CabinetIdDisplay, SwitchWord(on));
 }
 

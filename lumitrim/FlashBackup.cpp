@@ -31,12 +31,9 @@ std::string LocalPath(const wchar_t* windowsPath) {
 // Backup and restore address one cabinet at a time by slave address and
 // leave cabinetId alone.
 void AddressBackupCabinet(LumitrimPort& port, int cabinet) {
-  port.slaveAddress = cabinet + transport::kCabinetSlaveBase;
+  port.slaveAddress = transport::SlaveOfCabinet(cabinet);
   port.busAddress = transport::BusAddressOfSlave(port.slaveAddress);
 }
-
-// Page 2k holds modules 2k and 2k + 1.
-int GainPageOfPair(int k) { return kModulesPerGainPage * k; }
 
 // Reads the backup file one line at a time against the scan formats of
 // BackupFormat.h, with scanf's meaning of a blank, "%*s" and "%d", but never
@@ -114,8 +111,6 @@ class LineReader {
   int next_;
 };
 
-bool IsGain(int value) { return value >= 0 && value <= kMaxGain; }
-
 struct ModuleGains {
   int red = 0;
   int green = 0;
@@ -185,12 +180,7 @@ int LumitrimPort::ReadCabinetFlashdata() {
     }
   }
   // A backup that did not reach the disk whole must not pass for one.
-  const bool written = std::ferror(file) == 0;
-  if (std::fclose(file) != 0 || !written) {
-    std::remove(replacement.c_str());
-    return failCode;
-  }
-  return platform::ReplaceFile(replacement, path) ? doneCode : failCode;
+  return platform::CommitReplacement(file, replacement, path) ? doneCode : failCode;
 }
 
 int LumitrimPort::WriteCabinetFlashData() {
@@ -200,8 +190,7 @@ int LumitrimPort::WriteCabinetFlashData() {
     AddressBackupCabinet(*this, cabinet);
     for (int k = 0; k < kGainPageCount; ++k) WriteGainPage(*this, GainPageOfPair(k), table[cabinet][k]);
     // Makes the cabinet show the pages just stored.
-    DisplayChangesCC(false);
-    DisplayChangesCC(true);
+    PulseApplyChanges(*this);
   }
   return doneCode;
 }

@@ -1,15 +1,18 @@
 #include "lumitrim/GainPage.h"
 
+#include <algorithm>
 #include <initializer_list>
 
+#include "lumitrim/CabinetAccess.h"
 #include "lumitrim/RegisterMap.h"
 #include "platform/Clock.h"
-#include "lumitrim/CabinetAccess.h"
 
 namespace lumitrim {
 
+bool IsGain(int gain) { return gain >= 0 && gain <= kMaxGain; }
+
 void SelectPage(LumitrimPort& port, int page) {
-  WriteRegister(port, port.PageSelect, page < 0 ? 0 : (page > kMaxPage ? kMaxPage : page));
+  WriteRegister(port, port.PageSelect, std::clamp(page, 0, kMaxPage));
 }
 
 void OpenPage(LumitrimPort& port) {
@@ -69,6 +72,11 @@ int PairWordOf(int evenGain, int oddGain) { return (evenGain << kGainBits) | (od
 
 int WithModuleGain(int word, int module, int gain) {
   return IsOddModule(module) ? (word & kEvenGainMask) | gain : (gain << kGainBits) | (word & kGainMask);
+}
+
+void PulseApplyChanges(LumitrimPort& port) {
+  port.DisplayChangesCC(false);
+  port.DisplayChangesCC(true);
 }
 
 }  // namespace lumitrim

@@ -7,6 +7,7 @@
 // (3, 0) after it, or the controller leaves the flash page half written.
 
 #include "lumitrim/LumitrimPort.h"
+#include "lumitrim/RegisterMap.h"
 
 namespace lumitrim {
 
@@ -15,6 +16,12 @@ struct PairGainWords {
   int green = 0;
   int blue = 0;
 };
+
+// Pair k (modules 2k and 2k + 1) keeps its gains in page 2k.
+constexpr int GainPageOfPair(int pair) { return kModulesPerGainPage * pair; }
+
+// A module gain fits its 7 bits of a pair gain word.
+bool IsGain(int gain);
 
 // The steps, in the order the controller needs them.
 void SelectPage(LumitrimPort& port, int page);
@@ -43,5 +50,8 @@ int ModuleGainOf(int word, int module);
 int WithModuleGain(int word, int module, int gain);
 // The word of a page from its even and odd module's gains (0..127).
 int PairWordOf(int evenGain, int oddGain);
+
+// ApplyChanges off and on: the cabinet then shows the pages stored last.
+void PulseApplyChanges(LumitrimPort& port);
 
 }  // namespace lumitrim

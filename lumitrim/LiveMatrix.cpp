@@ -3,17 +3,9 @@
 #include <cstddef>
 
 #include "lumitrim/CabinetAccess.h"
+#include "lumitrim/RegisterTable.h"
 
 namespace lumitrim {
-namespace {
-
-// The matrix entries of the register table, Matrix0 first.
-constexpr int LumitrimPort::*kMatrixEntries[reg::MatrixCount] = {
-    &LumitrimPort::Matrix0, &LumitrimPort::Matrix1, &LumitrimPort::Matrix2,
-    &LumitrimPort::Matrix3, &LumitrimPort::Matrix4, &LumitrimPort::Matrix5,
-    &LumitrimPort::Matrix6, &LumitrimPort::Matrix7, &LumitrimPort::Matrix8};
-
-}  // namespace
 
 SavedMatrix SaveMatrix(LumitrimPort& port) {
   SavedMatrix saved{};

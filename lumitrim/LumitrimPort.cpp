@@ -4,6 +4,7 @@
 
 #include "lumitrim/CabinetAccess.h"
 #include "lumitrim/RegisterMap.h"
+#include "lumitrim/RegisterTable.h"
 #include "platform/Clock.h"
 #include "transport/BusMap.h"
 #include "transport/CUSB_I2C.h"
@@ -31,26 +32,12 @@ LumitrimPort::LumitrimPort()
       deviceIndex(0),
       serialBuffer{} {
   RegistryAddressMap();
-  SerialWrite0 = reg::SerialWrite0;
-  SerialWrite1 = reg::SerialWrite0 + 1;
-  SerialWrite2 = reg::SerialWrite0 + 2;
-  SerialWrite3 = reg::SerialWrite0 + 3;
-  SerialWrite4 = reg::SerialWrite0 + 4;
-  SerialWrite5 = reg::SerialWrite0 + 5;
-  SerialWrite6 = reg::SerialWrite0 + 6;
-  SerialWrite7 = reg::SerialWrite0 + 7;
+  FillRegisterRun(*this, kSerialWriteEntries, reg::SerialWrite0);
   RecordStoreStrobe = reg::RecordStoreStrobe;
   SpareRegister = reg::SpareRegister;
   PcDateWrite = reg::PcDateWrite;
   PcNumberWrite = reg::PcNumberWrite;
-  SerialRead0 = reg::SerialRead0;
-  SerialRead1 = reg::SerialRead0 + 1;
-  SerialRead2 = reg::SerialRead0 + 2;
-  SerialRead3 = reg::SerialRead0 + 3;
-  SerialRead4 = reg::SerialRead0 + 4;
-  SerialRead5 = reg::SerialRead0 + 5;
-  SerialRead6 = reg::SerialRead0 + 6;
-  SerialRead7 = reg::SerialRead0 + 7;
+  FillRegisterRun(*this, kSerialReadEntries, reg::SerialRead0);
   PcDateRead = reg::PcDateRead;
   PcNumberRead = reg::PcNumberRead;
 }
@@ -78,15 +65,7 @@ void LumitrimPort::RegistryAddressMap() {
   FlashCommand = reg::FlashCommand;
   PageSelect = reg::PageSelect;
   GainStoreStrobe = reg::GainStoreStrobe;
-  Matrix0 = reg::Matrix0;
-  Matrix1 = reg::Matrix0 + 1;
-  Matrix2 = reg::Matrix0 + 2;
-  Matrix3 = reg::Matrix0 + 3;
-  Matrix4 = reg::Matrix0 + 4;
-  Matrix5 = reg::Matrix0 + 5;
-  Matrix6 = reg::Matrix0 + 6;
-  Matrix7 = reg::Matrix0 + 7;
-  Matrix8 = reg::Matrix0 + 8;
+  FillRegisterRun(*this, kMatrixEntries, reg::Matrix0);
 }
 
 void LumitrimPort::CabinetSlaveAddressSet() {
@@ -113,10 +92,4 @@ void LumitrimPort::ConnectUSB() {
   deviceIndex = found;
 }
 
-bool LumitrimPort::isCabinetConnectionOpen() {
-  CloseDevices(deviceIndex);
-  const int found = transport::OpenFoundBridge();
-  if (found == transport::kNoBridge) return false;
-  deviceIndex = found;
-  return true;
-}
+bool LumitrimPort::isCabinetConnectionOpen() { return transport::ReopenBridge(deviceIndex); }

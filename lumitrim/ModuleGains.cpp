@@ -21,17 +21,16 @@ constexpr int kPackedGroup = 1000;
 
 // Modules 2k and 2k + 1 share gain page 2k; every other number goes to the
 // last page.
-constexpr int kLastGainPage = 2 * (kGainPageCount - 1);
+constexpr int kLastGainPage = GainPageOfPair(kGainPageCount - 1);
 
 int GainPageOf(int module) {
-  return module >= 0 && module < kLastGainPage ? module - (module & 1) : kLastGainPage;
+  return module >= 0 && module < kLastGainPage ? GainPageOfPair(module / kModulesPerGainPage) : kLastGainPage;
 }
 
 // The module correction stores the words a second time, on the page after.
 int SecondPassPageOf(int module) { return GainPageOf(module) + 1; }
 
 bool IsModule(int module) { return module >= 0 && module < kModulesPerCabinet; }
-bool IsGain(int gain) { return gain >= 0 && gain <= kMaxGain; }
 
 PairGainWords WithModuleGains(const PairGainWords& old, int module, int red, int green, int blue) {
   return {WithModuleGain(old.red, module, red), WithModuleGain(old.green, module, green),

@@ -10,20 +10,12 @@
 #include "lumitrim/CabinetAccess.h"
 #include "lumitrim/LumitrimPort.h"
 #include "lumitrim/RegisterMap.h"
+#include "lumitrim/RegisterTable.h"
 #include "platform/Clock.h"
 
 using namespace lumitrim;
 
 namespace {
-
-constexpr int LumitrimPort::*kSerialWrite[reg::SerialWordCount] = {
-    &LumitrimPort::SerialWrite0, &LumitrimPort::SerialWrite1, &LumitrimPort::SerialWrite2,
-    &LumitrimPort::SerialWrite3, &LumitrimPort::SerialWrite4, &LumitrimPort::SerialWrite5,
-    &LumitrimPort::SerialWrite6, &LumitrimPort::SerialWrite7};
-constexpr int LumitrimPort::*kSerialRead[reg::SerialWordCount] = {
-    &LumitrimPort::SerialRead0, &LumitrimPort::SerialRead1, &LumitrimPort::SerialRead2,
-    &LumitrimPort::SerialRead3, &LumitrimPort::SerialRead4, &LumitrimPort::SerialRead5,
-    &LumitrimPort::SerialRead6, &LumitrimPort::SerialRead7};
 
 struct PcRecord {
   int year = 0;
@@ -64,7 +56,7 @@ bool ReadSerial(LumitrimPort& port, int cabinetId, int page, char* sn) {
   WriteRegister(port, port.PageSelect, page);
   platform::Wait(wait::SerialSelect);
   for (int i = 0; i < reg::SerialWordCount; ++i) {
-    const int word = ReadRegister(port, port.*kSerialRead[i]);
+    const int word = ReadRegister(port, port.*kSerialReadEntries[i]);
     platform::Wait(wait::SerialRead);
     sn[2 * i] = static_cast<char>(LowByte(word));
     sn[2 * i + 1] = static_cast<char>(HighByte(word));
@@ -78,7 +70,7 @@ bool WriteSerial(LumitrimPort& port, int cabinetId, int page, const char* sn) {
   AddressCabinet(port, cabinetId);
   OpenRecordPage(port, page);
   for (int i = 0; i < reg::SerialWordCount; ++i) {
-    WriteRecordRegister(port, port.*kSerialWrite[i], {SerialWord(sn + 2 * i)});
+    WriteRecordRegister(port, port.*kSerialWriteEntries[i], {SerialWord(sn + 2 * i)});
   }
   StoreRecord(port);
   return true;

@@ -15,6 +15,15 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
   return false;
 }
 
+bool CommitReplacement(std::FILE* file, const std::string& replacement, const std::string& path) {
+  const bool written = std::ferror(file) == 0;
+  if (std::fclose(file) != 0 || !written) {
+    std::remove(replacement.c_str());
+    return false;
+  }
+  return ReplaceFile(replacement, path);
+}
+
 std::string NativePath(std::string_view windowsPath) {
   std::string path(windowsPath);
   for (char& c : path) {

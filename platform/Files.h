@@ -1,6 +1,7 @@
 #pragma once
 // Folders, files and path texts, in the form the operating system wants.
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -35,5 +36,8 @@ PLATFORM_EXPORT bool CreateFolder(const std::string& path);
 PLATFORM_EXPORT std::string ReplacementPath(const std::string& path);
 // Moves `from` over `to`; on failure `from` is removed and `to` is untouched.
 PLATFORM_EXPORT bool ReplaceFile(const std::string& from, const std::string& to);
+// Closes a replacement written through `file`; when every write and the close
+// succeeded it is moved over `path`, otherwise it is removed and `path` kept.
+PLATFORM_EXPORT bool CommitReplacement(std::FILE* file, const std::string& replacement, const std::string& path);
 
 }  // namespace platform

@@ -29,12 +29,8 @@ bool WriteImageFile(const std::string& path, const unsigned char* image) {
   const std::string replacement = platform::ReplacementPath(path);
   std::FILE* file = std::fopen(replacement.c_str(), "wb");
   if (file == nullptr) return false;
-  const bool written = std::fwrite(image, 1, image::kImageSize, file) == image::kImageSize;
-  if (std::fclose(file) != 0 || !written) {
-    std::remove(replacement.c_str());
-    return false;
-  }
-  return platform::ReplaceFile(replacement, path);
+  std::fwrite(image, 1, image::kImageSize, file);
+  return platform::CommitReplacement(file, replacement, path);
 }
 
 }  // namespace quillon

@@ -1,6 +1,7 @@
 // Moving the image between the controller's EEPROM and the object: the full
 // read (with its dump file), the verified write, and the version check.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,17 +13,18 @@
 #include "quillon/DumpFiles.h"
 #include "quillon/ImageFormat.h"
 #include "quillon/Quillon.h"
+#include "quillon/QuillonRegisters.h"
+#include "transport/BusMap.h"
 
 using namespace quillon;
 
 namespace {
 
 // The EEPROM is read in blocks of 128 bytes and written in blocks of 256
-// (128 words); it needs 10 ms after each transfer.
+// (128 words); it needs wait::Eeprom after each transfer.
 constexpr int kReadBlockBytes = 128;
 constexpr int kWriteBlockBytes = 256;
-constexpr int kWriteBlockWords = kWriteBlockBytes / 2;
-constexpr int kSettleMs = 10;
+constexpr int kWriteBlockWords = kWriteBlockBytes / transport::kWordBytes;
 
 // CheckVersion fetches this much of the version record in one transfer.
 constexpr int kVersionReadBytes = 256;
@@ -36,7 +38,8 @@ using dump::kDumpRecord;
 // Two bytes, high byte first, as one EEPROM word.
 template <class T>
 int WordAt(const T* bytes, int word) {
-  return bytes[2 * word] * 256 + bytes[2 * word + 1];
+  const T* high = bytes + transport::kWordBytes * word;
+  return (high[0] << CHAR_BIT) | high[1];
 }
 
 // The parsed version text, as far as its terminator, at most 255 characters.
@@ -67,7 +70,7 @@ bool Quillon::ReadEEPROM() {
   for (int address = 0; address < image::kImageSize; address += kReadBlockBytes) {
     int block[kReadBlockBytes] = {};
     ReadMultiData_EP(address, block, kReadBlockBytes);
-    platform::Wait(kSettleMs);
+    platform::Wait(wait::Eeprom);
     std::transform(block, block + kReadBlockBytes, Image + address,
                    [](int byte) { return static_cast<unsigned char>(byte); });
   }
@@ -95,11 +98,11 @@ bool Quillon::WriteEEPROM() {
     int words[kWriteBlockWords];
     for (int i = 0; i < kWriteBlockWords; ++i) words[i] = WordAt(Image + address, i);
     SendMultiData_EP(address, words, 0, kWriteBlockWords);
-    platform::Wait(kSettleMs);
+    platform::Wait(wait::Eeprom);
 
     int readBack[kWriteBlockBytes] = {};
     ReadMultiData_EP(address, readBack, kWriteBlockBytes);
-    platform::Wait(kSettleMs);
+    platform::Wait(wait::Eeprom);
     for (int i = 0; i < kWriteBlockWords; ++i) {
       if (WordAt(readBack, i) != words[i]) return false;
     }
@@ -123,14 +126,14 @@ bool Quillon::CheckVersion() {
   namespace v = image::version;
   int record[kVersionRecordMax] = {};
   ReadMultiData_EP(v::kFixedOffset, record, kVersionReadBytes);
-  platform::Wait(kSettleMs);
+  platform::Wait(wait::Eeprom);
   const int length = record[v::Length.offset];
   if (length == 0) return false;
   // A text of 255 bytes puts the checksum one past the first transfer.
   if (v::Size(length) > kVersionReadBytes) {
     ReadMultiData_EP(v::kFixedOffset + kVersionReadBytes, record + kVersionReadBytes,
                      v::Size(length) - kVersionReadBytes);
-    platform::Wait(kSettleMs);
+    platform::Wait(wait::Eeprom);
   }
   if ((length ^ image::XorOf(record + v::TextOffset, length)) != record[v::ChecksumOffset(length)]) return false;
   // Zero or erased bytes inside the text: a blank or half-written record.

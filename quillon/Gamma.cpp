@@ -3,6 +3,7 @@
 // telling from a demo mode's writes which sets it needs.
 #include "platform/Clock.h"
 #include "quillon/GammaPorts.h"
+#include "quillon/ImageFormat.h"
 #include "quillon/ModeRecords.h"
 #include "quillon/Quillon.h"
 #include "quillon/QuillonRegisters.h"
@@ -16,11 +17,7 @@ namespace {
 int ReadRegister(const Quillon& q, int reg) { return CUSB_I2C().ReadWord(reg, q.CabinetAddress); }
 
 // The controller XORs the 16-bit words it receives.
-int Checksum(const int* table) {
-  int sum = 0;
-  for (int i = 0; i < kEntries; ++i) sum ^= table[i];
-  return sum & kChecksumMask;
-}
+int Checksum(const int* table) { return image::XorOf(table, kEntries) & kChecksumMask; }
 
 // One streaming of the table; true when the controller got all of it intact.
 bool StreamTable(Quillon& q, const LoadPort& port, int* table, int expected) {

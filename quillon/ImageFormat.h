@@ -68,6 +68,7 @@ constexpr int ValuesPerLowEntry = 8;
 constexpr int LowBitsPerValue = 2;
 constexpr int LowBitsMask = (1 << LowBitsPerValue) - 1;
 constexpr int ValueBits = 18;
+constexpr int MaxValue = (1 << ValueBits) - 1;  // a combined value
 
 constexpr Field High{0, HighEntries* EntrySize};
 constexpr Field HighChecksum{High.offset + High.size, 2};  // XOR of the _H entries

@@ -4,7 +4,6 @@
 // the parser read outside it.
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -55,7 +54,7 @@ bool ParseVersion(const Byte* img, int offset, Quillon::VersionSectionRecord& ve
 int ReadEntries(const Byte* bytes, int count, int* values) {
   int sum = 0;
   for (int i = 0; i < count; ++i) {
-    const int value = bytes[2 * i] | (bytes[2 * i + 1] << 8);
+    const int value = static_cast<int>(image::LoadLittle(bytes + image::gamma::EntrySize * i, image::gamma::EntrySize));
     values[i] = value;
     sum ^= value;
   }
@@ -64,14 +63,16 @@ int ReadEntries(const Byte* bytes, int count, int* values) {
 
 // The two-bit pairs of one _L byte, low pair first: one byte holds the low
 // bits of four consecutive gamma values.
+constexpr int kValuesPerLowByte = image::gamma::ValuesPerLowEntry / image::gamma::EntrySize;
+constexpr int kLowByteBits = image::gamma::LowBitsPerValue * kValuesPerLowByte;
+constexpr int kLowByteMask = (1 << kLowByteBits) - 1;
 struct LowPairs {
-  int pair[4];
+  int pair[kValuesPerLowByte];
 };
-constexpr int kValuesPerLowByte = 4;
 
 constexpr auto kLowPairs = [] {
   namespace g = image::gamma;
-  std::array<LowPairs, 256> table{};
+  std::array<LowPairs, kLowByteMask + 1> table{};
   for (size_t b = 0; b < table.size(); ++b) {
     for (int j = 0; j < kValuesPerLowByte; ++j) {
       table[b].pair[j] = (static_cast<int>(b) >> (g::LowBitsPerValue * j)) & g::LowBitsMask;
@@ -86,8 +87,8 @@ constexpr auto kLowPairs = [] {
 void CombineTable(const Quillon::GammaRawRecord& raw, int* combined) {
   namespace g = image::gamma;
   for (int k = 0; k < g::LowEntries; ++k) {
-    const LowPairs firstFour = kLowPairs[static_cast<size_t>(raw.Low[k] & 0xFF)];
-    const LowPairs lastFour = kLowPairs[static_cast<size_t>((raw.Low[k] >> 8) & 0xFF)];
+    const LowPairs firstFour = kLowPairs[static_cast<size_t>(raw.Low[k] & kLowByteMask)];
+    const LowPairs lastFour = kLowPairs[static_cast<size_t>((raw.Low[k] >> kLowByteBits) & kLowByteMask)];
     int values[g::ValuesPerLowEntry];
     std::memcpy(values, raw.High + g::ValuesPerLowEntry * k, sizeof values);
     for (int j = 0; j < kValuesPerLowByte; ++j) {

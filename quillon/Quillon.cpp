@@ -7,7 +7,6 @@
 #include "quillon/QuillonRegisters.h"
 #include "transport/BusMap.h"
 #include "transport/CUSB_I2C.h"
-#include "transport/Tavlink.h"
 
 using namespace quillon;
 
@@ -20,13 +19,7 @@ Quillon::Quillon() {
 // The bridge device stays open: it belongs to the process, not to the port.
 Quillon::~Quillon() = default;
 
-bool Quillon::OpenCabinetConnection() {
-  CloseDevices(DeviceIndex);
-  const int found = transport::OpenFoundBridge();
-  if (found == transport::kNoBridge) return false;
-  DeviceIndex = found;
-  return true;
-}
+bool Quillon::OpenCabinetConnection() { return transport::ReopenBridge(DeviceIndex); }
 
 bool Quillon::CheckEn() { return CUSB_I2C().ReadWord(reg::EnableStatus, CabinetAddress) != 0; }
 

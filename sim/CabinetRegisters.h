@@ -60,8 +60,6 @@ constexpr int Close = 3;
 // Values in a register at power-up that are not 0.
 constexpr int kEnabled = 1;  // EnableStatus of a working cabinet
 
-constexpr int kErasedWord = 0xFFFF;
-
 // A pair gain word: the even module in bits 13..7, the odd one in bits 6..0.
 constexpr int kGainMask = 0x7F;
 constexpr int kEvenGainShift = 7;

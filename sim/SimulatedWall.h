@@ -67,13 +67,16 @@ struct Gains {
   friend bool operator==(const Gains&, const Gains&) = default;
 };
 
+// What an unwritten flash word reads as.
+constexpr std::uint16_t kErasedWord = 0xFFFF;
+
 // One flash page: three pair gain words and a record.
 struct FlashPage {
-  std::array<std::uint16_t, 3> gainWords{0xFFFF, 0xFFFF, 0xFFFF};  // red, green, blue
-  std::array<std::uint16_t, 8> serialWords{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
-                                           0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-  std::uint16_t pcDate = 0xFFFF;
-  std::uint16_t pcNumber = 0xFFFF;
+  std::array<std::uint16_t, 3> gainWords{kErasedWord, kErasedWord, kErasedWord};  // red, green, blue
+  std::array<std::uint16_t, 8> serialWords{kErasedWord, kErasedWord, kErasedWord, kErasedWord,
+                                           kErasedWord, kErasedWord, kErasedWord, kErasedWord};
+  std::uint16_t pcDate = kErasedWord;
+  std::uint16_t pcNumber = kErasedWord;
   friend bool operator==(const FlashPage&, const FlashPage&) = default;
 };
 

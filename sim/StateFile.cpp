@@ -31,6 +31,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/Files.h"
 #include "sim/CabinetRegisters.h"
 #include "sim/WallImpl.h"
 #include "transport/BusMap.h"
@@ -171,24 +172,20 @@ bool AllEqual(std::span<const std::uint8_t> bytes, std::uint8_t value) {
 
 // Writes beside the target and then replaces it, so that a failed save
 // leaves the previous state file whole.
-bool WriteReplacing(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-  std::error_code error;
+bool WriteReplacing(const std::string& path, const std::string& text) {
+  const std::string replacement = platform::ReplacementPath(path);
   {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    std::ofstream out(replacement, std::ios::binary | std::ios::trunc);
     if (!out) return false;
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
     if (!out) {
-      std::filesystem::remove(temporary, error);
+      std::error_code error;
+      std::filesystem::remove(replacement, error);
       return false;
     }
   }
-  std::filesystem::rename(temporary, path, error);
-  if (!error) return true;
-  std::filesystem::remove(temporary, error);
-  return false;
+  return platform::ReplaceFile(replacement, path);
 }
 
 }  // namespace

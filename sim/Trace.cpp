@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "transport/BusMap.h"
+
 namespace sim {
 namespace {
 
@@ -38,8 +40,6 @@ int XorOfWords(const std::vector<int>& data) {
 
 std::string Answer(int value) { return value == kNoAnswer ? "none" : std::to_string(value); }
 
-constexpr int kWordLength = 2;
-
 }  // namespace
 
 std::string Format(const Access& access) {
@@ -52,7 +52,7 @@ std::string Format(const Access& access) {
     case AccessKind::Close:
       return "close " + std::to_string(access.value);
     case AccessKind::WriteWord:
-      if (access.count == kWordLength && access.data.empty()) {
+      if (access.count == transport::kWordBytes && access.data.empty()) {
         return "write " + Target(access) + " = " + std::to_string(access.value);
       }
       return "write " + Target(access) + count + " " + Values(access.data);
@@ -77,7 +77,7 @@ std::string Format(const Trace& trace) {
 Access Search(int result) { return {AccessKind::Search, 0, 0, result, 0, {}}; }
 Access Open(int index) { return {AccessKind::Open, 0, 0, index, 0, {}}; }
 Access Close(int index) { return {AccessKind::Close, 0, 0, index, 0, {}}; }
-Access Write(int bus, int reg, int value) { return {AccessKind::WriteWord, bus, reg, value, kWordLength, {}}; }
+Access Write(int bus, int reg, int value) { return {AccessKind::WriteWord, bus, reg, value, transport::kWordBytes, {}}; }
 Access Read(int bus, int reg, int value) { return {AccessKind::ReadWord, bus, reg, value, 0, {}}; }
 
 Access WriteBlock(int bus, int start, std::vector<int> words) {

@@ -13,8 +13,11 @@ constexpr int kSearchResultMask = 0xFF;
 // listens at kAllCabinetsSlave. Slave addresses are 7-bit.
 constexpr int kCabinetSlaveBase = 16;
 constexpr int kAllCabinetsSlave = 9;
-constexpr int kAllCabinetsBus = 2 * kAllCabinetsSlave;  // 0x12
 constexpr int kMaxSlave = 127;
+
+constexpr int SlaveOfCabinet(int cabinet) { return cabinet + kCabinetSlaveBase; }
+constexpr int BusAddressOfSlave(int slave) { return 2 * slave; }
+constexpr int kAllCabinetsBus = BusAddressOfSlave(kAllCabinetsSlave);  // 0x12
 constexpr int kAllCabinetsId = 1000;
 
 // The controller EEPROM: two 64 KiB devices, each rolling over within itself.
@@ -27,7 +30,5 @@ constexpr int kEepromUpperBus = 0xA2;
 constexpr int kMaxBlockEntries = 4096;
 constexpr int kWordReplySize = 16;
 constexpr int kWordBytes = 2;
-
-constexpr int BusAddressOfSlave(int slave) { return 2 * slave; }
 
 }  // namespace transport

@@ -64,6 +64,14 @@ int OpenFoundBridge() {
   return found;
 }
 
+bool ReopenBridge(int& deviceIndex) {
+  CloseDevices(deviceIndex);
+  const int found = OpenFoundBridge();
+  if (found == kNoBridge) return false;
+  deviceIndex = found;
+  return true;
+}
+
 }  // namespace transport
 
 using namespace transport;

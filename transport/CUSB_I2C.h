@@ -21,6 +21,9 @@ bool ReadBytesAt(int busAddress, int start, int* values, int count);
 // Searches for a bridge and, when one is found, closes and opens that device:
 // the found device index, or kNoBridge with nothing opened.
 int OpenFoundBridge();
+// Closes deviceIndex, then opens the bridge found by a search and stores its
+// index there: false, with deviceIndex kept, when no bridge is attached.
+bool ReopenBridge(int& deviceIndex);
 
 }  // namespace transport
 

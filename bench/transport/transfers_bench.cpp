@@ -7,6 +7,7 @@
 #include "bench/support/AllocationCounter.h"
 #include "sim/SimulatedWall.h"
 #include "transport/CUSB_I2C.h"
+#include "transport/BusMap.h"
 #include "transport/Tavlink.h"
 
 namespace {
@@ -15,7 +16,7 @@ void PrepareWall() {
   sim::Wall& wall = sim::TheWall();
   wall.reset();
   wall.setTracing(false);
-  EnumerateSMSCUSB2IIC(EnumerateSMSCUSB2IIC(10) & 0xFF);
+  EnumerateSMSCUSB2IIC(EnumerateSMSCUSB2IIC(transport::kSearchBridges) & transport::kSearchResultMask);
 }
 
 template <typename Transfer>

@@ -12,7 +12,7 @@ namespace simtest {
 
 using Reply = std::array<unsigned char, transport::kWordReplySize>;
 
-inline int CabinetBus(int id) { return transport::BusAddressOfSlave(transport::kCabinetSlaveBase + id); }
+inline int CabinetBus(int id) { return transport::BusAddressOfSlave(transport::SlaveOfCabinet(id)); }
 
 inline void WriteWord(int bus, int reg, int value) {
   unsigned char data[transport::kWordBytes] = {static_cast<unsigned char>((value >> 8) & 0xFF),

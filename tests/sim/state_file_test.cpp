@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/Files.h"
 #include "sim/CabinetRegisters.h"
 #include "tests/sim/BridgeCalls.h"
 #include "tests/support/WallFixture.h"
@@ -121,7 +122,7 @@ TEST_F(StateFileTest, RoundTripRestoresTheWholeWall) {
     ExpectSameCabinet(before.cabinet(id), wall().cabinet(id), {-5, 0, 1, 4, 5, 6, 30});
   }
   EXPECT_EQ(wall().eeprom(), before.eeprom());
-  EXPECT_FALSE(std::filesystem::exists("wall.state.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(platform::ReplacementPath("wall.state")));
 }
 
 TEST_F(StateFileTest, LoadedBracketCompletesAsSaved) {

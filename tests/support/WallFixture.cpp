@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/Clock.h"
+#include "transport/BusMap.h"
 #include "transport/Tavlink.h"
 
 namespace walltest {
@@ -52,7 +53,7 @@ void WallTest::TearDown() {
 void WallTest::ResetWall(const sim::WallSettings& settings) {
   sim::TheWall().reset(settings);
   if (settings.bridgeAttached) {
-    const int index = EnumerateSMSCUSB2IIC(10) & 0xFF;
+    const int index = EnumerateSMSCUSB2IIC(transport::kSearchBridges) & transport::kSearchResultMask;
     EnumerateSMSCUSB2IIC(index);
   }
   sim::TheWall().clearTrace();

@@ -16,7 +16,7 @@ constexpr int kMaxModes = quillon::image::mode_header::MaxModes;
 constexpr int kGammaSets = quillon::image::gamma::Sets;
 constexpr int kGammaColours = quillon::image::gamma::Colours;
 constexpr int kGammaEntries = quillon::image::gamma::HighEntries;
-constexpr int kMaxGammaValue = (1 << quillon::image::gamma::ValueBits) - 1;  // combined values
+constexpr int kMaxGammaValue = quillon::image::gamma::MaxValue;
 
 // Gamma sets in Quillon's order, as wallctl names them.
 extern const char* const kGammaSetNames[kGammaSets];   // "device0", "device1", "target1"

@@ -20,7 +20,7 @@ constexpr int kVersionTextRead = version::TextOffset + version::MaxLength;
 }  // namespace
 
 int ReadCabinetRegister(int cabinetId, int reg) {
-  return CUSB_I2C().ReadWord(reg, cabinetId + transport::kCabinetSlaveBase);
+  return CUSB_I2C().ReadWord(reg, transport::SlaveOfCabinet(cabinetId));
 }
 
 bool CabinetAnswers(const LumitrimPort& port, int cabinetId) {

@@ -5,7 +5,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-jobs=$(nproc)
+# WALL_JOBS caps the parallel build and test jobs on a shared machine.
+jobs=${WALL_JOBS:-$(nproc)}
 
 bash scripts/install-deps.sh
 # The .NET SDK comes with the machine, not from Debian's packages.

@@ -46,11 +46,27 @@ std::string CandidateName(const std::string& target) {
   return name + kReplacementEnd;
 }
 
-// The C library's reason after a stream call failed (it sets errno on every
+// The C library's reason for a failed stream call (it sets errno on every
 // system).
-std::string StreamErrorText() {
-  if (errno == 0) return "a write to the file failed";
-  return std::generic_category().message(errno);
+std::string StreamErrorText(int error) {
+  if (error == 0) return "a write to the file failed";
+  return std::generic_category().message(error);
+}
+
+// Whether every write through `file` went out; a write that failed before
+// the flush left its reason in errno, since nothing clears it.
+bool FlushedWhole(std::FILE* file, std::string& error) {
+  const int earlier = errno;
+  errno = 0;
+  if (std::fflush(file) != 0) {
+    error = StreamErrorText(errno);
+    return false;
+  }
+  if (std::ferror(file) != 0) {
+    error = StreamErrorText(earlier);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -83,13 +99,10 @@ bool Replacement::Commit() {
     return false;
   }
   std::FILE* file = std::exchange(file_, nullptr);
-  errno = 0;
-  bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
-  if (!written) error_ = StreamErrorText();
-  written = written && os::SyncToDisk(file, error_);
+  bool written = FlushedWhole(file, error_) && os::SyncToDisk(file, error_);
   errno = 0;
   if (std::fclose(file) != 0 && written) {
-    error_ = StreamErrorText();
+    error_ = StreamErrorText(errno);
     written = false;
   }
   if (!written || !os::MoveOver(path_, target_, error_)) {

@@ -109,11 +109,25 @@ bool SyncToDisk(std::FILE* file, std::string& error) {
   return false;
 }
 
+// While another process reads the target, or moves its own replacement over
+// it, Windows refuses the move for a moment (access denied, sharing
+// violation); the move is tried again for up to a second before it fails.
+constexpr int kMoveAttempts = 100;
+constexpr DWORD kMoveRetryMilliseconds = 10;
+
 bool MoveOver(const std::string& from, const std::string& to, std::string& error) {
-  // Write-through: the move is on the disk, folder entry and all, when this returns.
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-  error = LastErrorText();
-  return false;
+  for (int attempt = 1;; ++attempt) {
+    // Write-through: the move is on the disk, folder entry and all, when this returns.
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    const DWORD code = GetLastError();
+    const bool busy = code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION;
+    // A folder standing at the target refuses the move for good.
+    if (!busy || attempt == kMoveAttempts || FolderExists(to)) {
+      error = SystemMessage(code);
+      return false;
+    }
+    Sleep(kMoveRetryMilliseconds);
+  }
 }
 
 // MOVEFILE_WRITE_THROUGH has already put the folder on the disk.

@@ -1,9 +1,15 @@
 #pragma once
-// Texts that many writers commit to one target, each whole and distinct, and
-// the check that what a reader finds there is one of them, not a mix.
+// Texts that many writers commit to one target, each whole and distinct, the
+// check that what a reader finds there is one of them, not a mix, and what a
+// folder holds afterwards.
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/Files.h"
 
@@ -31,6 +37,26 @@ inline bool CommitRounds(const std::string& target, int writer, int rounds) {
     if (!platform::ReplaceWholeFile(target, WriterText(writer, round))) return false;
   }
   return true;
+}
+
+// The file's bytes; empty when it cannot be opened.
+inline std::string ReadText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+using Names = std::vector<std::string>;
+
+// The names in `folder`, sorted.
+inline Names NamesIn(const std::string& folder) {
+  Names names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace walltest

@@ -11,7 +11,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,21 +24,6 @@ namespace walltest {
 namespace {
 
 using Result = platform::FileLock::Result;
-
-std::string ReadText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> NamesHere() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    names.push_back(entry.path().filename().string());
-  }
-  return names;
-}
 
 class PosixFilesTest : public WallTest {};
 
@@ -90,7 +74,7 @@ TEST_F(PosixFilesTest, WriteThatTheDiskRefusesKeepsTheEarlierFile) {
   }
   EXPECT_EQ(replacement.error(), "File too large");
   EXPECT_EQ(ReadText("wall.txt"), "earlier");
-  EXPECT_EQ(NamesHere(), std::vector<std::string>{"wall.txt"});
+  EXPECT_EQ(NamesIn("."), Names{"wall.txt"});
 }
 
 struct UmaskCase {
@@ -187,7 +171,7 @@ TEST_F(PosixFilesTest, ProcessesReplacingOneFileAtOnceLeaveOneWholeText) {
   }
   EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
   EXPECT_TRUE(IsOneWholeText(ReadText("wall.txt")));
-  EXPECT_EQ(NamesHere(), std::vector<std::string>{"wall.txt"});
+  EXPECT_EQ(NamesIn("."), Names{"wall.txt"});
 }
 
 }  // namespace

@@ -14,6 +14,10 @@ enum class Creation { Created, NameTaken, Failed };
 // through `file` in `mode` ("w" or "wb").
 Creation CreateNewFile(const std::string& path, const char* mode, std::FILE*& file, std::string& error);
 
+// Gives `file` the permissions of the file at `target` when one stands
+// there: a replaced file stays as shared, or as private, as it was.
+void KeepPermissions(const std::string& target, std::FILE* file);
+
 // Puts what has been flushed from `file` on the disk.
 bool SyncToDisk(std::FILE* file, std::string& error);
 

@@ -80,6 +80,7 @@ std::FILE* Replacement::Open(const std::string& target, const char* mode) {
     std::string candidate = CandidateName(target);
     switch (os::CreateNewFile(candidate, mode, file_, error_)) {
       case os::Creation::Created:
+        os::KeepPermissions(target, file_);
         target_ = target;
         path_ = std::move(candidate);
         return file_;

@@ -42,8 +42,9 @@ PLATFORM_EXPORT std::string LastErrorText();
 // never write into each other's file. Commit puts it on the disk, moves it
 // over the target in one step and then flushes the folder: a crash or a
 // power cut at any moment leaves the target old or new, never torn, and at
-// worst an orphaned replacement that nothing reads. The file gets the
-// permissions fopen would give (0666 less the umask; the folder's on Windows).
+// worst an orphaned replacement that nothing reads. The file keeps the
+// permissions of the one it replaces; a new one gets those fopen would give
+// (0666 less the umask; the folder's on Windows).
 class PLATFORM_EXPORT Replacement {
  public:
   Replacement() = default;
@@ -56,7 +57,9 @@ class PLATFORM_EXPORT Replacement {
   // through (`mode` "w" for text, "wb" for bytes); nullptr when it cannot.
   std::FILE* Open(const std::string& target, const char* mode = "wb");
   // Closes the stream; when every write reached the disk the replacement
-  // becomes the target, otherwise it is removed and the target kept.
+  // becomes the target, otherwise it is removed and the target kept. It is
+  // also false when the folder could not be put on the disk after the move:
+  // the target is then new but might not survive a power cut.
   bool Commit();
 
   // The system's reason why Open or Commit failed.

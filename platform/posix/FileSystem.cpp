@@ -65,6 +65,13 @@ Creation CreateNewFile(const std::string& path, const char* mode, std::FILE*& fi
   return Creation::Created;
 }
 
+void KeepPermissions(const std::string& target, std::FILE* file) {
+  struct stat earlier {};
+  if (::stat(target.c_str(), &earlier) != 0 || !S_ISREG(earlier.st_mode)) return;
+  // Best effort: the new file is whole either way, with fopen's permissions.
+  (void)::fchmod(::fileno(file), earlier.st_mode & 0777);
+}
+
 bool SyncToDisk(std::FILE* file, std::string& error) {
   if (::fsync(::fileno(file)) == 0) return true;
   error = LastErrorText();

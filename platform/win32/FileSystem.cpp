@@ -102,6 +102,9 @@ Creation CreateNewFile(const std::string& path, const char* mode, std::FILE*& fi
   return Creation::Created;
 }
 
+// A new file takes its permissions from the folder, as the one it replaces did.
+void KeepPermissions(const std::string&, std::FILE*) {}
+
 bool SyncToDisk(std::FILE* file, std::string& error) {
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   if (FlushFileBuffers(handle)) return true;
@@ -111,8 +114,8 @@ bool SyncToDisk(std::FILE* file, std::string& error) {
 
 // While another process reads the target, or moves its own replacement over
 // it, Windows refuses the move for a moment (access denied, sharing
-// violation); the move is tried again for up to a second before it fails.
-constexpr int kMoveAttempts = 100;
+// violation); the move is tried again for up to two seconds before it fails.
+constexpr int kMoveAttempts = 200;
 constexpr DWORD kMoveRetryMilliseconds = 10;
 
 bool MoveOver(const std::string& from, const std::string& to, std::string& error) {

@@ -118,6 +118,21 @@ INSTANTIATE_TEST_SUITE_P(Files, CreatedFilePermissions,
                                            UmaskCase{"Umask000", 000, 0666}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Replacing a file keeps it as shared, or as private, as it was.
+TEST_F(PosixFilesTest, ReplacedFileKeepsItsPermissions) {
+  const mode_t previous = ::umask(022);
+  for (const mode_t permissions : {mode_t{0666}, mode_t{0600}}) {
+    SCOPED_TRACE(permissions);
+    ASSERT_TRUE(platform::ReplaceWholeFile("wall.txt", "earlier"));
+    ASSERT_EQ(::chmod("wall.txt", permissions), 0);
+    ASSERT_TRUE(platform::ReplaceWholeFile("wall.txt", "new"));
+    struct stat info {};
+    ASSERT_EQ(::stat("wall.txt", &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, permissions);
+  }
+  ::umask(previous);
+}
+
 // A run that is killed while it holds the wall lets the next one in.
 TEST_F(PosixFilesTest, LockOfAKilledProcessIsReleased) {
   int ready[2];

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -100,6 +101,9 @@ TEST_F(ReplacementTest, ConcurrentWritersLeaveOneWholeTextAtEveryMoment) {
     text << file.rdbuf();
     if (!IsOneWholeText(text.str())) mixed.push_back(text.str().substr(0, 40));
     ++reads;
+    file.close();
+    // A reader that never lets go would hold off every move on Windows.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   for (std::thread& thread : threads) thread.join();
 

@@ -9,7 +9,7 @@ install(TARGETS platform tavlink lumitrim quillon
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 install(FILES transport/Tavlink.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/transport)
-install(FILES platform/Clock.h platform/Files.h platform/SaveDialog.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform)
+install(FILES platform/Clock.h platform/FileLock.h platform/Files.h platform/SaveDialog.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform)
 install(FILES lumitrim/LumitrimPort.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumitrim)
 install(FILES quillon/Quillon.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon)
 install(FILES sim/SimulatedWall.h sim/Trace.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sim)

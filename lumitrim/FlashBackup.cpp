@@ -163,8 +163,8 @@ int LumitrimPort::ReadCabinetFlashdata() {
   // Written beside the earlier backup and moved over it when whole: a backup
   // that fails half way must not cost the engineer the last good one.
   const std::string path = LocalPath(backup::kFile);
-  const std::string replacement = platform::ReplacementPath(path);
-  std::FILE* file = std::fopen(replacement.c_str(), backup::kWriteMode);
+  platform::Replacement replacement;
+  std::FILE* file = replacement.Open(path, backup::kWriteMode);
   if (file == nullptr) return failCode;
   for (int cabinet = 0; cabinet < backup::kBlockCount; ++cabinet) {
     AddressBackupCabinet(*this, cabinet);
@@ -180,7 +180,7 @@ int LumitrimPort::ReadCabinetFlashdata() {
     }
   }
   // A backup that did not reach the disk whole must not pass for one.
-  return platform::CommitReplacement(file, replacement, path) ? doneCode : failCode;
+  return replacement.Commit() ? doneCode : failCode;
 }
 
 int LumitrimPort::WriteCabinetFlashData() {

@@ -30,14 +30,53 @@ PLATFORM_EXPORT bool FileExists(const std::string& path);
 // Creates one folder; true when it exists afterwards.
 PLATFORM_EXPORT bool CreateFolder(const std::string& path);
 
-// Files that replace a precious earlier one (a backup, a dump) are written
-// beside it under this name and then moved over it in one step, so that a
-// write that fails half way leaves the earlier file whole.
-PLATFORM_EXPORT std::string ReplacementPath(const std::string& path);
-// Moves `from` over `to`; on failure `from` is removed and `to` is untouched.
-PLATFORM_EXPORT bool ReplaceFile(const std::string& from, const std::string& to);
-// Closes a replacement written through `file`; when every write and the close
-// succeeded it is moved over `path`, otherwise it is removed and `path` kept.
-PLATFORM_EXPORT bool CommitReplacement(std::FILE* file, const std::string& replacement, const std::string& path);
+// The system's reason for the last failed operating-system call of this
+// thread (errno on Linux, GetLastError on Windows), e.g. "Permission denied".
+PLATFORM_EXPORT std::string LastErrorText();
+
+// A file that replaces a precious earlier one (a backup, a dump, a bin file,
+// the simulated wall's state) as a whole.
+//
+// It is written under a name of its own, "TARGET.<8 letters or digits>.new",
+// created exclusively beside the target, so that writers in other processes
+// never write into each other's file. Commit puts it on the disk, moves it
+// over the target in one step and then flushes the folder: a crash or a
+// power cut at any moment leaves the target old or new, never torn, and at
+// worst an orphaned replacement that nothing reads. The file keeps the
+// permissions of the one it replaces; a new one gets those fopen would give
+// (0666 less the umask; the folder's on Windows).
+class PLATFORM_EXPORT Replacement {
+ public:
+  Replacement() = default;
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  // A replacement that was not committed is removed; the target stays.
+  ~Replacement();
+
+  // Creates the replacement for `target` and gives the stream to write it
+  // through (`mode` "w" for text, "wb" for bytes); nullptr when it cannot.
+  std::FILE* Open(const std::string& target, const char* mode = "wb");
+  // Closes the stream; when every write reached the disk the replacement
+  // becomes the target, otherwise it is removed and the target kept. It is
+  // also false when the folder could not be put on the disk after the move:
+  // the target is then new but might not survive a power cut.
+  bool Commit();
+
+  // The system's reason why Open or Commit failed.
+  const std::string& error() const { return error_; }
+
+ private:
+  void Discard();
+
+  std::FILE* file_ = nullptr;
+  std::string target_;
+  std::string path_;
+  std::string error_;
+};
+
+// Makes `bytes` the whole content of the file at `path` through a
+// Replacement; on failure the earlier file is kept and, when `reason` is
+// given, it receives the system's reason.
+PLATFORM_EXPORT bool ReplaceWholeFile(const std::string& path, std::string_view bytes, std::string* reason = nullptr);
 
 }  // namespace platform

@@ -29,7 +29,6 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <system_error>
 
 #include "platform/Files.h"
 #include "sim/CabinetRegisters.h"
@@ -173,19 +172,7 @@ bool AllEqual(std::span<const std::uint8_t> bytes, std::uint8_t value) {
 // Writes beside the target and then replaces it, so that a failed save
 // leaves the previous state file whole.
 bool WriteReplacing(const std::string& path, const std::string& text) {
-  const std::string replacement = platform::ReplacementPath(path);
-  {
-    std::ofstream out(replacement, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      std::error_code error;
-      std::filesystem::remove(replacement, error);
-      return false;
-    }
-  }
-  return platform::ReplaceFile(replacement, path);
+  return platform::ReplaceWholeFile(path, text);
 }
 
 }  // namespace

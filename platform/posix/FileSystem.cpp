@@ -1,9 +1,14 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cwchar>
+#include <filesystem>
+#include <system_error>
 
+#include "platform/FileSystemCalls.h"
 #include "platform/Files.h"
 
 namespace platform {
@@ -35,4 +40,60 @@ bool CreateFolder(const std::string& path) {
   return errno == EEXIST && FolderExists(path);
 }
 
+std::string LastErrorText() { return std::generic_category().message(errno); }
+
+namespace os {
+
+// What fopen gives a new file; the umask takes its share off.
+constexpr mode_t kNewFileMode = 0666;
+
+Creation CreateNewFile(const std::string& path, const char* mode, std::FILE*& file, std::string& error) {
+  // O_EXCL also refuses a symbolic link planted at the name.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+  if (fd < 0) {
+    if (errno == EEXIST) return Creation::NameTaken;
+    error = LastErrorText();
+    return Creation::Failed;
+  }
+  file = ::fdopen(fd, mode);
+  if (file == nullptr) {
+    error = LastErrorText();
+    ::close(fd);
+    ::unlink(path.c_str());
+    return Creation::Failed;
+  }
+  return Creation::Created;
+}
+
+void KeepPermissions(const std::string& target, std::FILE* file) {
+  struct stat earlier {};
+  if (::stat(target.c_str(), &earlier) != 0 || !S_ISREG(earlier.st_mode)) return;
+  // Best effort: the new file is whole either way, with fopen's permissions.
+  (void)::fchmod(::fileno(file), earlier.st_mode & 0777);
+}
+
+bool SyncToDisk(std::FILE* file, std::string& error) {
+  if (::fsync(::fileno(file)) == 0) return true;
+  error = LastErrorText();
+  return false;
+}
+
+bool MoveOver(const std::string& from, const std::string& to, std::string& error) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+  error = LastErrorText();
+  return false;
+}
+
+bool SyncFolderOf(const std::string& path, std::string& error) {
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  if (folder.empty()) folder = ".";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // EINVAL: a file system whose folders cannot be synced on their own.
+  const bool synced = fd >= 0 && (::fsync(fd) == 0 || errno == EINVAL);
+  if (!synced) error = LastErrorText();
+  if (fd >= 0) ::close(fd);
+  return synced;
+}
+
+}  // namespace os
 }  // namespace platform

@@ -4,14 +4,34 @@
 // would name another file.
 #include <windows.h>
 
-#include <climits>
+#include <fcntl.h>
+#include <io.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <system_error>
+
+#include "platform/FileSystemCalls.h"
 #include "platform/Files.h"
 
 namespace platform {
 namespace {
 
 DWORD AttributesOf(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+
+std::string SystemMessage(DWORD code) {
+  char* buffer = nullptr;
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&buffer), 0,
+                     nullptr);
+  std::string text = length > 0 ? std::string(buffer, length) : "system error " + std::to_string(code);
+  LocalFree(buffer);
+  // The system's messages end in a line end, which would break the caller's line.
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  return text;
+}
 
 }  // namespace
 
@@ -49,4 +69,72 @@ bool CreateFolder(const std::string& path) {
   return GetLastError() == ERROR_ALREADY_EXISTS && FolderExists(path);
 }
 
+std::string LastErrorText() { return SystemMessage(GetLastError()); }
+
+namespace os {
+
+Creation CreateNewFile(const std::string& path, const char* mode, std::FILE*& file, std::string& error) {
+  // CREATE_NEW fails on anything standing at the name, a link included.
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return Creation::NameTaken;
+    error = SystemMessage(code);
+    return Creation::Failed;
+  }
+  // The C library's stream over the handle: "w" keeps the CR LF line ends
+  // Windows files have.
+  const int translation = std::strchr(mode, 'b') != nullptr ? _O_BINARY : _O_TEXT;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | translation);
+  if (fd == -1) {
+    error = std::generic_category().message(errno);
+    CloseHandle(handle);
+    DeleteFileA(path.c_str());
+    return Creation::Failed;
+  }
+  file = _fdopen(fd, mode);
+  if (file == nullptr) {
+    error = std::generic_category().message(errno);
+    _close(fd);
+    DeleteFileA(path.c_str());
+    return Creation::Failed;
+  }
+  return Creation::Created;
+}
+
+// A new file takes its permissions from the folder, as the one it replaces did.
+void KeepPermissions(const std::string&, std::FILE*) {}
+
+bool SyncToDisk(std::FILE* file, std::string& error) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (FlushFileBuffers(handle)) return true;
+  error = LastErrorText();
+  return false;
+}
+
+// While another process reads the target, or moves its own replacement over
+// it, Windows refuses the move for a moment (access denied, sharing
+// violation); the move is tried again for up to two seconds before it fails.
+constexpr int kMoveAttempts = 200;
+constexpr DWORD kMoveRetryMilliseconds = 10;
+
+bool MoveOver(const std::string& from, const std::string& to, std::string& error) {
+  for (int attempt = 1;; ++attempt) {
+    // Write-through: the move is on the disk, folder entry and all, when this returns.
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    const DWORD code = GetLastError();
+    const bool busy = code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION;
+    // A folder standing at the target refuses the move for good.
+    if (!busy || attempt == kMoveAttempts || FolderExists(to)) {
+      error = SystemMessage(code);
+      return false;
+    }
+    Sleep(kMoveRetryMilliseconds);
+  }
+}
+
+// MOVEFILE_WRITE_THROUGH has already put the folder on the disk.
+bool SyncFolderOf(const std::string&, std::string&) { return true; }
+
+}  // namespace os
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lumitrim/LumitrimPort.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/WallFixture.h"
 
 namespace {
@@ -193,9 +194,9 @@ TEST_F(FlashBackupTest, BackupThatCannotCreateItsFileFailsWithNothingSent) {
 
 // The new backup goes beside the earlier one and replaces it only when whole.
 TEST_F(FlashBackupTest, BackupThatCannotWriteItsFileFailsAndKeepsTheEarlierBackup) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "needs a device that is always full";
   WriteFile("earlier backup\n");
-  std::filesystem::create_symlink("/dev/full", std::string(kFile) + ".new");
+  const walltest::FileSizeLimit full(0);
+  if (!full.supported()) GTEST_SKIP() << "needs a limit on file sizes";
   EXPECT_EQ(port_.ReadCabinetFlashdata(), 0);
   EXPECT_EQ(FileText(), "earlier backup\n");
 }

@@ -1,5 +1,6 @@
 // The Windows forms of the platform services: waits on both of Windows' wait
-// methods, backslash paths, and the ANSI code page conversion.
+// methods, backslash paths, the ANSI code page conversion, the system's
+// reasons and text-mode replacement files.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/Files.h"
@@ -78,6 +81,39 @@ TEST_F(WindowsPaths, BackslashPathsNameFoldersAndFilesBelowTheCurrentFolder) {
   EXPECT_TRUE(std::filesystem::is_regular_file(scratch_ / "EEPROM" / "V1.0.bin"));
   EXPECT_FALSE(platform::FolderExists(".\\EEPROM\\V1.0.bin"));
   EXPECT_FALSE(platform::CreateFolder(".\\EEPROM\\V1.0.bin")) << "a file stands there";
+}
+
+// The backup is a text file with Windows line ends; a dump is bytes as they are.
+TEST_F(WindowsPaths, ReplacementsKeepTheModeTheyWereOpenedIn) {
+  ASSERT_TRUE(platform::CreateFolder(".\\FlashDataFiles"));
+  platform::Replacement text;
+  std::FILE* file = text.Open(".\\FlashDataFiles\\FlashDataFiles.txt", "w");
+  ASSERT_NE(file, nullptr) << text.error();
+  std::fputs("Cabinet ID : 0\n", file);
+  ASSERT_TRUE(text.Commit()) << text.error();
+  ASSERT_TRUE(platform::ReplaceWholeFile(".\\image.bin", "a\nb"));
+
+  const auto bytesOf = [](const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  };
+  EXPECT_EQ(bytesOf(".\\FlashDataFiles\\FlashDataFiles.txt"), "Cabinet ID : 0\r\n");
+  EXPECT_EQ(bytesOf(".\\image.bin"), "a\nb");
+}
+
+TEST(LastErrorText, IsTheSystemsMessageOnOneLine) {
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  const std::string text = platform::LastErrorText();
+  EXPECT_FALSE(text.empty());
+  EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("system error"), std::string::npos) << text;
+
+  std::string reason;
+  EXPECT_FALSE(platform::ReplaceWholeFile(".\\missing\\image.bin", "a", &reason));
+  EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(reason.find_first_of("\r\n"), std::string::npos) << reason;
 }
 
 struct NarrowCase {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/quillon/image_support.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/WallFixture.h"
 
 namespace {
@@ -230,13 +231,13 @@ TEST_F(EepromTest, SaveEepromImageReportsAnIniThatCannotBeWritten) {
 }
 
 TEST_F(EepromTest, SaveEepromImageThatCannotWriteTheDumpKeepsTheEarlierOne) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs a device that is always full";
   auto q = NewQuillon();
   Load(*q, Build(VersionOnly("V1.0")).bytes);
   ASSERT_TRUE(q->PasingEEPROM());
   fs::create_directory("EEPROM");
   WriteFile("EEPROM/V1.0.bin", Bytes(10, 0x11));
-  fs::create_symlink("/dev/full", "EEPROM/V1.0.bin.new");
+  const walltest::FileSizeLimit full(0);
+  if (!full.supported()) GTEST_SKIP() << "needs a limit on file sizes";
   EXPECT_FALSE(q->SaveEEPROMImage());
   EXPECT_EQ(ReadFile("EEPROM/V1.0.bin"), Bytes(10, 0x11));
   EXPECT_FALSE(fs::exists("EEPROM.ini"));

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/Files.h"
 #include "sim/CabinetRegisters.h"
 #include "tests/sim/BridgeCalls.h"
 #include "tests/support/WallFixture.h"
@@ -122,7 +121,9 @@ TEST_F(StateFileTest, RoundTripRestoresTheWholeWall) {
     ExpectSameCabinet(before.cabinet(id), wall().cabinet(id), {-5, 0, 1, 4, 5, 6, 30});
   }
   EXPECT_EQ(wall().eeprom(), before.eeprom());
-  EXPECT_FALSE(std::filesystem::exists(platform::ReplacementPath("wall.state")));
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    EXPECT_EQ(entry.path().filename(), "wall.state") << "nothing is left beside the state file";
+  }
 }
 
 TEST_F(StateFileTest, LoadedBracketCompletesAsSaved) {

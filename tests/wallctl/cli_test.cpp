@@ -7,8 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/Files.h"
-
 #include "tests/wallctl/WallctlRun.h"
 
 namespace walltest {
@@ -198,18 +196,22 @@ void PrintTo(const FileWrite& row, std::ostream* out) { *out << row.name; }
 
 class FileWriteTest : public WallctlTest, public ::testing::WithParamInterface<FileWrite> {};
 
-// Every file a job writes goes beside its target first: when that write
-// fails, the job fails and the earlier file is left whole.
+// Every file a job writes goes beside its target first: when it cannot take
+// the target's place (here a folder stands there), the job fails and what
+// stood there is left whole.
 TEST_P(FileWriteTest, FailedWriteKeepsTheEarlierFile) {
   ASSERT_EQ(wallctl({"image", "build", WALLCTL_EXAMPLES "/demo-image.json", "demo.bin"}).exitCode, 0);
   ASSERT_EQ(wallctl({"--yes", "eeprom", "write", "demo.bin"}).exitCode, 0);
-  std::ofstream("out.bin") << "earlier";
-  std::filesystem::create_directory(platform::ReplacementPath("out.bin"));
+  std::filesystem::create_directory("out.bin");
+  std::ofstream("out.bin/earlier") << "earlier";
 
   const auto result = wallctl(GetParam().args);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("out.bin"), std::string::npos) << result.err;
-  EXPECT_EQ(ReadFile("out.bin"), "earlier");
+  EXPECT_EQ(ReadFile("out.bin/earlier"), "earlier");
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("out.bin.")) << entry.path() << " is left behind";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

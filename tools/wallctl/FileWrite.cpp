@@ -1,6 +1,5 @@
 #include "tools/wallctl/FileWrite.h"
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -9,16 +8,7 @@
 namespace wallctl {
 
 bool WriteFileInOneStep(const std::string& path, std::string_view bytes) {
-  const std::string replacement = platform::ReplacementPath(path);
-  std::ofstream file(replacement, std::ios::binary);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) {
-    std::error_code ignored;
-    std::filesystem::remove(replacement, ignored);
-    return false;
-  }
-  return platform::ReplaceFile(replacement, path);
+  return platform::ReplaceWholeFile(path, bytes);
 }
 
 bool CopyFileInOneStep(const std::string& from, const std::string& to) {

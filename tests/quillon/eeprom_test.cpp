@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, SaveDump,
                                            DumpCase{"SpacesAndDots", "Wall 2.1 .. final"},
                                            DumpCase{"HighBytes", "V\xE9\xFF"},
                                            DumpCase{"Longest", std::string(200, 'x')}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         walltest::RowName);
 
 TEST_F(EepromTest, SaveEepromImageWithoutAnExistingDumpOnlyCreatesTheFolder) {
   auto q = NewQuillon();
@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, UnsafeVersionText,
                                            DumpCase{"Less", "x<"}, DumpCase{"Greater", "x>"}, DumpCase{"Bar", "x|"},
                                            DumpCase{"Newline", "x\ny"}, DumpCase{"Control1F", "x\x1F"},
                                            DumpCase{"Delete", "x\x7F"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         walltest::RowName);
 
 // ---------------------------------------------------------------- CheckVersion
 
@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionRecord{"Empty", Record(""), false}, VersionRecord{"Erased", Bytes(257, 0xFF), false},
                       VersionRecord{"Longest", Record(std::string(255, 'A')), true},
                       VersionRecord{"LongestBadlySummed", Record(std::string(255, 'A'), 1), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    walltest::RowName);
 
 TEST_F(EepromTest, CheckVersionChangesNothingInTheObject) {
   std::copy_n(Record("V1.0").begin(), 6, wall().eeprom().begin() + 20);

@@ -83,7 +83,7 @@ TEST_P(CheckEnTest, IsTrueForAnyNonZeroEnableStatus) {
 INSTANTIATE_TEST_SUITE_P(Values, CheckEnTest,
                          ::testing::Values(EnableCase{"zero", 0, false}, EnableCase{"one", 1, true},
                                            EnableCase{"bit15", 0x8000, true}, EnableCase{"all", 0xFFFF, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         walltest::RowName);
 
 TEST_F(PortTest, CheckEnIsFalseWhenNoScreenAnswers) {
   ResetWall({.cabinetCount = 1});
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                         128,
                         {WriteBlock(0xA0, 0xFF80, Slice(kWords, 0, 64)), WriteBlock(0xA2, 0, Slice(kWords, 64, 64))}},
         EepromWriteCase{"LastBlock", 0x1FF00, 0, 128, {WriteBlock(0xA2, 0xFF00, Slice(kWords, 0, 128))}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    walltest::RowName);
 
 struct EepromReadCase {
   const char* name;
@@ -194,6 +194,6 @@ INSTANTIATE_TEST_SUITE_P(Blocks, ReadMultiDataEp,
                          ::testing::Values(EepromReadCase{"Address20", 20, 256, {{0xA0, 20}}},
                                            EepromReadCase{"UpperHalf", 0x1FF00, 256, {{0xA2, 0xFF00}}},
                                            EepromReadCase{"AcrossTheHalves", 0xFFC0, 128, {{0xA0, 0xFFC0}, {0xA2, 0}}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         walltest::RowName);
 
 }  // namespace

@@ -128,6 +128,26 @@ TEST_F(EepromTest, ReadEepromThatDoesNotParseKeepsWhatWasReadAndWritesNoFile) {
   EXPECT_FALSE(fs::exists("EEPROM.ini"));
 }
 
+// Seeded bit flips on the way from the EEPROM: the image's checksums refuse
+// what was read, and neither the dump nor EEPROM.ini takes it.
+TEST_F(EepromTest, ReadEepromUnderNoiseFailsAndKeepsTheDumpAndItsRecord) {
+  const Bytes image = Build(imagewriter::ExampleContent()).bytes;
+  wall().eeprom() = image;
+  fs::create_directory("EEPROM");
+  const std::string dump = "EEPROM/V1.0.bin";  // the example image's version text
+  WriteFile(dump, image);
+  WriteFile("EEPROM.ini", {'e', '\n'});
+
+  wall().injectEepromNoise(7, 0.01);
+  auto q = NewQuillon();
+  EXPECT_FALSE(q->ReadEEPROM());
+  EXPECT_NE(ImageOf(*q), image) << "the noise reached the object";
+  EXPECT_EQ(wall().eeprom(), image) << "a read changes nothing on the wall";
+  EXPECT_EQ(ReadFile(dump), image);
+  EXPECT_EQ(ReadText("EEPROM.ini"), "e\n");
+  EXPECT_EQ(walltest::TotalWait(trace()), 10240) << "one pass, no retries";
+}
+
 TEST_F(EepromTest, ReadEepromOfAnErasedEepromFails) {
   auto q = NewQuillon();
   EXPECT_FALSE(q->ReadEEPROM());
@@ -176,6 +196,29 @@ TEST_F(EepromTest, WriteEepromStopsAfterTheBlockThatReadsBackWrong) {
   EXPECT_TRUE(std::equal(image.begin(), image.begin() + 512, eeprom.begin())) << "blocks 0 and 1 written";
   EXPECT_TRUE(std::all_of(eeprom.begin() + 512, eeprom.end(), [](std::uint8_t b) { return b == 0xFF; }))
       << "the rest keeps its old content";
+}
+
+// A write that reports nothing and does not land: the read-back is what
+// catches it. The write stops at that block and leaves the rest as it was.
+TEST_F(EepromTest, WriteEepromStopsAtTheBlockWhoseWriteLandedNowhere) {
+  const Bytes image = Pattern();
+  wall().injectEepromLostWrite(700);  // in block 2
+  auto q = NewQuillon();
+  Load(*q, image);
+  EXPECT_FALSE(q->WriteEEPROM());
+
+  sim::Trace expected = BlockWrite(image, 0);
+  for (int block : {1, 2}) {
+    const sim::Trace steps = BlockWrite(image, block);
+    expected.insert(expected.end(), steps.begin(), steps.end());
+  }
+  expected[10].data[700 - 512] = 0xFF;  // block 2's read-back: the erased byte
+  EXPECT_TRACE(expected, trace());
+
+  Bytes landed(kSize, 0xFF);
+  std::copy(image.begin(), image.begin() + 768, landed.begin());
+  landed[700] = 0xFF;
+  EXPECT_EQ(wall().eeprom(), landed);
 }
 
 // ---------------------------------------------------------------- SaveEEPROMImage

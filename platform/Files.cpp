@@ -24,6 +24,14 @@ bool CommitReplacement(std::FILE* file, const std::string& replacement, const st
   return ReplaceFile(replacement, path);
 }
 
+bool WriteWholeFile(const std::string& path, std::string_view bytes) {
+  const std::string replacement = ReplacementPath(path);
+  std::FILE* file = std::fopen(replacement.c_str(), "wb");
+  if (file == nullptr) return false;
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  return CommitReplacement(file, replacement, path);
+}
+
 std::string NativePath(std::string_view windowsPath) {
   std::string path(windowsPath);
   for (char& c : path) {

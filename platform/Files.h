@@ -39,5 +39,8 @@ PLATFORM_EXPORT bool ReplaceFile(const std::string& from, const std::string& to)
 // Closes a replacement written through `file`; when every write and the close
 // succeeded it is moved over `path`, otherwise it is removed and `path` kept.
 PLATFORM_EXPORT bool CommitReplacement(std::FILE* file, const std::string& replacement, const std::string& path);
+// Writes `bytes` as the whole of the file at `path` in that way: false, with
+// any earlier file kept, when it cannot.
+PLATFORM_EXPORT bool WriteWholeFile(const std::string& path, std::string_view bytes);
 
 }  // namespace platform

@@ -26,11 +26,7 @@ constexpr platform::SaveDialogOptions kBinFileDialog{
 // Written beside the file it replaces and moved over it when whole, so that a
 // failed write leaves the earlier image as it was.
 bool WriteImageFile(const std::string& path, const unsigned char* image) {
-  const std::string replacement = platform::ReplacementPath(path);
-  std::FILE* file = std::fopen(replacement.c_str(), "wb");
-  if (file == nullptr) return false;
-  std::fwrite(image, 1, image::kImageSize, file);
-  return platform::CommitReplacement(file, replacement, path);
+  return platform::WriteWholeFile(path, {reinterpret_cast<const char*>(image), image::kImageSize});
 }
 
 }  // namespace quillon

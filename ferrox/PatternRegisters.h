@@ -1,21 +1,12 @@
 #pragma once
-// The cabinet controller's registers as the edge-correction engine uses them,
-// and the values of its test-pattern generator. All go to every cabinet at once.
+// The values of the cabinet controller's test-pattern generator as the
+// edge-correction engine drives it. All go to every cabinet at once.
+
+#include "controller/Registers.h"
 
 namespace ferrox {
 
-namespace reg {
-constexpr int PatternBypass = 4;
-constexpr int EnableStatus = 19;
-constexpr int PatternMode = 36;
-constexpr int PatternSetting1 = 37;  // window left, in percent of the screen width
-constexpr int PatternSetting2 = 38;  // window top, in percent of the screen height
-constexpr int PatternSetting3 = 39;  // window width, in percent
-constexpr int PatternSetting4 = 40;  // window height, in percent
-constexpr int PatternRed = 41;
-constexpr int PatternGreen = 42;
-constexpr int PatternBlue = 43;
-}  // namespace reg
+namespace reg = controller::reg;
 
 namespace pattern {
 // PatternMode: the generator is off, or fills a window with one colour.

@@ -19,7 +19,7 @@ namespace {
 // as hosts of this library expect.
 int CabinetGainWord(int gain) {
   const unsigned g = static_cast<unsigned>(gain);
-  return static_cast<int>(((g & kGainMask) | (g << kGainBits)) & static_cast<unsigned>(reg::ValueMask));
+  return static_cast<int>(((g & kGainMask) | (g << kGainBits)) & static_cast<unsigned>(controller::kValueMask));
 }
 
 // Keeps the call's cabinet and gains in the port and derives the address.

@@ -16,9 +16,7 @@ SavedMatrix SaveMatrix(LumitrimPort& port) {
 }
 
 void RestoreMatrix(LumitrimPort& port, const SavedMatrix& saved) {
-  for (int i = 0; i < reg::MatrixCount; ++i) {
-    WriteRegister(port, port.*kMatrixEntries[i], saved[static_cast<std::size_t>(i)]);
-  }
+  for (std::size_t i = 0; i < saved.size(); ++i) WriteRegister(port, port.*kMatrixEntries[i].member, saved[i]);
 }
 
 }  // namespace lumitrim

@@ -31,15 +31,7 @@ LumitrimPort::LumitrimPort()
       cabinetGainBlue(0),
       deviceIndex(0),
       serialBuffer{} {
-  RegistryAddressMap();
-  FillRegisterRun(*this, kSerialWriteEntries, reg::SerialWrite0);
-  RecordStoreStrobe = reg::RecordStoreStrobe;
-  SpareRegister = reg::SpareRegister;
-  PcDateWrite = reg::PcDateWrite;
-  PcNumberWrite = reg::PcNumberWrite;
-  FillRegisterRun(*this, kSerialReadEntries, reg::SerialRead0);
-  PcDateRead = reg::PcDateRead;
-  PcNumberRead = reg::PcNumberRead;
+  FillRegisterTable(*this, kRegisterTable);
 }
 
 // The bridge device stays open: it belongs to the process, not to the port.
@@ -48,24 +40,7 @@ LumitrimPort::~LumitrimPort() = default;
 LumitrimPort& LumitrimPort::operator=(const LumitrimPort& other) = default;
 
 void LumitrimPort::RegistryAddressMap() {
-  EnableStatus = reg::EnableStatus;
-  PatternMode = reg::PatternMode;
-  PatternSetting1 = reg::PatternSetting1;
-  PatternSetting2 = reg::PatternSetting2;
-  PatternSetting3 = reg::PatternSetting3;
-  PatternSetting4 = reg::PatternSetting4;
-  PatternRed = reg::PatternRed;
-  PatternGreen = reg::PatternGreen;
-  PatternBlue = reg::PatternBlue;
-  PixelCorrectionDisplay = reg::PixelCorrectionDisplay;
-  ColorMode = reg::ColorMode;
-  PatternBypass = reg::PatternBypass;
-  CabinetIdDisplay = reg::CabinetIdDisplay;
-  CorrectionDisplay = reg::CorrectionDisplay;
-  FlashCommand = reg::FlashCommand;
-  PageSelect = reg::PageSelect;
-  GainStoreStrobe = reg::GainStoreStrobe;
-  FillRegisterRun(*this, kMatrixEntries, reg::Matrix0);
+  FillRegisterTable(*this, std::span(kRegisterTable).first(kRefilledEntries));
 }
 
 void LumitrimPort::CabinetSlaveAddressSet() {

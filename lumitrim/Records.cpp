@@ -53,7 +53,7 @@ bool ReadSerial(LumitrimPort& port, int cabinetId, int page, char* sn) {
   WriteRegister(port, port.PageSelect, page);
   platform::Wait(wait::SerialSelect);
   for (int i = 0; i < reg::SerialWordCount; ++i) {
-    const int word = ReadRegister(port, port.*kSerialReadEntries[i]);
+    const int word = ReadRegister(port, port.*kSerialReadEntries[static_cast<std::size_t>(i)].member);
     platform::Wait(wait::SerialRead);
     sn[2 * i] = static_cast<char>(LowByte(word));
     sn[2 * i + 1] = static_cast<char>(HighByte(word));
@@ -67,7 +67,7 @@ bool WriteSerial(LumitrimPort& port, int cabinetId, int page, const char* sn) {
   AddressCabinet(port, cabinetId);
   OpenRecordPage(port, page);
   for (int i = 0; i < reg::SerialWordCount; ++i) {
-    WriteRecordRegister(port, port.*kSerialWriteEntries[i], {SerialWord(sn + 2 * i)});
+    WriteRecordRegister(port, port.*kSerialWriteEntries[static_cast<std::size_t>(i)].member, {SerialWord(sn + 2 * i)});
   }
   StoreRecord(port);
   return true;

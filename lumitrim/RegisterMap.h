@@ -1,64 +1,15 @@
 #pragma once
-// The cabinet controller's registers as Lumitrim uses them, and the layout of
-// their values. Every number the operations send is named here.
+// How Lumitrim uses the cabinet controller: the layout of the values it writes
+// to the registers, the pages it addresses and the waits it makes.
 
+#include "controller/Registers.h"
 #include "formats/PackedValues.h"
 
 namespace lumitrim {
 
-// Register table defaults, in the order of LumitrimPort's table.
-namespace reg {
-constexpr int EnableStatus = 19;
-constexpr int PatternMode = 36;
-constexpr int PatternSetting1 = 37;
-constexpr int PatternSetting2 = 38;
-constexpr int PatternSetting3 = 39;
-constexpr int PatternSetting4 = 40;
-constexpr int PatternRed = 41;
-constexpr int PatternGreen = 42;
-constexpr int PatternBlue = 43;
-constexpr int PixelCorrectionDisplay = 68;
-constexpr int ColorMode = 82;
-constexpr int PatternBypass = 4;
-constexpr int CabinetIdDisplay = 35;
-constexpr int CorrectionDisplay = 85;
-constexpr int FlashCommand = 147;
-constexpr int PageSelect = 141;
-constexpr int GainStoreStrobe = 304;
-constexpr int Matrix0 = 86;  // Matrix0 .. Matrix8 are 86 .. 94
-constexpr int MatrixCount = 9;
-constexpr int SerialWrite0 = 326;  // SerialWrite0 .. SerialWrite7 are 326 .. 333
-constexpr int RecordStoreStrobe = 320;
-constexpr int SpareRegister = 321;
-constexpr int PcDateWrite = 336;
-constexpr int PcNumberWrite = 337;
-constexpr int SerialRead0 = 342;  // SerialRead0 .. SerialRead7 are 342 .. 349
-constexpr int SerialWordCount = 8;
-constexpr int PcDateRead = 352;
-constexpr int PcNumberRead = 353;
-
-// Every register holds a 16-bit value.
-constexpr int ValueMask = 0xFFFF;
-
-// Registers outside the table, addressed by number.
-constexpr int PairGainRed = 306;
-constexpr int PairGainGreen = 310;
-constexpr int PairGainBlue = 314;
-constexpr int ApplyChanges = 388;
-}  // namespace reg
-
-// FlashCommand values: 2 then 0 opens a page for change, 3 then 0 closes it.
-namespace flash {
-constexpr int Open = 2;
-constexpr int Close = 3;
-constexpr int Idle = 0;
-}  // namespace flash
-
-// Store strobes act on their rising edge: Idle, then Fire, then Idle again.
-namespace strobe {
-constexpr int Idle = 0;
-constexpr int Fire = 1;
-}  // namespace strobe
+namespace reg = controller::reg;
+namespace flash = controller::flash;
+namespace strobe = controller::strobe;
 
 // Display switches and ApplyChanges take 1 for on and 0 for off; ApplyChanges
 // makes the cabinets show what was stored on its change from 0 to 1.

@@ -21,9 +21,9 @@ void ReplayWrites(Quillon& q, const Quillon::ModeRecord& mode) {
 }
 
 void StrobeApply(Quillon& q) {
-  q.SendOneData(reg::ApplyChanges, value::ApplyIdle);
+  q.SendOneData(reg::ApplyChanges, strobe::Idle);
   platform::Wait(wait::Apply);
-  q.SendOneData(reg::ApplyChanges, value::ApplyStrobe);
+  q.SendOneData(reg::ApplyChanges, strobe::Fire);
   platform::Wait(wait::Apply);
   platform::Wait(wait::AfterApply);
 }

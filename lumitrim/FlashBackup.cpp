@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "formats/BackupFile.h"
+#include "lumitrim/CabinetAccess.h"
 #include "lumitrim/GainPage.h"
 #include "lumitrim/LumitrimPort.h"
 #include "lumitrim/RegisterMap.h"

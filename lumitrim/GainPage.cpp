@@ -58,9 +58,4 @@ PairGainWords ReadPairGainWords(const LumitrimPort& port) {
           ReadRegister(port, reg::PairGainBlue) & kPairWordMask};
 }
 
-void PulseApplyChanges(LumitrimPort& port) {
-  port.DisplayChangesCC(false);
-  port.DisplayChangesCC(true);
-}
-
 }  // namespace lumitrim

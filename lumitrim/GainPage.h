@@ -46,7 +46,4 @@ void WriteGainPage(LumitrimPort& port, int page, const PairGainWords& words);
 // 14 bits each.
 PairGainWords ReadPairGainWords(const LumitrimPort& port);
 
-// ApplyChanges off and on: the cabinet then shows the pages stored last.
-void PulseApplyChanges(LumitrimPort& port);
-
 }  // namespace lumitrim

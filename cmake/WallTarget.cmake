@@ -22,3 +22,17 @@ function(wall_export_header target folder)
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 endfunction()
+
+# wall_output_name(target name [WINDOWS windows_name]): a shared library's
+# file name: lib<name>.so on Linux, <windows_name or name>.dll on Windows,
+# where hosts and the managed bindings load it without a "lib" prefix.
+function(wall_output_name target name)
+  cmake_parse_arguments(ARG "" "WINDOWS" "" ${ARGN})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name})
+  if(WIN32)
+    if(ARG_WINDOWS)
+      set_target_properties(${target} PROPERTIES OUTPUT_NAME ${ARG_WINDOWS})
+    endif()
+    set_target_properties(${target} PROPERTIES PREFIX "")
+  endif()
+endfunction()

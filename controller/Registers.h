@@ -217,6 +217,12 @@ constexpr int Idle = 0;
 constexpr int Fire = 1;
 }  // namespace strobe
 
+// After each ApplyChanges write the cabinets need this long, in ms, before
+// the next access.
+namespace wait {
+constexpr int Apply = 70;
+}  // namespace wait
+
 // The table is what the queries search: ascending, one entry per number, and
 // the runs of consecutive registers in one piece.
 static_assert(std::adjacent_find(kRegisters.begin(), kRegisters.end(), [](const Register& a, const Register& b) {

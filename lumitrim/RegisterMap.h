@@ -72,7 +72,7 @@ constexpr int PcTextLength = EndAt + 1;
 // Waits, in ms, that the controller needs.
 namespace wait {
 constexpr int Store = 75;
-constexpr int Apply = 70;
+constexpr int Apply = controller::wait::Apply;
 constexpr int NoBridge = 3000;
 // Every register write of a record change, to let the flash page settle.
 constexpr int RecordWrite = 80;

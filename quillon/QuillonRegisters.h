@@ -23,7 +23,7 @@ constexpr int DeviceGammaSet1 = 1;
 namespace wait {
 constexpr int LutStep = 100;     // around each step of a gamma table load
 constexpr int ModeStep = 100;    // after the mode switch and each replay pass
-constexpr int Apply = 70;        // on each side of the ApplyChanges strobe
+constexpr int Apply = controller::wait::Apply;  // on each side of the ApplyChanges strobe
 constexpr int AfterApply = 100;
 constexpr int Settle = 110000;   // the screen settles into a new mode
 constexpr int Eeprom = 10;       // after each EEPROM transfer: its write time

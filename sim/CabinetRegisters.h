@@ -2,6 +2,12 @@
 // The cabinet controller registers that the simulated wall gives a meaning
 // to, and the values they take. Every other register just holds what was
 // written last.
+//
+// The wall keeps this description of its own rather than using
+// controller/Registers.h: it models the hardware, not our code, so that a
+// wrong number in the libraries' table shows up as wrong traffic instead of
+// being agreed with. With the tests' literal register numbers it is the
+// independent check of that table.
 
 #include <array>
 

@@ -26,6 +26,20 @@ constexpr int kEepromHalfSize = 0x10000;
 constexpr int kEepromLowerBus = 0xA0;
 constexpr int kEepromUpperBus = 0xA2;
 
+// Where a byte of the EEPROM lives: the bus address of its half, its offset
+// in that half, and the bytes from there to the half's end. A transfer longer
+// than that would roll over to the half's own start, so it must be split.
+struct EepromPlace {
+  int bus;
+  int offset;
+  int bytesLeft;
+};
+constexpr EepromPlace EepromPlaceOf(int offset) {
+  const bool upper = offset >= kEepromHalfSize;
+  const int inHalf = upper ? offset - kEepromHalfSize : offset;
+  return {upper ? kEepromUpperBus : kEepromLowerBus, inHalf, kEepromHalfSize - inHalf};
+}
+
 // Largest block the bridge moves in one transfer, and the word-read reply.
 constexpr int kMaxBlockEntries = 4096;
 constexpr int kWordReplySize = 16;

@@ -15,14 +15,19 @@ bool IsEepromSpan(int offset, int bytes) {
   return offset >= 0 && offset < kEepromSize && bytes <= kEepromSize - offset;
 }
 
-int EepromBus(int offset) { return offset < kEepromHalfSize ? kEepromLowerBus : kEepromUpperBus; }
-int EepromDeviceOffset(int offset) { return offset < kEepromHalfSize ? offset : offset - kEepromHalfSize; }
-
-// Bytes of a span that fall into the lower half before the boundary; 0 when
-// the span does not cross it.
-int BytesBeforeBoundary(int offset, int bytes) {
-  if (offset >= kEepromHalfSize || offset + bytes <= kEepromHalfSize) return 0;
-  return kEepromHalfSize - offset;
+// Runs transfer(place, done, bytes) for each piece of the span [offset,
+// offset + bytes) that lies in one half, in order; an empty span is one empty
+// transfer at offset.
+template <typename Transfer>
+bool ForEachEepromHalf(int offset, int bytes, Transfer transfer) {
+  int done = 0;
+  do {
+    const EepromPlace place = EepromPlaceOf(offset + done);
+    const int piece = std::min(bytes - done, place.bytesLeft);
+    if (!transfer(place, done, piece)) return false;
+    done += piece;
+  } while (done < bytes);
+  return true;
 }
 
 }  // namespace
@@ -88,23 +93,17 @@ bool CUSB_I2C::WriteBlock(int reg, const int* values, int index, int count) {
 
 bool CUSB_I2C::WriteEepromBlock(int byteOffset, const int* values, int index, int count) {
   if (!IsBlockCount(count) || !IsEepromSpan(byteOffset, kWordBytes * count)) return false;
-  const int lowerBytes = BytesBeforeBoundary(byteOffset, kWordBytes * count);
-  if (lowerBytes == 0) {
-    return WriteWordsAt(EepromBus(byteOffset), EepromDeviceOffset(byteOffset), values, index, count);
-  }
   // A word cannot be split between the two devices.
-  if (lowerBytes % kWordBytes != 0) return false;
-  const int lowerWords = lowerBytes / kWordBytes;
-  WriteWordsAt(kEepromLowerBus, byteOffset, values, index, lowerWords);
-  return WriteWordsAt(kEepromUpperBus, 0, values, index + lowerWords, count - lowerWords);
+  const EepromPlace first = EepromPlaceOf(byteOffset);
+  if (kWordBytes * count > first.bytesLeft && first.bytesLeft % kWordBytes != 0) return false;
+  return ForEachEepromHalf(byteOffset, kWordBytes * count, [&](const EepromPlace& place, int done, int bytes) {
+    return WriteWordsAt(place.bus, place.offset, values, index + done / kWordBytes, bytes / kWordBytes);
+  });
 }
 
 bool CUSB_I2C::ReadEepromBlock(int byteOffset, int* values, int count) {
   if (!IsBlockCount(count) || !IsEepromSpan(byteOffset, count)) return false;
-  const int lowerBytes = BytesBeforeBoundary(byteOffset, count);
-  if (lowerBytes == 0) {
-    return ReadBytesAt(EepromBus(byteOffset), EepromDeviceOffset(byteOffset), values, count);
-  }
-  ReadBytesAt(kEepromLowerBus, byteOffset, values, lowerBytes);
-  return ReadBytesAt(kEepromUpperBus, 0, values + lowerBytes, count - lowerBytes);
+  return ForEachEepromHalf(byteOffset, count, [&](const EepromPlace& place, int done, int bytes) {
+    return ReadBytesAt(place.bus, place.offset, values + done, bytes);
+  });
 }

@@ -33,11 +33,6 @@ sim::Trace PatternWrites(int left, int top, int width, int height, int red, int 
           Write(kAll, 42, green), Write(kAll, 43, blue),   Write(kAll, 4, 0)};
 }
 
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& c) {
-  return c.param.name;
-}
-
 // A default-constructed engine object as Rimshade makes one, then Init.
 class EngineTest : public WallTest {
  protected:
@@ -108,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{"Yellow", &EdgeCorrectionPort::OnBPatternYellowAny, true, true, false},
                       ColourCase{"Magenta", &EdgeCorrectionPort::OnBPatternMagentaAny, true, false, true},
                       ColourCase{"Cyan", &EdgeCorrectionPort::OnBPatternCyanAny, false, true, true}),
-    CaseName<ColourCase>);
+    walltest::RowName);
 
 struct LevelCase {
   const char* name;
@@ -133,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LevelCase{"Zero", 0.0, 0}, LevelCase{"Full", 100.0, 1023}, LevelCase{"Half", 50.0, 512},
                       LevelCase{"BelowZero", -0.1, ferrox::kRefused}, LevelCase{"AboveFull", 100.1, ferrox::kRefused},
                       LevelCase{"NotANumber", std::numeric_limits<double>::quiet_NaN(), ferrox::kRefused}),
-    CaseName<LevelCase>);
+    walltest::RowName);
 
 TEST_F(EngineTest, FiftyPercentWindowShowsTheGivenLevelsInTheCentre) {
   EXPECT_EQ(port().OnBPatternAny50(1023, 512, 0), ferrox::kDone);
@@ -219,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, RefusedEdgeWrite,
                                            RefusedWrite{"ModulePastTheCabinet", 0, 24, 201},
                                            RefusedWrite{"ValueAboveRange", 0, 0, 201},
                                            RefusedWrite{"ValueBelowRange", 111, 23, -1}),
-                         CaseName<RefusedWrite>);
+                         walltest::RowName);
 
 TEST_F(EngineTest, ReadsRefuseAnUnknownCabinetModuleOrSide) {
   EXPECT_EQ(port().ReadCabinetEdge(112, ferrox::Top), ferrox::kRefused);

@@ -10,6 +10,7 @@
 #include "imagewriter/ImageWriter.h"
 #include "quillon/ImageFormat.h"
 #include "quillon/Quillon.h"
+#include "tests/support/TableRows.h"
 
 namespace {
 
@@ -82,8 +83,6 @@ struct LimitCase {
   const char* error;
 };
 
-void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
-
 class ImageWriterLimits : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(ImageWriterLimits, RefusesContentTheFormatCannotHold) {
@@ -103,6 +102,6 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"NameOf33Bytes", [](ImageContent& c) { (*c.modes)[4].name = std::string(33, 'n'); }, "mode 4: name"},
         LimitCase{"256Writes", [](ImageContent& c) { (*c.modes)[2].writes.resize(256); },
                   "mode 2: 256 register writes"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    walltest::RowName);
 
 }  // namespace

@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"HeaderMissing", [](std::string t) { return Replace(t, "Cabinet ID : 1\n", ""); }},
         FileCase{"BlankLineInsideABlock", [](std::string t) { return Replace(t, "1 :     3,", "\n1 :     3,"); }},
         FileCase{"TwoLinesOnOne", [](std::string t) { return Replace(t, "  90\n1 :", "  90 1 :"); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    walltest::RowName);
 
 // The first gain page of cabinet 0 after a restore of an accepted file:
 // module 0 gets 1, 2, 3 wherever a case rewrites its line.
@@ -361,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"HeaderWithoutBlanks", [](std::string t) { return Replace(Replace(t, "Cabinet ID : 0\n", "Cabinet ID :0\n"), kModule0, "0 : 1, 2, 3\n"); }},
         FileCase{"LastLineWithoutLineEnd", [](std::string t) { return Replace(t.substr(0, t.size() - 1), kModule0, "0 : 1, 2, 3\n"); }},
         FileCase{"BlankLinesAtTheEnd", [](std::string t) { return Replace(t + "\n  \n\n", kModule0, "0 : 1, 2, 3\n"); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    walltest::RowName);
 
 // A backup restored on a cleared wall gives back every even page exactly,
 // whether its lines end in LF or, as written on Windows, in CR LF.
@@ -387,6 +387,6 @@ TEST_P(RestoreRoundTripTest, RebuildsEveryPairGainWord) {
 
 INSTANTIATE_TEST_SUITE_P(LineEnds, RestoreRoundTripTest,
                          ::testing::Values(LineEndCase{"LF", "\n"}, LineEndCase{"CRLF", "\r\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         walltest::RowName);
 
 }  // namespace

@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredPcCase{"Year100", 0x0164, 1, nullptr, 0},
                       StoredPcCase{"Number1000", 0x0112, 1000, nullptr, 0},
                       StoredPcCase{"Unwritten", 0xFFFF, 0xFFFF, nullptr, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    walltest::RowName);
 
 TEST_F(RecordsTest, PcReadOfMonth0StopsAfterTheYearDigits) {
   StorePc(0, kPage, 0x0005, 1);
@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, RejectedPcTextTest,
                                            RejectedTextCase{"ShorterThanTenCharacters", "18DEC-S00"},
                                            RejectedTextCase{"Empty", ""},
                                            RejectedTextCase{"NoBuffer", nullptr}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         walltest::RowName);
 
 struct RejectedNumbersCase {
   const char* name;
@@ -312,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Numbers, RejectedPcNumbersTest,
                                            RejectedNumbersCase{"Year100", 100, 1, 1, true},
                                            RejectedNumbersCase{"Number0", 18, 1, 0, true},
                                            RejectedNumbersCase{"Number1000", 18, 1, 1000, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         walltest::RowName);
 
 TEST_F(RecordsTest, RecordOperationsWithoutABufferSendNothing) {
   EXPECT_FALSE(port_.ReadCabinetSN(3, kPage, nullptr));

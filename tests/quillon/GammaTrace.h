@@ -34,14 +34,6 @@ constexpr int kLutChecksum = 354;
 constexpr int kLutCount = 355;
 constexpr int kApplyChanges = 388;
 
-// Rows of a case table are named by their name field.
-struct ByName {
-  template <class Case>
-  std::string operator()(const ::testing::TestParamInfo<Case>& row) const {
-    return row.param.name;
-  }
-};
-
 using Table = std::vector<int>;
 
 inline Table Filled(int value) { return Table(kEntries, value); }

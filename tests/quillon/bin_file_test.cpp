@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                               }},
                       BinCase{"Longer", Long, true, [] { return Prefix(Long(), kSize); }},
                       BinCase{"Zeros", [] { return Bytes(kSize, 0); }, true, [] { return Bytes(kSize, 0); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    walltest::RowName);
 
 using BinFileTest = WallTest;
 

@@ -117,7 +117,6 @@ class DemoModeTest : public WallTest {
 
 struct NoScreenCase {
   std::string name;
-  friend void PrintTo(const NoScreenCase& c, std::ostream* os) { *os << c.name; }
   std::function<void(sim::Wall&)> cutOff;
   int enableRead;  // what the enable check reads
 };
@@ -148,11 +147,10 @@ INSTANTIATE_TEST_SUITE_P(Table, NoScreen,
                                            NoScreenCase{"OneCabinetDisabled",
                                                         [](sim::Wall& w) { w.cabinet(2).setReg(kEnableStatus, 0); },
                                                         0}),
-                         ByName());
+                         walltest::RowName);
 
 struct UnloadableCase {
   std::string name;
-  friend void PrintTo(const UnloadableCase& c, std::ostream* os) { *os << c.name; }
   std::function<void()> prepare;
   const char* path;
 };
@@ -181,11 +179,10 @@ INSTANTIATE_TEST_SUITE_P(
                             });
                           },
                           kBinFile}),
-    ByName());
+    walltest::RowName);
 
 struct FramingCase {
   std::string name;
-  friend void PrintTo(const FramingCase& c, std::ostream* os) { *os << c.name; }
   int mode;
 };
 
@@ -219,7 +216,7 @@ TEST_P(FramingOnly, ModeWithoutWritesOrFlagsSwitchesAndSettles) {
 
 INSTANTIATE_TEST_SUITE_P(Table, FramingOnly,
                          ::testing::Values(FramingCase{"EmptyMode", 0}, FramingCase{"IndexPastTheImagesModes", 9}),
-                         ByName());
+                         walltest::RowName);
 
 TEST_F(DemoModeTest, SelectingDeviceGammaOneWithoutItsFlagLoadsNoGamma) {
   WriteStandardBin();
@@ -259,7 +256,6 @@ TEST_F(DemoModeTest, TargetGammaOneLoadsBeforeDeviceGammaZero) {
 
 struct SelectionCase {
   std::string name;
-  friend void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
   std::uint8_t flags;
   std::vector<RegisterWrite> writes;
   std::vector<Set> loaded;  // in the order they go to the wall
@@ -303,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {Device1}},
         SelectionCase{"SelectedWithoutFlags", flag::Option0, {{kTargetGammaEnable, 1}, {kDeviceGammaSet, 0}}, {}},
         SelectionCase{"FlagsWithoutSelection", flag::UseTGAM1 | flag::UseDGAM0 | flag::UseDGAM1, {{20, 1}}, {}}),
-    ByName());
+    walltest::RowName);
 
 TEST_F(DemoModeTest, EachSwitchLoadsTheFileAgain) {
   WriteBin({MakeMode("First", 0, {{36, 1}})});

@@ -128,6 +128,26 @@ TEST_F(EepromTest, ReadEepromThatDoesNotParseKeepsWhatWasReadAndWritesNoFile) {
   EXPECT_FALSE(fs::exists("EEPROM.ini"));
 }
 
+// Seeded bit flips on the way from the EEPROM: the image's checksums refuse
+// what was read, and neither the dump nor EEPROM.ini takes it.
+TEST_F(EepromTest, ReadEepromUnderNoiseFailsAndKeepsTheDumpAndItsRecord) {
+  const Bytes image = Build(imagewriter::ExampleContent()).bytes;
+  wall().eeprom() = image;
+  fs::create_directory("EEPROM");
+  const std::string dump = "EEPROM/V1.0.bin";  // the example image's version text
+  WriteFile(dump, image);
+  WriteFile("EEPROM.ini", {'e', '\n'});
+
+  wall().injectEepromNoise(7, 0.01);
+  auto q = NewQuillon();
+  EXPECT_FALSE(q->ReadEEPROM());
+  EXPECT_NE(ImageOf(*q), image) << "the noise reached the object";
+  EXPECT_EQ(wall().eeprom(), image) << "a read changes nothing on the wall";
+  EXPECT_EQ(ReadFile(dump), image);
+  EXPECT_EQ(ReadText("EEPROM.ini"), "e\n");
+  EXPECT_EQ(walltest::TotalWait(trace()), 10240) << "one pass, no retries";
+}
+
 TEST_F(EepromTest, ReadEepromOfAnErasedEepromFails) {
   auto q = NewQuillon();
   EXPECT_FALSE(q->ReadEEPROM());
@@ -178,6 +198,29 @@ TEST_F(EepromTest, WriteEepromStopsAfterTheBlockThatReadsBackWrong) {
       << "the rest keeps its old content";
 }
 
+// A write that reports nothing and does not land: the read-back is what
+// catches it. The write stops at that block and leaves the rest as it was.
+TEST_F(EepromTest, WriteEepromStopsAtTheBlockWhoseWriteLandedNowhere) {
+  const Bytes image = Pattern();
+  wall().injectEepromLostWrite(700);  // in block 2
+  auto q = NewQuillon();
+  Load(*q, image);
+  EXPECT_FALSE(q->WriteEEPROM());
+
+  sim::Trace expected = BlockWrite(image, 0);
+  for (int block : {1, 2}) {
+    const sim::Trace steps = BlockWrite(image, block);
+    expected.insert(expected.end(), steps.begin(), steps.end());
+  }
+  expected[10].data[700 - 512] = 0xFF;  // block 2's read-back: the erased byte
+  EXPECT_TRACE(expected, trace());
+
+  Bytes landed(kSize, 0xFF);
+  std::copy(image.begin(), image.begin() + 768, landed.begin());
+  landed[700] = 0xFF;
+  EXPECT_EQ(wall().eeprom(), landed);
+}
+
 // ---------------------------------------------------------------- SaveEEPROMImage
 
 struct DumpCase {
@@ -206,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, SaveDump,
                                            DumpCase{"SpacesAndDots", "Wall 2.1 .. final"},
                                            DumpCase{"HighBytes", "V\xE9\xFF"},
                                            DumpCase{"Longest", std::string(200, 'x')}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         walltest::RowName);
 
 TEST_F(EepromTest, SaveEepromImageWithoutAnExistingDumpOnlyCreatesTheFolder) {
   auto q = NewQuillon();
@@ -275,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, UnsafeVersionText,
                                            DumpCase{"Less", "x<"}, DumpCase{"Greater", "x>"}, DumpCase{"Bar", "x|"},
                                            DumpCase{"Newline", "x\ny"}, DumpCase{"Control1F", "x\x1F"},
                                            DumpCase{"Delete", "x\x7F"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         walltest::RowName);
 
 // ---------------------------------------------------------------- CheckVersion
 
@@ -323,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionRecord{"Empty", Record(""), false}, VersionRecord{"Erased", Bytes(257, 0xFF), false},
                       VersionRecord{"Longest", Record(std::string(255, 'A')), true},
                       VersionRecord{"LongestBadlySummed", Record(std::string(255, 'A'), 1), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    walltest::RowName);
 
 TEST_F(EepromTest, CheckVersionChangesNothingInTheObject) {
   std::copy_n(Record("V1.0").begin(), 6, wall().eeprom().begin() + 20);

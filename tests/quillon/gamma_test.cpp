@@ -60,7 +60,6 @@ TEST_F(GammaTest, VerifiedUploadTakesOneAttemptAndThreeWaits) {
 
 struct PortCase {
   std::string name;
-  friend void PrintTo(const PortCase& c, std::ostream* os) { *os << c.name; }
   bool device;
   int type;
   int mask;
@@ -96,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PortCase{"TargetType2Blue", false, 2, 4, 136, 2}, PortCase{"TargetType3Red", false, 3, 1, 132, 0},
                       PortCase{"TargetType4Green", false, 4, 2, 134, 1},
                       PortCase{"TargetType5Blue", false, 5, 4, 136, 2}),
-    ByName());
+    walltest::RowName);
 
 TEST_F(GammaTest, TypeThreeWritesTheSameRegistersAsTypeZero) {
   for (bool device : {true, false}) {
@@ -115,7 +114,6 @@ TEST_F(GammaTest, TypeThreeWritesTheSameRegistersAsTypeZero) {
 
 struct RefusedCase {
   std::string name;
-  friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
   int type;
   bool withTable;
 };
@@ -136,11 +134,10 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusedUpload,
                          ::testing::Values(RefusedCase{"TypeSix", 6, true}, RefusedCase{"TypeMinusOne", -1, true},
                                            RefusedCase{"TypeIntMin", INT_MIN, true},
                                            RefusedCase{"TypeIntMax", INT_MAX, true}, RefusedCase{"NoTable", 0, false}),
-                         ByName());
+                         walltest::RowName);
 
 struct ChecksumCase {
   std::string name;
-  friend void PrintTo(const ChecksumCase& c, std::ostream* os) { *os << c.name; }
   Table table;
   int checksum;
 };
@@ -164,11 +161,10 @@ INSTANTIATE_TEST_SUITE_P(Table, UploadChecksum,
                                            ChecksumCase{"FirstAndLastEntry", FirstAndLast(0x00F0, 0x0F0F), 0x0FFF},
                                            // Only the low 16 bits of an entry reach the controller.
                                            ChecksumCase{"BitsAbove16", WithEntry(0, 0x3ABCD), 0xABCD}),
-                         ByName());
+                         walltest::RowName);
 
 struct RetryCase {
   std::string name;
-  friend void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
   int lostUploads;
   int failedAttempts;
   int waits;
@@ -196,13 +192,12 @@ INSTANTIATE_TEST_SUITE_P(Table, UploadRetry,
                                            RetryCase{"LostTwiceThenVerified", 2, 2, 1100},
                                            RetryCase{"LostEveryTimeGivesUpAfterThree", 3, 3, 1200},
                                            RetryCase{"NoMoreThanThreeAttempts", 5, 3, 1200}),
-                         ByName());
+                         walltest::RowName);
 
 // --- set uploads
 
 struct SetCase {
   std::string name;
-  friend void PrintTo(const SetCase& c, std::ostream* os) { *os << c.name; }
   std::function<bool(Quillon&)> upload;
   bool device;
   int source;  // set in GammaTables
@@ -282,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SetUpload,
                                                    1, 1, kDeviceGamma1Ports},
                                            SetCase{"TargetGamma1", [](Quillon& q) { return q.OnTgamRGB1File(); }, false,
                                                    2, 3, kTargetGamma1Ports}),
-                         ByName());
+                         walltest::RowName);
 
 TEST_F(GammaTest, SplitKeepsBits17To2HighAndBits1To0Low) {
   ResetWall({.cabinetCount = 2});
@@ -305,7 +300,6 @@ TEST_F(GammaTest, SplitKeepsBits17To2HighAndBits1To0Low) {
 
 struct ModeCase {
   std::string name;
-  friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
   std::vector<std::pair<int, int>> writes;
   bool deviceGamma0;
   bool deviceGamma1;
@@ -355,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"DeviceSetTwo", {{151, 2}}, false, false, false},
                       ModeCase{"ValueOnOtherRegister", {{150, 0}, {129, 1}, {131, 1}}, false, false, false},
                       ModeCase{"EverySet", {{151, 1}, {130, 1}, {151, 0}}, true, true, true}),
-    ByName());
+    walltest::RowName);
 
 TEST_F(GammaTest, CountBeyondTheRecordsRoomIsCut) {
   Quillon::ModeRecord& mode = quillon_->Modes[0];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/quillon/image_support.h"
+#include "tests/support/TableRows.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImageCase{"ModeRecordRunsPastTheImageEnd", [] { return LastModeAt(kSize - fmt::mode::Size(16) + 1); }, false},
         ImageCase{"ModeCountOf10", [] { return WithModeCount(10); }, true},
         ImageCase{"ModeCountOf11", [] { return WithModeCount(11); }, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    walltest::RowName);
 
 // ---------------------------------------------------------------- what the members hold
 

@@ -83,7 +83,7 @@ TEST_P(CheckEnTest, IsTrueForAnyNonZeroEnableStatus) {
 INSTANTIATE_TEST_SUITE_P(Values, CheckEnTest,
                          ::testing::Values(EnableCase{"zero", 0, false}, EnableCase{"one", 1, true},
                                            EnableCase{"bit15", 0x8000, true}, EnableCase{"all", 0xFFFF, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         walltest::RowName);
 
 TEST_F(PortTest, CheckEnIsFalseWhenNoScreenAnswers) {
   ResetWall({.cabinetCount = 1});
@@ -124,76 +124,29 @@ TEST_F(PortTest, BlockPrimitivesMakeNoCallBeyondTheBridgeLimit) {
   EXPECT_TRUE(std::all_of(values.begin(), values.end(), [](int v) { return v == 1; }));
 }
 
-struct EepromWriteCase {
-  const char* name;
-  int address, index, count;
-  sim::Trace expected;  // built from Ramp(256, 0x4100)
-};
-
-
-const std::vector<int> kWords = Ramp(256, 0x4100);
-
-class SendMultiDataEp : public WallTest, public ::testing::WithParamInterface<EepromWriteCase> {};
-
-TEST_P(SendMultiDataEp, WritesTwoBytesPerEntryToTheHalfThatHoldsTheAddress) {
-  const EepromWriteCase& c = GetParam();
-  NewQuillon()->SendMultiData_EP(c.address, const_cast<int*>(kWords.data()), c.index, c.count);
-  EXPECT_TRACE(c.expected, trace());
+// Which half holds an address and how a block is split at the boundary is
+// the transport's (its own tests); here, what Quillon hands it.
+TEST_F(PortTest, SendMultiDataEpWritesTwoBytesPerEntryFromTheStartIndex) {
+  const std::vector<int> words = Ramp(256, 0x4100);
+  NewQuillon()->SendMultiData_EP(0xFF00, const_cast<int*>(words.data()), 128, 128);
+  EXPECT_TRACE((sim::Trace{WriteBlock(0xA0, 0xFF00, Slice(words, 128, 128))}), trace());
   const auto& eeprom = wall().eeprom();
-  for (int i = 0; i < c.count; ++i) {
-    const auto at = static_cast<size_t>(c.address + 2 * i);
-    const int word = kWords[static_cast<size_t>(c.index + i)];
+  for (int i = 0; i < 128; ++i) {
+    const auto at = static_cast<size_t>(0xFF00 + 2 * i);
+    const int word = words[static_cast<size_t>(128 + i)];
     ASSERT_EQ(eeprom[at], word >> 8) << "byte " << at;
     ASSERT_EQ(eeprom[at + 1], word & 0xFF) << "byte " << at + 1;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Blocks, SendMultiDataEp,
-    ::testing::Values(
-        EepromWriteCase{"UpperHalfStart", 0x10000, 0, 128, {WriteBlock(0xA2, 0, Slice(kWords, 0, 128))}},
-        EepromWriteCase{"LowerHalfEnd", 0xFF00, 128, 128, {WriteBlock(0xA0, 0xFF00, Slice(kWords, 128, 128))}},
-        EepromWriteCase{"AcrossTheHalves",
-                        0xFF80,
-                        0,
-                        128,
-                        {WriteBlock(0xA0, 0xFF80, Slice(kWords, 0, 64)), WriteBlock(0xA2, 0, Slice(kWords, 64, 64))}},
-        EepromWriteCase{"LastBlock", 0x1FF00, 0, 128, {WriteBlock(0xA2, 0xFF00, Slice(kWords, 0, 128))}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-struct EepromReadCase {
-  const char* name;
-  int address, count;
-  std::vector<std::pair<int, int>> transfers;  // bus address, device offset of each
-};
-
-
-class ReadMultiDataEp : public WallTest, public ::testing::WithParamInterface<EepromReadCase> {};
-
-TEST_P(ReadMultiDataEp, GivesOneByteValuePerEntryFromTheHalfThatHoldsTheAddress) {
-  const EepromReadCase& c = GetParam();
+TEST_F(PortTest, ReadMultiDataEpGivesOneByteValuePerEntry) {
   auto& eeprom = wall().eeprom();
   for (size_t i = 0; i < eeprom.size(); ++i) eeprom[i] = static_cast<std::uint8_t>(i * 7 + (i >> 16));
-  std::vector<int> values(static_cast<size_t>(c.count), -1);
-  NewQuillon()->ReadMultiData_EP(c.address, values.data(), c.count);
-
-  for (int i = 0; i < c.count; ++i) {
-    ASSERT_EQ(values[static_cast<size_t>(i)], eeprom[static_cast<size_t>(c.address + i)]) << "entry " << i;
-  }
-  ASSERT_EQ(trace().size(), c.transfers.size()) << sim::Format(trace());
-  int entry = 0;
-  for (size_t t = 0; t < c.transfers.size(); ++t) {
-    EXPECT_EQ(trace()[t].bus, c.transfers[t].first);
-    EXPECT_EQ(trace()[t].reg, c.transfers[t].second);
-    entry += trace()[t].count;
-  }
-  EXPECT_EQ(entry, c.count);
+  std::vector<int> values(256, -1);
+  NewQuillon()->ReadMultiData_EP(20, values.data(), 256);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(values[static_cast<size_t>(i)], eeprom[static_cast<size_t>(20 + i)]) << i;
+  EXPECT_TRACE((sim::Trace{ReadBlock(0xA0, 20, std::vector<int>(eeprom.begin() + 20, eeprom.begin() + 20 + 256))}),
+               trace());
 }
-
-INSTANTIATE_TEST_SUITE_P(Blocks, ReadMultiDataEp,
-                         ::testing::Values(EepromReadCase{"Address20", 20, 256, {{0xA0, 20}}},
-                                           EepromReadCase{"UpperHalf", 0x1FF00, 256, {{0xA2, 0xFF00}}},
-                                           EepromReadCase{"AcrossTheHalves", 0xFFC0, 128, {{0xA0, 0xFFC0}, {0xA2, 0}}}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

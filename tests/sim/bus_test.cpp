@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Bridges, BridgeLifeTest,
                          ::testing::Values(BridgeCase{"DefaultIndex0", {}, 0, 1, 0},
                                            BridgeCase{"Index3", {.bridgeIndex = 3}, 3, 1, 3},
                                            BridgeCase{"NoBridge", {.bridgeAttached = false}, 255, 0, -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         walltest::RowName);
 
 TEST_F(BusTest, OpeningAnotherIndexFails) {
   CloseDevices(0);
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SilentCase{"BeyondTheWall", 4, false, CabinetBus(4)},
                       SilentCase{"BelowTheCabinets", 4, false, transport::BusAddressOfSlave(15)},
                       SilentCase{"OddBusAddress", 4, false, CabinetBus(0) + 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    walltest::RowName);
 
 // Slaves 0x50 and 0x51 are both the EEPROM halves and cabinets 64 and 65:
 // word calls reach the cabinets, block calls the EEPROM.

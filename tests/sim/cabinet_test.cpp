@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Brackets, FlashBracketTest,
                                            BracketCase{"ZeroTwoZero", {0, 2, 0}, true},
                                            BracketCase{"CloseWithoutZero", {2, 0, 3}, true},
                                            BracketCase{"ReopenedAfterClose", {2, 0, 3, 0, 2, 0}, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         walltest::RowName);
 
 TEST_F(CabinetTest, RecordStoreKeepsSerialAndPcWordsInTheSelectedPage) {
   OpenFlash();

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BlockCase{"LowerHalfWrapsToItsOwnStart", kEepromLowerBus, 0xFF80, 128, 0xFF80, 0},
                       BlockCase{"UpperHalfWrapsToItsOwnStart", kEepromUpperBus, 0xFFF0, 64, 0x1FFF0, kEepromHalfSize},
                       BlockCase{"OddStart", kEepromLowerBus, 301, 3, 301, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    walltest::RowName);
 
 TEST_F(EepromTest, ReadGivesBytesFromItsHalfAndWrapsWithinIt) {
   eeprom()[0xFFFF] = 0x11;
@@ -174,7 +174,7 @@ TEST_P(BlockCountTest, CountOutsideTheBlockLimitIsTracedAndDoesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, BlockCountTest,
                          ::testing::Values(CountCase{"Negative", -1}, CountCase{"AboveTheLimit", 4097}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         walltest::RowName);
 
 TEST_F(EepromTest, EmptyBlockIsTracedAndChangesNothing) {
   WriteWords(kEepromLowerBus, 0, {});

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Ports, GammaPortTest,
                                            PortCase{"DeviceRed", reg::DeviceGammaRed, 8, true, 0},
                                            PortCase{"DeviceGreen", reg::DeviceGammaGreen, 16, true, 1},
                                            PortCase{"DeviceBlue", reg::DeviceGammaBlue, 32, true, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         walltest::RowName);
 
 TEST_F(GammaTest, WordsToAPortWhoseMaskBitIsClearAreNotReceived) {
   Upload(1, reg::TargetGammaGreen, Ramp(1));
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Losses, GammaLossTest,
                                            LossCase{"FirstValueTwice", 2, 0, 2},
                                            LossCase{"MiddleValueOnce", 1, 1500, 1},
                                            LossCase{"NoUploads", 0, 10, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         walltest::RowName);
 
 TEST_F(GammaTest, LossIsClearedByReset) {
   wall().injectGammaLoss(5);

@@ -244,6 +244,6 @@ INSTANTIATE_TEST_SUITE_P(
         SpoiledCase{"EepromRowsDescending", "eeprom 00020", "eeprom 00040 " + kErasedRow + "\neeprom 00020"},
         SpoiledCase{"CabinetAfterEeprom", "end\n", "cabinet 2 1 0 0 0 0 0 0\nend\n"},
         SpoiledCase{"MissingEnd", "end\n", ""}, SpoiledCase{"LineAfterEnd", "end\n", "end\nend\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    walltest::RowName);
 
 }  // namespace

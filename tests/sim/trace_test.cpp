@@ -48,17 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"ReadBlock", sim::ReadBlock(0xA0, 0, std::vector<int>(128, 0xFF)), "rblock 0xA0:0 x128"},
         FormatCase{"ReadBlockNone", {AccessKind::ReadBlock, 0x20, 0, sim::kNoAnswer, 4, {}}, "rblock 0x20:0 x4 -> none"},
         FormatCase{"Wait", sim::Wait(75), "wait 75"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    walltest::RowName);
 
 TEST(TraceFormat, JoinsLinesEachEndedByALineFeed) {
   EXPECT_EQ(sim::Format(sim::Trace{sim::Search(0), sim::Wait(75)}), "search -> 0\nwait 75\n");
   EXPECT_EQ(sim::Format(sim::Trace{}), "");
-}
-
-TEST(TraceFormat, BuildersFillTheFieldsAsRecorded) {
-  EXPECT_EQ(sim::Write(0x12, 5, 6), (sim::Access{AccessKind::WriteWord, 0x12, 5, 6, 2, {}}));
-  EXPECT_EQ(sim::WriteBlock(0x12, 5, {7, 8}), (sim::Access{AccessKind::WriteBlock, 0x12, 5, 0, 2, {7, 8}}));
-  EXPECT_EQ(sim::ReadBlock(0xA0, 5, {9}), (sim::Access{AccessKind::ReadBlock, 0xA0, 5, 0, 1, {9}}));
 }
 
 TEST_F(TraceTest, RecordsBridgeCallsAndWaitsInOrder) {

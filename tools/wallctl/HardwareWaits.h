@@ -35,9 +35,12 @@ constexpr long long kModuleCorrection = 2 * kStrobeSteps * kStore;
 constexpr long long kRestore = formats::backup::kCabinets * (kGainPages * kStrobeSteps * kStore + kApplyPulse);
 
 // A record change waits after every write: the page select, the flash bracket
-// opened (3 writes), the data words, the store strobe, the bracket closed (3)
-// and the ApplyChanges pulse (2).
-constexpr long long kRecordFrameWrites = 1 + 3 + kStrobeSteps + 3 + 2;
+// opened (Idle, Open, Idle), the data words, the store strobe, the bracket
+// closed (Idle, Close, Idle) and the ApplyChanges pulse.
+constexpr long long kPageSelectWrites = 1;
+constexpr long long kBracketWrites = 3;
+constexpr long long kApplyWrites = 2;
+constexpr long long kRecordFrameWrites = kPageSelectWrites + kBracketWrites + kStrobeSteps + kBracketWrites + kApplyWrites;
 constexpr long long kSerialNumberWrite = (kRecordFrameWrites + lumitrim::reg::SerialWordCount) * kRecordWrite;
 constexpr long long kPcRecordWrite = (kRecordFrameWrites + 2) * kRecordWrite;  // date and number words
 constexpr long long kSerialNumberRead =

@@ -24,4 +24,11 @@ inline int ReadRegister(const LumitrimPort& port, int reg) {
   return transport::ReadWordAt(port.busAddress, reg);
 }
 
+// ApplyChanges off and on at the port's current address: the cabinet then
+// shows the pages stored last.
+inline void PulseApplyChanges(LumitrimPort& port) {
+  port.DisplayChangesCC(false);
+  port.DisplayChangesCC(true);
+}
+
 }  // namespace lumitrim

@@ -9,8 +9,6 @@
 
 namespace lumitrim {
 
-bool IsGain(int gain) { return gain >= 0 && gain <= kMaxGain; }
-
 void SelectPage(LumitrimPort& port, int page) {
   WriteRegister(port, port.PageSelect, std::clamp(page, 0, kMaxPage));
 }
@@ -58,25 +56,6 @@ PairGainWords ReadPairGainWords(const LumitrimPort& port) {
   return {ReadRegister(port, reg::PairGainRed) & kPairWordMask,
           ReadRegister(port, reg::PairGainGreen) & kPairWordMask,
           ReadRegister(port, reg::PairGainBlue) & kPairWordMask};
-}
-
-namespace {
-bool IsOddModule(int module) { return (module & 1) != 0; }
-}  // namespace
-
-int ModuleGainOf(int word, int module) {
-  return IsOddModule(module) ? word & kGainMask : (word & kEvenGainMask) >> kGainBits;
-}
-
-int PairWordOf(int evenGain, int oddGain) { return (evenGain << kGainBits) | (oddGain & kGainMask); }
-
-int WithModuleGain(int word, int module, int gain) {
-  return IsOddModule(module) ? (word & kEvenGainMask) | gain : (gain << kGainBits) | (word & kGainMask);
-}
-
-void PulseApplyChanges(LumitrimPort& port) {
-  port.DisplayChangesCC(false);
-  port.DisplayChangesCC(true);
 }
 
 }  // namespace lumitrim

@@ -6,6 +6,7 @@
 // The page must be opened (FlashCommand 2, 0) before the store and closed
 // (3, 0) after it, or the controller leaves the flash page half written.
 
+#include "formats/PackedValues.h"
 #include "lumitrim/LumitrimPort.h"
 #include "lumitrim/RegisterMap.h"
 
@@ -20,8 +21,11 @@ struct PairGainWords {
 // Pair k (modules 2k and 2k + 1) keeps its gains in page 2k.
 constexpr int GainPageOfPair(int pair) { return kModulesPerGainPage * pair; }
 
-// A module gain fits its 7 bits of a pair gain word.
-bool IsGain(int gain);
+// The layout of a pair gain word (formats/PackedValues.h).
+using formats::IsGain;
+using formats::ModuleGainOf;
+using formats::PairWordOf;
+using formats::WithModuleGain;
 
 // The steps, in the order the controller needs them.
 void SelectPage(LumitrimPort& port, int page);
@@ -41,17 +45,5 @@ void WriteGainPage(LumitrimPort& port, int page, const PairGainWords& words);
 // The selected page's stored words (PairGainRed, PairGainGreen, PairGainBlue),
 // 14 bits each.
 PairGainWords ReadPairGainWords(const LumitrimPort& port);
-
-// A module's gain within a pair gain word: bits 13..7 for an even module,
-// bits 6..0 for an odd one.
-int ModuleGainOf(int word, int module);
-// The word with the module's half set to gain (0..127) and its neighbour's
-// half kept as it was.
-int WithModuleGain(int word, int module, int gain);
-// The word of a page from its even and odd module's gains (0..127).
-int PairWordOf(int evenGain, int oddGain);
-
-// ApplyChanges off and on: the cabinet then shows the pages stored last.
-void PulseApplyChanges(LumitrimPort& port);
 
 }  // namespace lumitrim

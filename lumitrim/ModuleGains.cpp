@@ -5,6 +5,7 @@
 // only the module's own 7 bits of each word are replaced, so the neighbour
 // keeps its gains; a gain outside 0..127 would spill into the neighbour's
 // bits, so such calls are refused before anything is sent.
+#include "formats/PackedValues.h"
 #include "lumitrim/CabinetAccess.h"
 #include "lumitrim/GainPage.h"
 #include "lumitrim/LiveMatrix.h"
@@ -14,10 +15,6 @@
 using namespace lumitrim;
 
 namespace {
-
-// ReadModuleGain's result: three decimal groups of 100 + gain, red first.
-constexpr int kPackedBase = 100100100;
-constexpr int kPackedGroup = 1000;
 
 // Modules 2k and 2k + 1 share gain page 2k; every other number goes to the
 // last page.
@@ -73,5 +70,5 @@ int LumitrimPort::ReadModuleGain(int cabinet, int module, int) {
   moduleGainRed = ModuleGainOf(words.red, module);
   moduleGainGreen = ModuleGainOf(words.green, module);
   moduleGainBlue = ModuleGainOf(words.blue, module);
-  return kPackedBase + (moduleGainRed * kPackedGroup + moduleGainGreen) * kPackedGroup + moduleGainBlue;
+  return formats::PackModuleGains({moduleGainRed, moduleGainGreen, moduleGainBlue});
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "formats/PackedValues.h"
 #include "lumitrim/CabinetAccess.h"
 #include "lumitrim/LumitrimPort.h"
 #include "lumitrim/RegisterMap.h"
@@ -17,11 +18,7 @@ using namespace lumitrim;
 
 namespace {
 
-struct PcRecord {
-  int year = 0;
-  int month = 0;
-  int number = 0;
-};
+using formats::PcRecord;
 
 // A record change: each write followed by the wait the flash needs.
 void WriteRecordRegister(LumitrimPort& port, int reg, std::initializer_list<int> values) {
@@ -155,8 +152,7 @@ int LumitrimPort::ReadCabinetPC(int cabinet, int page, char* pc) {
 int LumitrimPort::ReadCabinetPC(int cabinet, int page) {
   char pc[record::PcTextLength];
   if (ReadPcText(*this, cabinet, page, pc) == 0) return 0;
-  const PcRecord pcRecord = ParsePcText(pc);
-  return pcRecord.year << record::PackedYearShift | pcRecord.month << record::PackedMonthShift | pcRecord.number;
+  return formats::PackPcRecord(ParsePcText(pc));
 }
 
 bool LumitrimPort::WriteCabinetPC(int cabinet, int page, char* pc) {

@@ -3,6 +3,7 @@
 // to the registers, the pages it addresses and the waits it makes.
 
 #include "controller/Registers.h"
+#include "formats/PackedValues.h"
 
 namespace lumitrim {
 
@@ -19,29 +20,24 @@ constexpr int On = 1;
 
 // Gain pages: page 2k holds modules 2k and 2k + 1; pages 30 and 31 address
 // the cabinet as a whole.
-constexpr int kModulesPerCabinet = 24;
+using formats::kModulesPerCabinet;
 constexpr int kGainPageCount = 12;
-constexpr int kModulesPerGainPage = 2;
+constexpr int kModulesPerGainPage = formats::kModulesPerPair;
 constexpr int kCabinetPage = 30;
 constexpr int kCabinetMatrixPage = 31;
 constexpr int kMaxPage = 31;
 
-// A gain is 7 bits; a pair gain word holds the even module in bits 13..7 and
-// the odd one in bits 6..0. Reads of gain and matrix registers keep 14 bits.
-constexpr int kGainBits = 7;
-constexpr int kGainMask = 0x7F;
-constexpr int kEvenGainMask = 0x3F80;
-constexpr int kPairWordMask = 0x3FFF;
-constexpr int kMaxGain = 127;
-
-// Cabinets that the flash backup and restore visit: IDs 0 .. 95.
-constexpr int kBackupCabinetCount = 96;
+// Gains and pair gain words (formats/PackedValues.h).
+using formats::kGainBits;
+using formats::kGainMask;
+using formats::kMaxGain;
+using formats::kPairWordMask;
 
 // Records on a flash page chosen by the host.
 // Serial number: 16 characters, two per register, the first in the low byte;
 // a read ends the text at character 15.
 // PC record: date word (month in the high byte, year in the low byte) and
-// number word; as text "18DEC-S007", packed as year << 24 | month << 16 | number.
+// number word; as text "18DEC-S007", packed as formats::PackPcRecord.
 namespace record {
 constexpr int SerialLength = 16;
 constexpr int SerialLast = SerialLength - 1;
@@ -71,9 +67,6 @@ constexpr int NumberAt = 7;
 constexpr int NumberDigits = 3;
 constexpr int EndAt = 10;
 constexpr int PcTextLength = EndAt + 1;
-
-constexpr int PackedYearShift = 24;
-constexpr int PackedMonthShift = 16;
 }  // namespace record
 
 // Waits, in ms, that the controller needs.

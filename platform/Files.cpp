@@ -131,6 +131,7 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes, std::stri
   return false;
 }
 
+
 std::string NativePath(std::string_view windowsPath) {
   std::string path(windowsPath);
   for (char& c : path) {

@@ -2,15 +2,15 @@
 // read (with its dump file), the verified write, and the version check.
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "formats/DumpFiles.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "quillon/BinFile.h"
-#include "quillon/DumpFiles.h"
+#include "quillon/EepromTransfers.h"
 #include "quillon/ImageFormat.h"
 #include "quillon/Quillon.h"
 #include "quillon/QuillonRegisters.h"
@@ -20,20 +20,15 @@ using namespace quillon;
 
 namespace {
 
-// The EEPROM is read in blocks of 128 bytes and written in blocks of 256
-// (128 words); it needs wait::Eeprom after each transfer.
-constexpr int kReadBlockBytes = 128;
-constexpr int kWriteBlockBytes = 256;
-constexpr int kWriteBlockWords = kWriteBlockBytes / transport::kWordBytes;
+using eeprom::kReadBlockBytes;
+using eeprom::kWriteBlockBytes;
+using eeprom::kWriteBlockWords;
 
 // CheckVersion fetches this much of the version record in one transfer.
 constexpr int kVersionReadBytes = 256;
 constexpr int kVersionRecordMax = image::version::Size(image::version::MaxLength);
 
-using dump::IsPlainFileName;
-using dump::kDumpFolder;
-using dump::kDumpNameFormat;
-using dump::kDumpRecord;
+namespace dump = formats::dump;
 
 // Two bytes, high byte first, as one EEPROM word.
 template <class T>
@@ -47,20 +42,6 @@ std::string_view VersionText(const Quillon::VersionSectionRecord& version) {
   const auto* text = reinterpret_cast<const char*>(version.Text);
   const auto* end = std::find(text, text + image::version::MaxLength, '\0');
   return {text, static_cast<size_t>(end - text)};
-}
-
-std::string DumpPath(std::string_view text) {
-  char name[sizeof kDumpNameFormat + image::version::MaxLength];
-  std::snprintf(name, sizeof name, kDumpNameFormat, std::string(text).c_str());
-  return platform::NativePath(name);
-}
-
-// "EEPROM.ini": one line naming the dump written last.
-bool RecordDump(const std::string& dumpPath) {
-  std::FILE* file = std::fopen(kDumpRecord, "w");
-  if (file == nullptr) return false;
-  const bool written = std::fprintf(file, "%s\n", dumpPath.c_str()) > 0;
-  return std::fclose(file) == 0 && written;
 }
 
 }  // namespace
@@ -112,14 +93,14 @@ bool Quillon::WriteEEPROM() {
 
 bool Quillon::SaveEEPROMImage() {
   const std::string_view text = VersionText(VersionSection);
-  if (!IsPlainFileName(text)) return false;
-  const std::string folder = platform::NativePath(kDumpFolder);
+  if (!dump::IsPlainFileName(text)) return false;
+  const std::string folder = dump::FolderPath();
   if (!platform::FolderExists(folder)) platform::CreateFolder(folder);
   // The dump only replaces an image file that is already there.
-  const std::string dump = DumpPath(text);
-  if (!platform::FileExists(dump)) return false;
-  if (!WriteImageFile(dump, Image)) return false;
-  return RecordDump(dump);
+  const std::string path = dump::DumpPath(text);
+  if (!platform::FileExists(path)) return false;
+  if (!WriteImageFile(path, Image)) return false;
+  return dump::WriteRecord(path);
 }
 
 bool Quillon::CheckVersion() {

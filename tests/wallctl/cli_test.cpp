@@ -131,7 +131,7 @@ TEST_F(WallctlTest, ProgressBarOnATerminal) {
   std::snprintf(command, sizeof command, (run + " >bar.txt").c_str(), "");
   ASSERT_EQ(std::system(command), 0);
   const std::string bar = ReadFile("bar.txt");
-  EXPECT_NE(bar.find("cabinet correction ["), std::string::npos) << bar;
+  EXPECT_NE(bar.find("cabinet set ["), std::string::npos) << bar;
   EXPECT_NE(bar.find("100%"), std::string::npos) << bar;
   EXPECT_NE(bar.find("remaining 0:00"), std::string::npos) << bar;
   std::snprintf(command, sizeof command, (run + " >quiet.txt").c_str(), "--quiet");
@@ -139,7 +139,7 @@ TEST_F(WallctlTest, ProgressBarOnATerminal) {
   EXPECT_EQ(ReadFile("quiet.txt").find('['), std::string::npos);
   std::snprintf(command, sizeof command, (run + " >json.txt").c_str(), "--json");
   ASSERT_EQ(std::system(command), 0);
-  EXPECT_EQ(ReadFile("json.txt").find("cabinet correction ["), std::string::npos) << ReadFile("json.txt");
+  EXPECT_EQ(ReadFile("json.txt").find("cabinet set ["), std::string::npos) << ReadFile("json.txt");
 }
 
 // A failing job whose wall state then cannot be kept still reports its own error.

@@ -81,6 +81,7 @@ struct BadBackup {
   std::string from;  // a line of a good backup
   std::string to;
   const char* message;
+  bool fromEnd = false;  // the last place `from` stands rather than the first
 };
 
 void PrintTo(const BadBackup& row, std::ostream* out) { *out << row.name; }
@@ -93,7 +94,7 @@ TEST_P(BadBackupTest, RestoreRefusesBeforeAnyWrite) {
   ASSERT_EQ(wallctl({"backup"}).exitCode, 0);
   const std::string path = "FlashDataFiles/FlashDataFiles.txt";
   std::string text = ReadFile(path);
-  const size_t at = text.find(GetParam().from);
+  const size_t at = GetParam().fromEnd ? text.rfind(GetParam().from) : text.find(GetParam().from);
   ASSERT_NE(at, std::string::npos);
   text.replace(at, GetParam().from.size(), GetParam().to);
   std::ofstream(path, std::ios::binary) << text;
@@ -111,7 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 "line 27: the gain 128"},
                       BadBackup{"MissingComma", "Cabinet ID : 2\n0 :   127,", "Cabinet ID : 2\n0 :   127 ",
                                 "line 52: expected module 0 of cabinet 2"},
-                      BadBackup{"EndsEarly", "Cabinet ID : 95\n", "", "line 2376: expected the header of cabinet 95"}),
+                      BadBackup{"EndsEarly", "Cabinet ID : 95\n", "", "line 2376: expected the header of cabinet 95"},
+                      BadBackup{"EndsInTheLastBlock", "23 :   127,  127,  127\n", "",
+                                "line 2400: expected module 23 of cabinet 95 (23 : red, green, blue), but the file ends",
+                                true},
+                      BadBackup{"TextAfterTheLastBlock", "23 :   127,  127,  127\n",
+                                "23 :   127,  127,  127\n\nCabinet ID : 96\n", "line 2402: text after the last", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WallctlTest, RestoreWithoutBackupSaysHowToMakeOne) {

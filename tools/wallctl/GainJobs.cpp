@@ -1,10 +1,12 @@
 // Cabinet and module gains, and the backup and restore of the whole wall's
 // module gains.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
-#include "tools/wallctl/BackupFile.h"
-#include "tools/wallctl/FileWrite.h"
-#include "tools/wallctl/HardwareWaits.h"
+#include "formats/BackupFile.h"
+#include "lumitrim/CabinetAccess.h"
+#include "platform/Files.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
 #include "tools/wallctl/Session.h"
@@ -13,21 +15,21 @@
 namespace wallctl {
 namespace {
 
-struct GainArgs {
-  int cabinet = 0;
-  int module = 0;
-  ModuleGains gains;
-  bool apply = false;
-};
+namespace backup = formats::backup;
+using formats::ModuleGains;
 
-void AddGains(CLI::App* app, ModuleGains& gains) {
-  AddNumber(app, "red", gains.red, 0, kMaxGain, "red gain");
-  AddNumber(app, "green", gains.green, 0, kMaxGain, "green gain");
-  AddNumber(app, "blue", gains.blue, 0, kMaxGain, "blue gain");
+void AddGains(CLI::App& job, ModuleGains& gains) {
+  AddNumber(&job, "red", gains.red, 0, formats::kMaxGain, "red gain");
+  AddNumber(&job, "green", gains.green, 0, formats::kMaxGain, "green gain");
+  AddNumber(&job, "blue", gains.blue, 0, formats::kMaxGain, "blue gain");
 }
 
 nlohmann::json GainsJson(const ModuleGains& gains) {
   return {{"red", gains.red}, {"green", gains.green}, {"blue", gains.blue}};
+}
+
+std::string GainsText(const nlohmann::json& gains) {
+  return Line(gains["red"], " ", gains["green"], " ", gains["blue"]);
 }
 
 void CheckDone(const LumitrimPort& port, int result, const std::string& what) {
@@ -35,160 +37,140 @@ void CheckDone(const LumitrimPort& port, int result, const std::string& what) {
 }
 
 // The cabinet correction stores; the preview only shows.
-struct CabinetOperation {
-  const char* name;
-  const char* help;
-  const char* whatIsLost;
-  int (LumitrimPort::*apply)(int, int, int, int);
-  long long waits;
-  bool stores;
-  const char* done;
-};
-
-const CabinetOperation kCabinetOperations[] = {
-    {"set", "Store red, green and blue gains for every module of a cabinet and apply them (about 2 s)",
-     "stores the same gains in every module of every cabinet of the wall", &LumitrimPort::Lumitrim,
-     waits::kCabinetCorrection, true, "stored for all 24 modules and applied"},
-    {"preview", "Put gains into a cabinet's live correction matrix only, to judge them on the screen",
-     "replaces the live correction matrix of every cabinet of the wall", &LumitrimPort::LumitrimPreview, 0, false,
-     "shown in the live matrix; nothing stored"},
-};
-
-void AddCabinetJobs(CLI::App& app, Jobs& jobs) {
-  auto* cabinet = AddGroup(app, "cabinet", "Colour gains of a whole cabinet (all its 24 modules)");
-  for (const CabinetOperation& operation : kCabinetOperations) {
-    auto args = std::make_shared<GainArgs>();
-    auto* sub = cabinet->add_subcommand(operation.name, operation.help);
-    AddCabinet(sub, args->cabinet, true, "cabinet ID, or all");
-    AddGains(sub, args->gains);
-    Job& job = jobs.add(sub);
-    job.prepare = ConfirmWhenAll(args, operation.whatIsLost);
-    job.run = [args, &operation](Session& session, Report& report) {
-      LumitrimPort& port = session.lumitrim();
-      RequireCabinet(port, args->cabinet);
-      const ModuleGains& g = args->gains;
-      {
-        ProgressScope progress(session.waits(), "cabinet correction", operation.waits);
-        CheckDone(port, (port.*operation.apply)(args->cabinet, g.red, g.green, g.blue),
-                  std::string("cabinet ") + operation.name);
-      }
-      report.data["cabinet"] = args->cabinet;
-      report.data["gains"] = GainsJson(g);
-      report.data["stored"] = operation.stores;
-      report.say(CabinetName(args->cabinet), ": gains ", g.red, " ", g.green, " ", g.blue, " ", operation.done);
-    };
-  }
+void RunCabinetGains(Session& session, const JobArgs& args, Result& result, int (LumitrimPort::*apply)(int, int, int, int),
+                     bool stores) {
+  LumitrimPort& port = session.lumitrim();
+  RequireCabinet(port, args.cabinet);
+  const ModuleGains& g = args.gains;
+  CheckDone(port, (port.*apply)(args.cabinet, g.red, g.green, g.blue), "the cabinet correction");
+  result["cabinet"] = args.cabinet;
+  result["gains"] = GainsJson(g);
+  result["stored"] = stores;
 }
 
-void AddModuleJobs(CLI::App& app, Jobs& jobs) {
-  auto* module = AddGroup(app, "module", "Colour gains of a single module (0 to 23, row by row from the top left)");
-
-  auto args = std::make_shared<GainArgs>();
-  auto* set = module->add_subcommand("set", "Store a module's red, green and blue gains; its neighbour keeps its own");
-  AddCabinet(set, args->cabinet, true, "cabinet ID, or all");
-  AddNumber(set, "module", args->module, 0, kModulesPerCabinet - 1, "module number");
-  AddGains(set, args->gains);
-  set->add_flag("--apply", args->apply, "pulse ApplyChanges afterwards, so that the screen shows the new gains");
-  Job& setJob = jobs.add(set);
-  setJob.prepare = ConfirmWhenAll(args, "stores the module's gains in every cabinet of the wall");
-  setJob.run = [args](Session& session, Report& report) {
-    LumitrimPort& port = session.lumitrim();
-    RequireCabinet(port, args->cabinet);
-    const ModuleGains& g = args->gains;
-    CheckDone(port, port.ModuleCorrection(args->cabinet, args->module, g.red, g.green, g.blue),
-              "the module correction");
-    if (args->apply) {
-      PulseApplyChanges(port);
-    }
-    report.data["cabinet"] = args->cabinet;
-    report.data["module"] = args->module;
-    report.data["gains"] = GainsJson(g);
-    report.data["applied"] = args->apply;
-    report.say(CabinetName(args->cabinet), " module ", args->module, ": gains ", g.red, " ", g.green, " ", g.blue,
-               " stored", args->apply ? " and applied" : " (shown after the next ApplyChanges: --apply)");
-  };
-
-  auto getArgs = std::make_shared<GainArgs>();
-  auto* get = module->add_subcommand("get", "Read a module's stored gains");
-  AddCabinet(get, getArgs->cabinet, false, "cabinet ID");
-  AddNumber(get, "module", getArgs->module, 0, kModulesPerCabinet - 1, "module number");
-  jobs.add(get).run = [getArgs](Session& session, Report& report) {
-    LumitrimPort& port = session.lumitrim();
-    RequireCabinet(port, getArgs->cabinet);
-    const ModuleGains g = ReadModule(port, getArgs->cabinet, getArgs->module);
-    report.data["cabinet"] = getArgs->cabinet;
-    report.data["module"] = getArgs->module;
-    report.data["gains"] = GainsJson(g);
-    report.say("cabinet ", getArgs->cabinet, " module ", getArgs->module, ": gains ", g.red, " ", g.green, " ",
-               g.blue);
-  };
-}
-
-struct BackupArgs {
-  std::string output;
-};
-
-void AddBackupJobs(CLI::App& app, Jobs& jobs) {
-  auto args = std::make_shared<BackupArgs>();
-  auto* backup = app.add_subcommand(
-      "backup", "Save the module gains of cabinets 0 to 95 to " + BackupFilePath() + " (no waits)");
-  backup->add_option("--output", args->output, "also copy the backup to this file");
-  jobs.add(backup).run = [args](Session& session, Report& report) {
-    LumitrimPort& port = session.lumitrim();
-    if (port.ReadCabinetFlashdata() != port.doneCode) {
-      throw Failure("the backup file " + BackupFilePath() + " cannot be written");
-    }
-    const auto wall = ReadBackupFile(BackupFilePath());
-    std::vector<int> silent;
-    for (int id = 0; id < kBackupCabinets; ++id) {
-      const auto& modules = wall[static_cast<size_t>(id)];
-      if (std::all_of(modules.begin(), modules.end(),
-                      [](const ModuleGains& g) { return g.red == 0 && g.green == 0 && g.blue == 0; })) {
-        silent.push_back(id);
-      }
-    }
-    report.data["file"] = BackupFilePath();
-    report.data["cabinets"] = kBackupCabinets;
-    report.data["allZeroCabinets"] = silent;
-    report.say("backed up the module gains of ", kBackupCabinets, " cabinets to ", BackupFilePath());
-    if (!silent.empty()) report.say("cabinets with all gains 0 (not answering?): ", Ranges(silent));
-    if (!args->output.empty()) {
-      if (!CopyFileInOneStep(BackupFilePath(), args->output)) {
-        throw Failure("the backup file " + BackupFilePath() + " cannot be copied to " + args->output);
-      }
-      report.data["copy"] = args->output;
-      report.say("copied to ", args->output);
-    }
-  };
-
-  auto* restore = app.add_subcommand(
-      "restore", "Write the module gains of " + BackupFilePath() + " back into cabinets 0 to 95 (about 4.5 min)");
-  Job& restoreJob = jobs.add(restore);
-  restoreJob.prepare = [](Job& job) {
-    ReadBackupFile(BackupFilePath());
-    job.confirm = "overwrites the module gains of all " + std::to_string(kBackupCabinets) +
-                  " cabinets with the backup in " + BackupFilePath();
-  };
-  restoreJob.run = [](Session& session, Report& report) {
-    LumitrimPort& port = session.lumitrim();
-    {
-      ProgressScope progress(session.waits(), "restore", waits::kRestore);
-      if (port.WriteCabinetFlashData() != port.doneCode) {
-        throw Failure("the backup file " + BackupFilePath() + " is missing or not a complete backup; nothing was written");
-      }
-    }
-    report.data["file"] = BackupFilePath();
-    report.data["cabinets"] = kBackupCabinets;
-    report.say("restored the module gains of ", kBackupCabinets, " cabinets from ", BackupFilePath());
-  };
+bool CopyFile(const std::string& from, const std::string& to) {
+  std::ifstream file(from, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  return file.is_open() && platform::ReplaceWholeFile(to, bytes);
 }
 
 }  // namespace
 
-void AddGainJobs(CLI::App& app, Jobs& jobs) {
-  AddCabinetJobs(app, jobs);
-  AddModuleJobs(app, jobs);
-  AddBackupJobs(app, jobs);
+void CabinetGainArguments(CLI::App& job, JobArgs& args) {
+  AddCabinet(&job, args.cabinet, true, "cabinet ID, or all");
+  AddGains(job, args.gains);
+}
+
+void RunCabinetSet(Session& session, const JobArgs& args, Result& result) {
+  RunCabinetGains(session, args, result, &LumitrimPort::Lumitrim, true);
+}
+
+void RunCabinetPreview(Session& session, const JobArgs& args, Result& result) {
+  RunCabinetGains(session, args, result, &LumitrimPort::LumitrimPreview, false);
+}
+
+Lines TellCabinetGains(const Result& result) {
+  return {Line(CabinetName(result["cabinet"]), ": gains ", GainsText(result["gains"]), " ",
+               result["stored"].get<bool>() ? "stored for all 24 modules and applied"
+                                            : "shown in the live matrix; nothing stored")};
+}
+
+void ModuleSetArguments(CLI::App& job, JobArgs& args) {
+  AddCabinet(&job, args.cabinet, true, "cabinet ID, or all");
+  AddNumber(&job, "module", args.module, 0, formats::kModulesPerCabinet - 1, "module number");
+  AddGains(job, args.gains);
+  job.add_flag("--apply", args.apply, "pulse ApplyChanges afterwards, so that the screen shows the new gains");
+}
+
+void RunModuleSet(Session& session, const JobArgs& args, Result& result) {
+  LumitrimPort& port = session.lumitrim();
+  RequireCabinet(port, args.cabinet);
+  const ModuleGains& g = args.gains;
+  CheckDone(port, port.ModuleCorrection(args.cabinet, args.module, g.red, g.green, g.blue), "the module correction");
+  if (args.apply) lumitrim::PulseApplyChanges(port);
+  result["cabinet"] = args.cabinet;
+  result["module"] = args.module;
+  result["gains"] = GainsJson(g);
+  result["applied"] = args.apply;
+}
+
+Lines TellModuleSet(const Result& result) {
+  return {Line(CabinetName(result["cabinet"]), " module ", result["module"], ": gains ", GainsText(result["gains"]),
+               " stored",
+               result["applied"].get<bool>() ? " and applied" : " (shown after the next ApplyChanges: --apply)")};
+}
+
+void ModuleGetArguments(CLI::App& job, JobArgs& args) {
+  AddCabinet(&job, args.cabinet, false, "cabinet ID");
+  AddNumber(&job, "module", args.module, 0, formats::kModulesPerCabinet - 1, "module number");
+}
+
+void RunModuleGet(Session& session, const JobArgs& args, Result& result) {
+  LumitrimPort& port = session.lumitrim();
+  RequireCabinet(port, args.cabinet);
+  result["cabinet"] = args.cabinet;
+  result["module"] = args.module;
+  result["gains"] = GainsJson(ReadModule(port, args.cabinet, args.module));
+}
+
+Lines TellModuleGet(const Result& result) {
+  return {Line("cabinet ", result["cabinet"], " module ", result["module"], ": gains ", GainsText(result["gains"]))};
+}
+
+void BackupArguments(CLI::App& job, JobArgs& args) {
+  job.add_option("--output", args.output, "also copy the backup to this file");
+}
+
+void RunBackup(Session& session, const JobArgs& args, Result& result) {
+  LumitrimPort& port = session.lumitrim();
+  const std::string path = backup::FilePath();
+  if (port.ReadCabinetFlashdata() != port.doneCode) throw Failure("the backup file " + path + " cannot be written");
+  const auto wall = ReadBackupFile(path);
+  std::vector<int> silent;
+  for (int id = 0; id < backup::kCabinets; ++id) {
+    const auto& modules = (*wall)[static_cast<size_t>(id)];
+    if (std::all_of(modules.begin(), modules.end(), [](const ModuleGains& g) { return g == ModuleGains{}; })) {
+      silent.push_back(id);
+    }
+  }
+  result["file"] = path;
+  result["cabinets"] = backup::kCabinets;
+  result["allZeroCabinets"] = silent;
+  if (!args.output.empty()) {
+    if (!CopyFile(path, args.output)) throw Failure("the backup file " + path + " cannot be copied to " + args.output);
+    result["copy"] = args.output;
+  }
+}
+
+Lines TellBackup(const Result& result) {
+  Lines lines{Line("backed up the module gains of ", result["cabinets"], " cabinets to ",
+                   result["file"].get<std::string>())};
+  const auto silent = result["allZeroCabinets"].get<std::vector<int>>();
+  if (!silent.empty()) lines.push_back("cabinets with all gains 0 (not answering?): " + Ranges(silent));
+  if (result.contains("copy")) lines.push_back("copied to " + result["copy"].get<std::string>());
+  return lines;
+}
+
+void CheckRestore(JobArgs&) { ReadBackupFile(backup::FilePath()); }
+
+std::string RestoreLoss(const JobArgs&) {
+  return "overwrites the module gains of all " + std::to_string(backup::kCabinets) + " cabinets with the backup in " +
+         backup::FilePath();
+}
+
+void RunRestore(Session& session, const JobArgs&, Result& result) {
+  LumitrimPort& port = session.lumitrim();
+  const std::string path = backup::FilePath();
+  if (port.WriteCabinetFlashData() != port.doneCode) {
+    throw Failure("the backup file " + path + " is missing or not a complete backup; nothing was written");
+  }
+  result["file"] = path;
+  result["cabinets"] = backup::kCabinets;
+}
+
+Lines TellRestore(const Result& result) {
+  return {Line("restored the module gains of ", result["cabinets"], " cabinets from ",
+               result["file"].get<std::string>())};
 }
 
 }  // namespace wallctl

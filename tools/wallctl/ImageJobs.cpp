@@ -9,22 +9,16 @@
 namespace wallctl {
 namespace {
 
-struct ImageArgs {
-  std::string image;
-  std::string description;
-  std::string png = "gamma.png";
-  std::string svg;
-};
-
-void SayImage(const nlohmann::json& image, Report& report) {
+Lines DescribeLines(const nlohmann::json& image) {
+  Lines lines;
   const auto& header = image["header"];
-  report.say("header: flags ", Hex16(header["flags"]), ", version at ", header["versionOffset"],
-             ", modes at ", header["modeHeaderOffset"]);
-  report.say("version: ", image["version"].is_null() ? "none" : image["version"].get<std::string>());
+  lines.push_back(Line("header: flags ", Hex16(header["flags"]), ", version at ", header["versionOffset"],
+             ", modes at ", header["modeHeaderOffset"]));
+  lines.push_back(Line("version: ", image["version"].is_null() ? "none" : image["version"].get<std::string>()));
   for (int set = 0; set < kGammaSets; ++set) {
     const char* name = kGammaSetNames[set];
     if (!image["gamma"].contains(name)) {
-      report.say(kGammaSetTitles[set], ": none");
+      lines.push_back(Line(kGammaSetTitles[set], ": none"));
       continue;
     }
     std::string line = std::string(kGammaSetTitles[set]) + ":";
@@ -34,93 +28,96 @@ void SayImage(const nlohmann::json& image, Report& report) {
               std::to_string(curve["last"].get<int>());
       if (!curve["exponent"].is_null()) line += " (exponent " + curve["exponent"].dump() + ")";
     }
-    report.say(line);
+    lines.push_back(Line(line));
   }
-  report.say("modes: ", image["modes"].size());
+  lines.push_back(Line("modes: ", image["modes"].size()));
   for (const auto& mode : image["modes"]) {
     std::string flags;
     for (const auto& [flag, on] : mode["flags"].items()) {
       if (on.get<bool>()) flags += " " + flag;
     }
-    report.say("  ", mode["index"], " '", mode["name"].get<std::string>(), "': flags", flags.empty() ? " none" : flags,
-               ", gamma loaded: ", mode["gammaLoaded"].empty() ? "none" : mode["gammaLoaded"].dump());
+    lines.push_back(Line("  ", mode["index"], " '", mode["name"].get<std::string>(), "': flags", flags.empty() ? " none" : flags,
+               ", gamma loaded: ", mode["gammaLoaded"].empty() ? "none" : mode["gammaLoaded"].dump()));
     for (const auto& write : mode["writes"]) {
-      report.say("      register ", write[0], " (", Hex16(write[0]), ") = ", write[1], " (", Hex16(write[1]), ")");
+      lines.push_back(Line("      register ", write[0], " (", Hex16(write[0]), ") = ", write[1], " (", Hex16(write[1]), ")"));
     }
   }
+  return lines;
 }
 
 }  // namespace
 
-void AddImageJobs(CLI::App& app, Jobs& jobs) {
-  auto* image = AddGroup(app, "image", "EEPROM images in bin files");
+void ImageFileArguments(CLI::App& job, JobArgs& args) {
+  job.add_option("image", args.file, "bin image file")->required();
+}
 
-  auto inspectArgs = std::make_shared<ImageArgs>();
-  auto* inspect = image->add_subcommand(
-      "inspect", "Show an image's header, version text, gamma sets and modes with their register writes");
-  inspect->add_option("image", inspectArgs->image, "bin image file")->required();
-  Job& inspectJob = jobs.add(inspect);
-  inspectJob.usesWall = false;
-  inspectJob.run = [inspectArgs](Session& session, Report& report) {
-    Quillon& quillon = session.imageTool();
-    LoadImage(quillon, inspectArgs->image);
-    report.data = DescribeImage(quillon);
-    report.data["image"] = inspectArgs->image;
-    SayImage(report.data, report);
-  };
+void RunImageInspect(Session& session, const JobArgs& args, Result& result) {
+  Quillon& quillon = session.imageTool();
+  LoadImage(quillon, args.file);
+  result = DescribeImage(quillon);
+  result["image"] = args.file;
+}
 
-  auto buildArgs = std::make_shared<ImageArgs>();
-  auto* build = image->add_subcommand("build", "Author a bin image from a JSON description");
-  build->add_option("description", buildArgs->description, "JSON description (see examples/demo-image.json)")
-      ->required();
-  build->add_option("image", buildArgs->image, "bin image file to write")->required();
-  Job& buildJob = jobs.add(build);
-  buildJob.usesWall = false;
-  buildJob.run = [buildArgs](Session& session, Report& report) {
-    BuildImageFromJson(buildArgs->description, buildArgs->image);
-    Quillon& quillon = session.imageTool();
-    LoadImage(quillon, buildArgs->image);
-    const nlohmann::json described = DescribeImage(quillon);
-    report.data = {{"image", buildArgs->image},
-                   {"version", described["version"]},
-                   {"gammaSets", described["gamma"].size()},
-                   {"modes", described["modes"].size()}};
-    report.say("image ", buildArgs->image, " built from ", buildArgs->description, ": version ",
-               described["version"].is_null() ? "none" : described["version"].get<std::string>(), ", ",
-               described["gamma"].size(), " gamma sets, ", described["modes"].size(), " modes; it parses");
-  };
+Lines TellImageInspect(const Result& result) { return DescribeLines(result); }
 
-  auto plotArgs = std::make_shared<ImageArgs>();
-  auto* plot = image->add_subcommand("plot", "Draw an image's gamma curves as PNG and SVG");
-  plot->add_option("image", plotArgs->image, "bin image file")->required();
-  plot->add_option("--png", plotArgs->png, "PNG file to write (empty: none)")->default_val(plotArgs->png);
-  plot->add_option("--svg", plotArgs->svg, "SVG file to write");
-  Job& plotJob = jobs.add(plot);
-  plotJob.usesWall = false;
-  plotJob.prepare = [plotArgs](Job&) {
-    if (plotArgs->png.empty() && plotArgs->svg.empty()) throw JobError(ExitCode::Usage, "give --png or --svg");
-  };
-  plotJob.run = [plotArgs](Session& session, Report& report) {
-    Quillon& quillon = session.imageTool();
-    LoadImage(quillon, plotArgs->image);
-    std::vector<GammaPanel> panels;
-    for (int set = 0; set < kGammaSets; ++set) {
-      GammaPanel& panel = panels.emplace_back();
-      panel.title = kGammaSetTitles[set];
-      panel.present = GammaSetPresent(quillon, set);
-      for (int colour = 0; colour < kGammaColours; ++colour) {
-        panel.tables[static_cast<size_t>(colour)] = quillon.GammaTables[set][colour];
-      }
+void ImageBuildArguments(CLI::App& job, JobArgs& args) {
+  job.add_option("description", args.description, "JSON description (see examples/demo-image.json)")->required();
+  job.add_option("image", args.file, "bin image file to write")->required();
+}
+
+void RunImageBuild(Session& session, const JobArgs& args, Result& result) {
+  BuildImageFromJson(args.description, args.file);
+  Quillon& quillon = session.imageTool();
+  LoadImage(quillon, args.file);
+  const nlohmann::json described = DescribeImage(quillon);
+  result = {{"image", args.file},
+            {"description", args.description},
+            {"version", described["version"]},
+            {"gammaSets", described["gamma"].size()},
+            {"modes", described["modes"].size()}};
+}
+
+Lines TellImageBuild(const Result& result) {
+  return {Line("image ", result["image"].get<std::string>(), " built from ", result["description"].get<std::string>(),
+               ": version ", result["version"].is_null() ? "none" : result["version"].get<std::string>(), ", ",
+               result["gammaSets"], " gamma sets, ", result["modes"], " modes; it parses")};
+}
+
+void ImagePlotArguments(CLI::App& job, JobArgs& args) {
+  ImageFileArguments(job, args);
+  args.png = "gamma.png";
+  job.add_option("--png", args.png, "PNG file to write (empty: none)")->default_val(args.png);
+  job.add_option("--svg", args.svg, "SVG file to write");
+}
+
+void CheckImagePlot(JobArgs& args) {
+  if (args.png.empty() && args.svg.empty()) throw JobError(ExitCode::Usage, "give --png or --svg");
+}
+
+void RunImagePlot(Session& session, const JobArgs& args, Result& result) {
+  Quillon& quillon = session.imageTool();
+  LoadImage(quillon, args.file);
+  std::vector<GammaPanel> panels;
+  for (int set = 0; set < kGammaSets; ++set) {
+    GammaPanel& panel = panels.emplace_back();
+    panel.title = kGammaSetTitles[set];
+    panel.present = GammaSetPresent(quillon, set);
+    for (int colour = 0; colour < kGammaColours; ++colour) {
+      panel.tables[static_cast<size_t>(colour)] = quillon.GammaTables[set][colour];
     }
-    const std::string title = "Gamma of " + plotArgs->image + " (version " + Printable(VersionText(quillon)) + ")";
-    const PictureSize size = DrawGamma(panels, title, plotArgs->png, plotArgs->svg);
-    report.data = {{"image", plotArgs->image}, {"width", size.width}, {"height", size.height}};
-    if (!plotArgs->png.empty()) report.data["png"] = plotArgs->png;
-    if (!plotArgs->svg.empty()) report.data["svg"] = plotArgs->svg;
-    report.say("gamma curves of ", plotArgs->image, " written to ",
-               plotArgs->png.empty() ? "" : plotArgs->png, plotArgs->png.empty() || plotArgs->svg.empty() ? "" : " and ",
-               plotArgs->svg, " (", size.width, " x ", size.height, " px)");
-  };
+  }
+  const std::string title = "Gamma of " + args.file + " (version " + Printable(VersionText(quillon)) + ")";
+  const PictureSize size = DrawGamma(panels, title, args.png, args.svg);
+  result = {{"image", args.file}, {"width", size.width}, {"height", size.height}};
+  if (!args.png.empty()) result["png"] = args.png;
+  if (!args.svg.empty()) result["svg"] = args.svg;
+}
+
+Lines TellImagePlot(const Result& result) {
+  const std::string png = result.value("png", "");
+  const std::string svg = result.value("svg", "");
+  return {Line("gamma curves of ", result["image"].get<std::string>(), " written to ", png,
+               png.empty() || svg.empty() ? "" : " and ", svg, " (", result["width"], " x ", result["height"], " px)")};
 }
 
 }  // namespace wallctl

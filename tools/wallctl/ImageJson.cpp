@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "imagewriter/ImageWriter.h"
-#include "tools/wallctl/FileWrite.h"
+#include "platform/Files.h"
 #include "tools/wallctl/ImageSummary.h"
 #include "tools/wallctl/Job.h"
 
@@ -190,7 +190,7 @@ void BuildImageFromJson(const std::string& descriptionPath, const std::string& i
   const imagewriter::BuildResult built = imagewriter::BuildImage(DescriptionReader(descriptionPath).read(root));
   if (!built.image) throw Failure(descriptionPath + ": " + built.error);
   const auto& bytes = built.image->bytes;
-  if (!WriteFileInOneStep(imagePath, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
+  if (!platform::ReplaceWholeFile(imagePath, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
     throw Failure("cannot write the image " + imagePath);
   }
 }

@@ -1,15 +1,10 @@
 #include "tools/wallctl/Job.h"
 
 #include <charconv>
+#include <optional>
 #include <string_view>
 
 namespace wallctl {
-
-Job& Jobs::add(CLI::App* subcommand) {
-  Job& job = jobs_.emplace_back();
-  subcommand->callback([this, &job] { chosen_ = &job; });
-  return job;
-}
 
 namespace {
 

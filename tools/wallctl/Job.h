@@ -1,12 +1,7 @@
 #pragma once
 // What every job of wallctl shares: the global options, the exit codes, the
-// failure that ends a job, and the registry through which each area adds its
-// subcommands.
+// failure that ends a job, and the argument types of the command line.
 
-#include <deque>
-#include <functional>
-#include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -15,9 +10,6 @@
 #include "transport/BusMap.h"
 
 namespace wallctl {
-
-class Session;
-class Report;
 
 enum class ExitCode : int {
   Done = 0,
@@ -51,30 +43,6 @@ struct Options {
   bool yes = false;
 };
 
-struct Job {
-  // Talks to the wall (opens the bridge; the simulated wall's state is loaded
-  // before and saved after). Jobs on files alone leave the wall alone.
-  bool usesWall = true;
-  // Runs after parsing, before anything touches the wall: checks the job's
-  // files and arguments (throwing JobError), may set usesWall and confirm.
-  std::function<void(Job&)> prepare;
-  // Set for jobs that overwrite the whole wall or the EEPROM: what is about to
-  // be lost, asked before the job runs.
-  std::string confirm;
-  std::function<void(Session&, Report&)> run;
-};
-
-// The jobs of the command line; the subcommand that parsing selects chooses one.
-class Jobs {
- public:
-  Job& add(CLI::App* subcommand);
-  Job* chosen() const { return chosen_; }
-
- private:
-  std::deque<Job> jobs_;
-  Job* chosen_ = nullptr;
-};
-
 // Cabinet ID argument value for all cabinets at once.
 constexpr int kAllCabinets = transport::kAllCabinetsId;
 // Cabinet IDs that have a slave address of their own (slaves 16..127).
@@ -95,14 +63,5 @@ CLI::Option* AddCabinet(CLI::App* app, int& target, bool allowAll, const std::st
 CLI::Option* AddSwitch(CLI::App* app, bool& target);
 
 std::string CabinetName(int cabinetId);
-
-// A prepare step for jobs whose cabinet argument may be "all": a write to
-// every cabinet replaces what each held, so it is confirmed first.
-template <typename Args>
-std::function<void(Job&)> ConfirmWhenAll(std::shared_ptr<Args> args, std::string whatIsLost) {
-  return [args, whatIsLost](Job& job) {
-    if (args->cabinet == kAllCabinets) job.confirm = whatIsLost;
-  };
-}
 
 }  // namespace wallctl

@@ -1,4 +1,5 @@
 // wallctl for a real bridge library: no simulated wall to load, save or trace.
+#include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Simulation.h"
 
 namespace wallctl::simulation {
@@ -13,6 +14,15 @@ void End(const std::string&) {}
 
 std::vector<std::string> TraceLines() { return {}; }
 
-void AddJobs(CLI::App&, Jobs&) {}
-
 }  // namespace wallctl::simulation
+
+// Without the simulated wall there is no "sim reset" on the command line;
+// the table's row is left out.
+namespace wallctl {
+
+void SimResetArguments(CLI::App&, JobArgs&) {}
+void CheckSimReset(JobArgs&) {}
+void RunSimReset(Session&, const JobArgs&, Result&) { simulation::Begin({}, false); }
+Lines TellSimReset(const Result&) { return {}; }
+
+}  // namespace wallctl

@@ -1,5 +1,5 @@
 // The wall as a picture: every module coloured by its gains.
-#include "tools/wallctl/BackupFile.h"
+#include "formats/BackupFile.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Pictures.h"
 #include "tools/wallctl/Report.h"
@@ -10,18 +10,11 @@ namespace wallctl {
 namespace {
 
 constexpr int kMaxColumns = 64;
-
-struct WallPictureArgs {
-  std::string backup;
-  std::string output = "wall.png";
-  int columns = 12;
-  int cabinets = kBackupCabinets;
-};
+constexpr int kDefaultColumns = 12;
 
 std::vector<CabinetPicture> FromBackup(const std::string& path) {
-  std::vector<CabinetPicture> cabinets;
-  for (const CabinetGains& gains : ReadBackupFile(path)) cabinets.emplace_back(gains);
-  return cabinets;
+  const auto wall = ReadBackupFile(path);
+  return {wall->begin(), wall->end()};
 }
 
 std::vector<CabinetPicture> FromWall(LumitrimPort& port, int count) {
@@ -39,32 +32,35 @@ std::vector<CabinetPicture> FromWall(LumitrimPort& port, int count) {
 
 }  // namespace
 
-void AddPictureJobs(CLI::App& app, Jobs& jobs) {
-  auto* picture = AddGroup(app, "picture", "Pictures of the wall");
-  auto args = std::make_shared<WallPictureArgs>();
-  auto* wall = picture->add_subcommand(
-      "wall", "The wall as a PNG: cabinets in a grid, each cabinet's 4 x 6 modules coloured by their gains");
-  wall->add_option("--backup", args->backup, "draw a backup file instead of reading the wall");
-  wall->add_option("--output,-o", args->output, "PNG file to write")->default_val(args->output);
-  wall->add_option("--width", args->columns, "cabinets per row")->default_val(args->columns)->check(CLI::Range(1, kMaxColumns));
-  wall->add_option("--cabinets", args->cabinets, "cabinets to read from the wall, IDs 0 upwards")
-      ->default_val(args->cabinets)
+void PictureWallArguments(CLI::App& job, JobArgs& args) {
+  args.file = "wall.png";
+  args.columns = kDefaultColumns;
+  args.cabinets = formats::backup::kCabinets;
+  job.add_option("--backup", args.backup, "draw a backup file instead of reading the wall");
+  job.add_option("--output,-o", args.file, "PNG file to write")->default_val(args.file);
+  job.add_option("--width", args.columns, "cabinets per row")->default_val(args.columns)->check(CLI::Range(1, kMaxColumns));
+  job.add_option("--cabinets", args.cabinets, "cabinets to read from the wall, IDs 0 upwards")
+      ->default_val(args.cabinets)
       ->check(CLI::Range(1, kMaxCabinetId + 1));
-  Job& job = jobs.add(wall);
-  job.prepare = [args](Job& prepared) { prepared.usesWall = args->backup.empty(); };
-  job.run = [args](Session& session, Report& report) {
-    const bool fromBackup = !args->backup.empty();
-    const auto cabinets = fromBackup ? FromBackup(args->backup) : FromWall(session.lumitrim(), args->cabinets);
-    const std::string source = fromBackup ? "backup " + args->backup : "the wall";
-    const PictureSize size = DrawWall(cabinets, args->columns,
-                                      std::to_string(cabinets.size()) + " cabinets from " + source, args->output);
-    report.data["picture"] = args->output;
-    report.data["width"] = size.width;
-    report.data["height"] = size.height;
-    report.data["cabinets"] = cabinets.size();
-    report.say("wall picture of ", cabinets.size(), " cabinets from ", source, " written to ", args->output, " (",
-               size.width, " x ", size.height, " px)");
-  };
+}
+
+void RunPictureWall(Session& session, const JobArgs& args, Result& result) {
+  const bool fromBackup = !args.backup.empty();
+  const auto cabinets = fromBackup ? FromBackup(args.backup) : FromWall(session.lumitrim(), args.cabinets);
+  const std::string source = fromBackup ? "backup " + args.backup : "the wall";
+  const PictureSize size =
+      DrawWall(cabinets, args.columns, std::to_string(cabinets.size()) + " cabinets from " + source, args.file);
+  result["picture"] = args.file;
+  result["source"] = source;
+  result["width"] = size.width;
+  result["height"] = size.height;
+  result["cabinets"] = cabinets.size();
+}
+
+Lines TellPictureWall(const Result& result) {
+  return {Line("wall picture of ", result["cabinets"], " cabinets from ", result["source"].get<std::string>(),
+               " written to ", result["picture"].get<std::string>(), " (", result["width"], " x ", result["height"],
+               " px)")};
 }
 
 }  // namespace wallctl

@@ -7,9 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "tools/wallctl/BackupFile.h"
+#include "formats/BackupFile.h"
 
 namespace wallctl {
+
+using formats::ModuleGains;
+using formats::backup::CabinetGains;
+using formats::kMaxGain;
+using formats::kModulesPerCabinet;
+// A cabinet's modules as seen from the front, numbered row by row.
+constexpr int kModuleColumns = 4;
+constexpr int kModuleRows = 6;
+static_assert(kModuleColumns * kModuleRows == kModulesPerCabinet);
 
 struct PictureSize {
   int width = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "controller/Registers.h"
+
 namespace wallctl {
 
 void Report::setWaits(long long milliseconds, bool virtualTime) {
@@ -11,14 +13,14 @@ void Report::setWaits(long long milliseconds, bool virtualTime) {
   data["waitMs"] = milliseconds;
 }
 
-void Report::print(std::ostream& out, bool json, bool quiet) const {
+void Report::print(std::ostream& out, bool json, bool quiet, const std::vector<std::string>& text) const {
   if (json) {
     nlohmann::json document = data;
     if (!trace_.empty()) document["trace"] = trace_;
     out << document.dump(2) << '\n';
     return;
   }
-  for (const std::string& line : lines_) out << line << '\n';
+  for (const std::string& line : text) out << line << '\n';
   if (waits_ > 0 && !quiet) {
     if (virtualTime_) {
       out << "waits: " << Duration(waits_) << " on hardware (virtual time here)\n";
@@ -53,7 +55,7 @@ std::string FieldText(const void* field, size_t size) {
 
 std::string Hex16(int value) {
   char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", value & 0xFFFF);
+  std::snprintf(text, sizeof text, "0x%04X", value & controller::kValueMask);
   return text;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A job's result, told as lines of text for the engineer or as one JSON
-// object (--json) for scripts.
+// object (--json) for scripts; the text is told from the same data.
 
 #include <ostream>
 #include <sstream>
@@ -14,30 +14,31 @@ namespace wallctl {
 
 class Report {
  public:
-  // The data of the result, for --json.
+  // The data of the result, for --json and the text.
   nlohmann::json data = nlohmann::json::object();
 
-  // One line of the text form.
-  template <typename... Parts>
-  void say(const Parts&... parts) {
-    std::ostringstream line;
-    (line << ... << parts);
-    lines_.push_back(line.str());
-  }
-
+  // The fixed waits the job was expected to make, in ms.
+  void setBudget(long long milliseconds) { data["budgetMs"] = milliseconds; }
   // Waits the job made, in ms, told as what they take on hardware.
   void setWaits(long long milliseconds, bool virtualTime);
   void setTrace(std::vector<std::string> lines) { trace_ = std::move(lines); }
 
-  // quiet leaves out the note on the waits.
-  void print(std::ostream& out, bool json, bool quiet) const;
+  // `text`: the result told as lines. quiet leaves out the note on the waits.
+  void print(std::ostream& out, bool json, bool quiet, const std::vector<std::string>& text) const;
 
  private:
-  std::vector<std::string> lines_;
   std::vector<std::string> trace_;
   long long waits_ = -1;
   bool virtualTime_ = false;
 };
+
+// One line of text from its parts, as a stream would print them.
+template <typename... Parts>
+std::string Line(const Parts&... parts) {
+  std::ostringstream line;
+  (line << ... << parts);
+  return line.str();
+}
 
 // Bytes from the wall or a file as printable text: bytes outside printable
 // ASCII become \xNN, so that what is shown is exactly what is stored.

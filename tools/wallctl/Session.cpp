@@ -49,4 +49,13 @@ void LoadImage(Quillon& quillon, const std::string& path) {
   }
 }
 
+std::unique_ptr<formats::backup::WallGains> ReadBackupFile(const std::string& path) {
+  auto wall = std::make_unique<formats::backup::WallGains>();
+  if (const auto problem = formats::backup::Read(path, *wall)) {
+    if (problem->line == 0) throw Failure("there is no backup file " + path + "; make one with 'wallctl backup'");
+    throw Failure("backup file " + path + " line " + std::to_string(problem->line) + ": " + problem->what);
+  }
+  return wall;
+}
+
 }  // namespace wallctl

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "formats/BackupFile.h"
 #include "lumitrim/LumitrimPort.h"
 #include "quillon/Quillon.h"
 #include "tools/wallctl/Job.h"
@@ -41,5 +42,9 @@ class Session {
 // Loads the image file into the Quillon, after checking that it is one: an
 // EEPROM-sized file that parses. JobError (Failed) otherwise.
 void LoadImage(Quillon& quillon, const std::string& path);
+
+// The whole backup file, after checking that it is one: JobError (Failed)
+// naming the line that is wrong otherwise.
+std::unique_ptr<formats::backup::WallGains> ReadBackupFile(const std::string& path);
 
 }  // namespace wallctl

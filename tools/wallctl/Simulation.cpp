@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "sim/SimulatedWall.h"
 #include "sim/Trace.h"
+#include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
 #include "tools/wallctl/Session.h"
 
@@ -40,52 +41,47 @@ std::vector<std::string> TraceLines() {
   return lines;
 }
 
-namespace {
+}  // namespace wallctl::simulation
 
-struct ResetArgs {
-  int cabinets = sim::WallSettings{}.cabinetCount;
-  std::vector<int> missing;
-  bool noBridge = false;
-};
+namespace wallctl {
 
-}  // namespace
-
-void AddJobs(CLI::App& app, Jobs& jobs) {
-  auto* simGroup = AddGroup(app, "sim", "The simulated wall behind the bridge");
-  auto args = std::make_shared<ResetArgs>();
-  auto* reset = simGroup->add_subcommand(
-      "reset", "Set up a new simulated wall in the state file: every cabinet erased, the EEPROM erased");
-  reset->add_option("--cabinets", args->cabinets, "number of cabinets, IDs 0 upwards")
+void SimResetArguments(CLI::App& job, JobArgs& args) {
+  args.cabinets = sim::WallSettings{}.cabinetCount;
+  job.add_option("--cabinets", args.cabinets, "number of cabinets, IDs 0 upwards")
       ->check(CLI::Range(0, sim::kMaxCabinets));
-  reset->add_option("--missing", args->missing, "cabinet IDs that do not answer")
+  job.add_option("--missing", args.missing, "cabinet IDs that do not answer")
       ->delimiter(',')
       ->check(CLI::Range(0, sim::kMaxCabinets - 1));
-  reset->add_flag("--no-bridge", args->noBridge, "no USB-to-I2C bridge attached");
-  Job& job = jobs.add(reset);
-  job.usesWall = false;
-  job.prepare = [args](Job&) {
-    std::sort(args->missing.begin(), args->missing.end());
-    if (!args->missing.empty() && args->missing.back() >= args->cabinets) {
-      throw JobError(ExitCode::Usage, "--missing: the wall has cabinets 0 to " + std::to_string(args->cabinets - 1));
-    }
-  };
-  job.run = [args](Session& session, Report& report) {
-    sim::WallSettings settings;
-    settings.cabinetCount = args->cabinets;
-    settings.bridgeAttached = !args->noBridge;
-    sim::Wall& wall = sim::TheWall();
-    wall.reset(settings);
-    for (const int id : args->missing) wall.setCabinetPresent(id, false);
-    const std::string& file = session.options().wallFile;
-    End(file);
-    report.data["stateFile"] = file;
-    report.data["cabinets"] = args->cabinets;
-    report.data["missing"] = args->missing;
-    report.data["bridgeAttached"] = !args->noBridge;
-    report.say("new simulated wall in ", file, ": ", args->cabinets, " cabinets",
-               args->missing.empty() ? "" : ", not answering: ", args->missing.empty() ? "" : Ranges(args->missing),
-               args->noBridge ? ", no bridge attached" : "");
-  };
+  job.add_flag("--no-bridge", args.noBridge, "no USB-to-I2C bridge attached");
 }
 
-}  // namespace wallctl::simulation
+void CheckSimReset(JobArgs& args) {
+  std::sort(args.missing.begin(), args.missing.end());
+  if (!args.missing.empty() && args.missing.back() >= args.cabinets) {
+    throw JobError(ExitCode::Usage, "--missing: the wall has cabinets 0 to " + std::to_string(args.cabinets - 1));
+  }
+}
+
+void RunSimReset(Session& session, const JobArgs& args, Result& result) {
+  sim::WallSettings settings;
+  settings.cabinetCount = args.cabinets;
+  settings.bridgeAttached = !args.noBridge;
+  sim::Wall& wall = sim::TheWall();
+  wall.reset(settings);
+  for (const int id : args.missing) wall.setCabinetPresent(id, false);
+  const std::string& file = session.options().wallFile;
+  simulation::End(file);
+  result["stateFile"] = file;
+  result["cabinets"] = args.cabinets;
+  result["missing"] = args.missing;
+  result["bridgeAttached"] = !args.noBridge;
+}
+
+Lines TellSimReset(const Result& result) {
+  const auto missing = result["missing"].get<std::vector<int>>();
+  return {Line("new simulated wall in ", result["stateFile"].get<std::string>(), ": ", result["cabinets"], " cabinets",
+               missing.empty() ? "" : ", not answering: " + Ranges(missing),
+               result["bridgeAttached"].get<bool>() ? "" : ", no bridge attached")};
+}
+
+}  // namespace wallctl

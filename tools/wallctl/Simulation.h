@@ -1,13 +1,11 @@
 #pragma once
 // The simulated wall's side of wallctl: its state file, its trace and the
-// command that sets up a new one. Only Simulation.cpp calls the simulated
+// job that sets up a new one ("sim reset", in Jobs.h). Only Simulation.cpp calls the simulated
 // wall's own control API; built with WALLCTL_SIMULATED_WALL=OFF, wallctl
 // needs nothing of the bridge library but its six functions.
 
 #include <string>
 #include <vector>
-
-#include <CLI/CLI.hpp>
 
 #include "tools/wallctl/Job.h"
 
@@ -23,8 +21,5 @@ void Begin(const std::string& stateFile, bool trace);
 void End(const std::string& stateFile);
 // The bridge calls and waits since Begin, one line each.
 std::vector<std::string> TraceLines();
-
-// "sim reset": a new simulated wall in the state file.
-void AddJobs(CLI::App& app, Jobs& jobs);
 
 }  // namespace wallctl::simulation

@@ -1,149 +1,146 @@
 // connect, status, the display switches and raw register access.
+#include "controller/Registers.h"
+#include "lumitrim/CabinetAccess.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
 #include "tools/wallctl/Session.h"
 #include "tools/wallctl/WallQueries.h"
-#include "transport/BusMap.h"
 
 namespace wallctl {
 namespace {
 
-constexpr int kMaxRegister = 0xFFFF;
-constexpr int kMaxValue = 0xFFFF;
-
-void ReportBridge(const LumitrimPort& port, Report& report) {
-  report.data["bridge"] = true;
-  report.data["deviceIndex"] = port.deviceIndex;
-  report.say("bridge: found, device ", port.deviceIndex);
+void PutBridge(const LumitrimPort& port, Result& result) {
+  result["bridge"] = true;
+  result["deviceIndex"] = port.deviceIndex;
 }
 
-bool ReportScreen(Quillon& quillon, Report& report) {
-  const bool answers = quillon.CheckEn();
-  report.data["screenAnswers"] = answers;
-  report.say("screen: ", answers ? "answers (EnableStatus set)" : "does not answer (EnableStatus reads 0)");
-  return answers;
+std::string BridgeLine(const Result& result) { return Line("bridge: found, device ", result["deviceIndex"]); }
+
+std::string ScreenLine(const Result& result) {
+  return Line("screen: ", result["screenAnswers"].get<bool>() ? "answers (EnableStatus set)"
+                                                                : "does not answer (EnableStatus reads 0)");
 }
 
-void AddConnect(CLI::App& app, Jobs& jobs) {
-  auto* connect = app.add_subcommand("connect", "Open the USB-to-I2C bridge and check that the screen answers");
-  jobs.add(connect).run = [](Session& session, Report& report) {
-    ReportBridge(session.lumitrim(), report);
-    if (!ReportScreen(session.quillon(), report)) {
-      throw JobError(ExitCode::NoConnection, "the screen does not answer: EnableStatus (register 19) reads 0");
-    }
-  };
-
-  auto* status = app.add_subcommand(
-      "status", "Bridge, screen, the cabinets that answer at their own address, and the EEPROM's version record");
-  jobs.add(status).run = [](Session& session, Report& report) {
-    LumitrimPort& port = session.lumitrim();
-    ReportBridge(port, report);
-    Quillon& quillon = session.quillon();
-    ReportScreen(quillon, report);
-    const auto answering =
-        AnsweringCabinets(port, kMaxCabinetId + 1);
-    report.data["cabinetsAnswering"] = answering;
-    report.say("cabinets answering: ", answering.size(), " (", Ranges(answering), ")");
-    const auto version = ReadVersionRecord(quillon);
-    report.data["eepromVersion"] = version ? nlohmann::json(Printable(*version)) : nlohmann::json();
-    report.say("EEPROM version record: ", version ? Printable(*version) : "not valid (erased or damaged)");
-  };
+// Addresses the cabinet of the job (or all), as a register write would.
+LumitrimPort& AddressedPort(Session& session, int cabinetId) {
+  LumitrimPort& port = session.lumitrim();
+  port.cabinetId = cabinetId;
+  port.CabinetSlaveAddressSet();
+  return port;
 }
 
-void AddDisplay(CLI::App& app, Jobs& jobs) {
-  auto* display = AddGroup(app, "display", "Switch display features of all cabinets on or off");
-  struct Feature {
-    const char* name;
-    const char* help;
-    void (LumitrimPort::*apply)(bool);
-  };
-  static const Feature kFeatures[] = {
-      {"correction", "Show the picture with the stored colour correction applied",
-       &LumitrimPort::DisplayColorCorrection},
-      {"pixel", "Show the RGB pixel correction", &LumitrimPort::DisplayRGBPixelCorrection},
-      {"id", "Show each cabinet's ID on its screen", &LumitrimPort::DisplayCabinetID},
-  };
-  for (const Feature& feature : kFeatures) {
-    auto on = std::make_shared<bool>(false);
-    auto* sub = display->add_subcommand(feature.name, feature.help);
-    AddSwitch(sub, *on);
-    jobs.add(sub).run = [on, &feature](Session& session, Report& report) {
-      (session.lumitrim().*feature.apply)(*on);
-      report.data["feature"] = feature.name;
-      report.data["on"] = *on;
-      report.say("display ", feature.name, ": ", *on ? "on" : "off", " on all cabinets");
-    };
-  }
-
-  auto cabinet = std::make_shared<int>(kAllCabinets);
-  auto* apply = display->add_subcommand(
-      "apply", "Make cabinets show the values just stored: pulse ApplyChanges (0, then 1)");
-  apply->add_option("--cabinet", *cabinet, "cabinet ID, or all (the default)")->transform(CabinetId(true));
-  jobs.add(apply).run = [cabinet](Session& session, Report& report) {
-    LumitrimPort& port = session.lumitrim();
-    port.cabinetId = *cabinet;
-    port.CabinetSlaveAddressSet();
-    PulseApplyChanges(port);
-    report.data["cabinet"] = *cabinet;
-    report.say("ApplyChanges pulsed on ", CabinetName(*cabinet));
-  };
-}
-
-struct RegisterArgs {
-  int cabinet = 0;
-  int reg = 0;
-  int value = 0;
-  bool apply = false;
-};
-
-void AddRegister(CLI::App& app, Jobs& jobs) {
-  auto* group = AddGroup(app, "register", "Raw access to one FPGA register of a cabinet");
-
-  auto args = std::make_shared<RegisterArgs>();
-  auto* write = group->add_subcommand("write", "Write a 16-bit value to a register");
-  AddCabinet(write, args->cabinet, true, "cabinet ID, or all");
-  AddNumber(write, "register", args->reg, 0, kMaxRegister, "register number", true);
-  AddNumber(write, "value", args->value, 0, kMaxValue, "16-bit value", true);
-  write->add_flag("--apply", args->apply, "pulse ApplyChanges afterwards, so that the cabinet takes the value up");
-  Job& writeJob = jobs.add(write);
-  writeJob.prepare = ConfirmWhenAll(args, "writes a register of every cabinet of the wall");
-  writeJob.run = [args](Session& session, Report& report) {
-    LumitrimPort& port = session.lumitrim();
-    port.cabinetId = args->cabinet;
-    port.CabinetSlaveAddressSet();
-    port.SendCabinetData(args->reg, args->value);
-    if (args->apply) {
-      PulseApplyChanges(port);
-    }
-    report.data["cabinet"] = args->cabinet;
-    report.data["register"] = args->reg;
-    report.data["value"] = args->value;
-    report.data["applied"] = args->apply;
-    report.say("wrote ", CabinetName(args->cabinet), " register ", args->reg, " (", Hex16(args->reg),
-               ") = ", args->value, " (", Hex16(args->value), ")", args->apply ? ", ApplyChanges pulsed" : "");
-  };
-
-  auto readArgs = std::make_shared<RegisterArgs>();
-  auto* read = group->add_subcommand("read", "Read a register (a cabinet that does not answer reads 0)");
-  AddCabinet(read, readArgs->cabinet, false, "cabinet ID");
-  AddNumber(read, "register", readArgs->reg, 0, kMaxRegister, "register number", true);
-  jobs.add(read).run = [readArgs](Session& session, Report& report) {
-    session.lumitrim();
-    const int value = ReadCabinetRegister(readArgs->cabinet, readArgs->reg);
-    report.data["cabinet"] = readArgs->cabinet;
-    report.data["register"] = readArgs->reg;
-    report.data["value"] = value;
-    report.say("cabinet ", readArgs->cabinet, " register ", readArgs->reg, " (", Hex16(readArgs->reg),
-               ") = ", value, " (", Hex16(value), ")");
-  };
+void RunSwitch(Session& session, const JobArgs& args, Result& result, const char* feature,
+               void (LumitrimPort::*apply)(bool)) {
+  (session.lumitrim().*apply)(args.on);
+  result["feature"] = feature;
+  result["on"] = args.on;
 }
 
 }  // namespace
 
-void AddWallJobs(CLI::App& app, Jobs& jobs) {
-  AddConnect(app, jobs);
-  AddDisplay(app, jobs);
-  AddRegister(app, jobs);
+void RunConnect(Session& session, const JobArgs&, Result& result) {
+  PutBridge(session.lumitrim(), result);
+  result["screenAnswers"] = session.quillon().CheckEn();
+  if (!result["screenAnswers"].get<bool>()) {
+    throw JobError(ExitCode::NoConnection, "the screen does not answer: EnableStatus (register " +
+                                               std::to_string(controller::reg::EnableStatus) + ") reads 0");
+  }
+}
+
+Lines TellConnect(const Result& result) { return {BridgeLine(result), ScreenLine(result)}; }
+
+void RunStatus(Session& session, const JobArgs&, Result& result) {
+  LumitrimPort& port = session.lumitrim();
+  PutBridge(port, result);
+  Quillon& quillon = session.quillon();
+  result["screenAnswers"] = quillon.CheckEn();
+  result["cabinetsAnswering"] = AnsweringCabinets(port, kMaxCabinetId + 1);
+  const auto version = ReadVersionRecord(quillon);
+  result["eepromVersion"] = version ? nlohmann::json(Printable(*version)) : nlohmann::json();
+}
+
+Lines TellStatus(const Result& result) {
+  const auto answering = result["cabinetsAnswering"].get<std::vector<int>>();
+  const auto& version = result["eepromVersion"];
+  return {BridgeLine(result), ScreenLine(result),
+          Line("cabinets answering: ", answering.size(), " (", Ranges(answering), ")"),
+          Line("EEPROM version record: ",
+               version.is_null() ? "not valid (erased or damaged)" : version.get<std::string>())};
+}
+
+void SwitchArguments(CLI::App& job, JobArgs& args) { AddSwitch(&job, args.on); }
+
+void RunDisplayCorrection(Session& session, const JobArgs& args, Result& result) {
+  RunSwitch(session, args, result, "correction", &LumitrimPort::DisplayColorCorrection);
+}
+
+void RunDisplayPixel(Session& session, const JobArgs& args, Result& result) {
+  RunSwitch(session, args, result, "pixel", &LumitrimPort::DisplayRGBPixelCorrection);
+}
+
+void RunDisplayId(Session& session, const JobArgs& args, Result& result) {
+  RunSwitch(session, args, result, "id", &LumitrimPort::DisplayCabinetID);
+}
+
+Lines TellDisplaySwitch(const Result& result) {
+  return {Line("display ", result["feature"].get<std::string>(), ": ", result["on"].get<bool>() ? "on" : "off",
+               " on all cabinets")};
+}
+
+void ApplyArguments(CLI::App& job, JobArgs& args) {
+  args.cabinet = kAllCabinets;
+  job.add_option("--cabinet", args.cabinet, "cabinet ID, or all (the default)")->transform(CabinetId(true));
+}
+
+void RunDisplayApply(Session& session, const JobArgs& args, Result& result) {
+  lumitrim::PulseApplyChanges(AddressedPort(session, args.cabinet));
+  result["cabinet"] = args.cabinet;
+}
+
+Lines TellDisplayApply(const Result& result) {
+  return {Line("ApplyChanges pulsed on ", CabinetName(result["cabinet"]))};
+}
+
+void RegisterWriteArguments(CLI::App& job, JobArgs& args) {
+  AddCabinet(&job, args.cabinet, true, "cabinet ID, or all");
+  AddNumber(&job, "register", args.reg, 0, controller::kMaxRegister, "register number", true);
+  AddNumber(&job, "value", args.value, 0, controller::kValueMask, "16-bit value", true);
+  job.add_flag("--apply", args.apply, "pulse ApplyChanges afterwards, so that the cabinet takes the value up");
+}
+
+void RunRegisterWrite(Session& session, const JobArgs& args, Result& result) {
+  LumitrimPort& port = AddressedPort(session, args.cabinet);
+  port.SendCabinetData(args.reg, args.value);
+  if (args.apply) lumitrim::PulseApplyChanges(port);
+  result["cabinet"] = args.cabinet;
+  result["register"] = args.reg;
+  result["value"] = args.value;
+  result["applied"] = args.apply;
+}
+
+Lines TellRegisterWrite(const Result& result) {
+  const int reg = result["register"];
+  const int value = result["value"];
+  return {Line("wrote ", CabinetName(result["cabinet"]), " register ", reg, " (", Hex16(reg), ") = ", value, " (",
+               Hex16(value), ")", result["applied"].get<bool>() ? ", ApplyChanges pulsed" : "")};
+}
+
+void RegisterReadArguments(CLI::App& job, JobArgs& args) {
+  AddCabinet(&job, args.cabinet, false, "cabinet ID");
+  AddNumber(&job, "register", args.reg, 0, controller::kMaxRegister, "register number", true);
+}
+
+void RunRegisterRead(Session& session, const JobArgs& args, Result& result) {
+  result["cabinet"] = args.cabinet;
+  result["register"] = args.reg;
+  result["value"] = ReadCabinetRegister(session.lumitrim(), args.cabinet, args.reg);
+}
+
+Lines TellRegisterRead(const Result& result) {
+  const int reg = result["register"];
+  const int value = result["value"];
+  return {Line("cabinet ", result["cabinet"], " register ", reg, " (", Hex16(reg), ") = ", value, " (", Hex16(value),
+               ")")};
 }
 
 }  // namespace wallctl

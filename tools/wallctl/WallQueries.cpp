@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "lumitrim/CabinetAccess.h"
 #include "platform/Clock.h"
 #include "quillon/ImageFormat.h"
-#include "tools/wallctl/HardwareWaits.h"
+#include "quillon/QuillonRegisters.h"
 #include "tools/wallctl/Job.h"
-#include "transport/BusMap.h"
-#include "transport/CUSB_I2C.h"
 
 namespace wallctl {
 namespace {
@@ -19,12 +18,16 @@ constexpr int kVersionTextRead = version::TextOffset + version::MaxLength;
 
 }  // namespace
 
-int ReadCabinetRegister(int cabinetId, int reg) {
-  return CUSB_I2C().ReadWord(reg, transport::SlaveOfCabinet(cabinetId));
+int ReadCabinetRegister(const LumitrimPort& port, int cabinetId, int reg) {
+  LumitrimPort probe;
+  probe = port;
+  probe.cabinetId = cabinetId;
+  probe.CabinetSlaveAddressSet();
+  return lumitrim::ReadRegister(probe, reg);
 }
 
 bool CabinetAnswers(const LumitrimPort& port, int cabinetId) {
-  return ReadCabinetRegister(cabinetId, port.EnableStatus) != 0;
+  return ReadCabinetRegister(port, cabinetId, port.EnableStatus) != 0;
 }
 
 void RequireCabinet(const LumitrimPort& port, int cabinetId) {
@@ -33,15 +36,8 @@ void RequireCabinet(const LumitrimPort& port, int cabinetId) {
   }
 }
 
-void PulseApplyChanges(LumitrimPort& port) {
-  port.DisplayChangesCC(false);
-  port.DisplayChangesCC(true);
-}
-
-ModuleGains ReadModule(LumitrimPort& port, int cabinetId, int module) {
-  // Three groups of three decimal digits, each 100 + a gain.
-  const int packed = port.ReadModuleGain(cabinetId, module, 0);
-  return {packed / 1'000'000 - 100, packed / 1000 % 1000 - 100, packed % 1000 - 100};
+formats::ModuleGains ReadModule(LumitrimPort& port, int cabinetId, int module) {
+  return formats::UnpackModuleGains(port.ReadModuleGain(cabinetId, module, 0));
 }
 
 std::vector<int> AnsweringCabinets(const LumitrimPort& port, int count) {
@@ -58,7 +54,7 @@ std::optional<std::string> ReadVersionRecord(Quillon& quillon) {
   // pause after the transfer like every other.
   int record[kVersionTextRead] = {};
   quillon.ReadMultiData_EP(version::kFixedOffset, record, kVersionTextRead);
-  platform::Wait(waits::kEepromBlock);
+  platform::Wait(quillon::wait::Eeprom);
   const int* text = record + version::TextOffset;
   return std::string(text, text + std::min(record[version::Length.offset], version::MaxLength));
 }

@@ -1,15 +1,19 @@
 #pragma once
-// Questions several jobs ask the wall.
+// Questions several jobs ask the wall, through the libraries.
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "formats/PackedValues.h"
 #include "lumitrim/LumitrimPort.h"
 #include "quillon/Quillon.h"
-#include "tools/wallctl/BackupFile.h"
 
 namespace wallctl {
+
+// A register read at a cabinet's own address; the port keeps the cabinet it
+// addressed last.
+int ReadCabinetRegister(const LumitrimPort& port, int cabinetId, int reg);
 
 // Whether a cabinet answers at its own address: its EnableStatus reads set.
 bool CabinetAnswers(const LumitrimPort& port, int cabinetId);
@@ -19,20 +23,13 @@ bool CabinetAnswers(const LumitrimPort& port, int cabinetId);
 // checked, since the shared address answers for whichever cabinets are there.
 void RequireCabinet(const LumitrimPort& port, int cabinetId);
 
-// ApplyChanges 0, then 1 at the port's current address: the cabinets show
-// what was just stored.
-void PulseApplyChanges(LumitrimPort& port);
-
 // A module's stored gains.
-ModuleGains ReadModule(LumitrimPort& port, int cabinetId, int module);
+formats::ModuleGains ReadModule(LumitrimPort& port, int cabinetId, int module);
 
 // IDs 0 .. count - 1 of the cabinets that answer.
 std::vector<int> AnsweringCabinets(const LumitrimPort& port, int count);
 
 // The version text of the EEPROM's version record, when the record is valid.
 std::optional<std::string> ReadVersionRecord(Quillon& quillon);
-
-// A register read at a cabinet's own address.
-int ReadCabinetRegister(int cabinetId, int reg);
 
 }  // namespace wallctl

@@ -8,7 +8,7 @@
 #include "platform/Terminal.h"
 #include "tools/wallctl/Confirm.h"
 #include "tools/wallctl/Job.h"
-#include "tools/wallctl/Jobs.h"
+#include "tools/wallctl/JobTable.h"
 #include "tools/wallctl/Report.h"
 #include "tools/wallctl/Session.h"
 #include "tools/wallctl/Simulation.h"
@@ -50,12 +50,12 @@ void PrintFailure(const JobError& error, const Options& options, const Report& r
 
 // Runs a job on the wall: the simulated wall's state is loaded before and
 // kept after, whether the job succeeds or not, as the hardware would keep it.
-void RunOnWall(const Options& options, Job& job, Session& session, Report& report) {
+void RunOnWall(const Options& options, const ChosenJob& job, Session& session, Report& report) {
   const bool simulated = options.bridge == BridgeKind::Simulated;
   if (simulated) simulation::Begin(options.wallFile, options.trace);
   platform::SetVirtualTime(options.fast);
   try {
-    job.run(session, report);
+    job.row->run(session, *job.args, report.data);
   } catch (...) {
     // The job's own error is the one to report; a state that cannot be kept
     // as well is only noted.
@@ -75,19 +75,24 @@ void RunOnWall(const Options& options, Job& job, Session& session, Report& repor
   }
 }
 
-int Run(const Options& options, Job& job) {
+int Run(const Options& options, const ChosenJob& job) {
+  const JobRow& row = *job.row;
+  JobArgs& args = *job.args;
   Report report;
   try {
     CheckOptions(options);
-    if (job.prepare) job.prepare(job);
-    if (!job.confirm.empty()) Confirm(job.confirm, options.yes);
+    if (row.check != nullptr) row.check(args);
+    if (AsksFirst(row, args)) Confirm(row.loss(args), options.yes);
     // The bar would mix into the JSON document on standard output.
     const bool draw = !options.quiet && !options.json && platform::IsTerminal(platform::StandardStream::Output);
     Session session(options, draw);
-    if (job.usesWall) {
+    const long long budget = row.budget != nullptr ? row.budget(args) : 0;
+    if (row.budget != nullptr) report.setBudget(budget);
+    ProgressScope progress(session.waits(), JobName(row), budget);
+    if (NeedsWall(row, args)) {
       RunOnWall(options, job, session, report);
     } else {
-      job.run(session, report);
+      row.run(session, args, report.data);
     }
   } catch (const JobError& error) {
     PrintFailure(error, options, report);
@@ -96,7 +101,7 @@ int Run(const Options& options, Job& job) {
     PrintFailure(Failure(error.what()), options, report);
     return static_cast<int>(ExitCode::Failed);
   }
-  report.print(std::cout, options.json, options.quiet);
+  report.print(std::cout, options.json, options.quiet, row.tell(report.data));
   return static_cast<int>(ExitCode::Done);
 }
 
@@ -115,22 +120,17 @@ int main(int argc, char** argv) {
   app.footer("Runs on the simulated wall, kept in the --wall file, unless --bridge usb is given.\n"
              "Exit codes: 0 done, 1 failed, 2 bad arguments, 3 not confirmed, 4 no bridge or no answer.");
   AddGlobalOptions(app, options);
-  Jobs jobs;
-  AddWallJobs(app, jobs);
-  AddGainJobs(app, jobs);
-  AddRecordJobs(app, jobs);
-  AddEepromJobs(app, jobs);
-  AddImageJobs(app, jobs);
-  AddPictureJobs(app, jobs);
-  simulation::AddJobs(app, jobs);
+  std::vector<JobArgs> args;
+  ChosenJob chosen;
+  AddJobs(app, args, chosen);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? 0 : static_cast<int>(ExitCode::Usage);
   }
-  if (jobs.chosen() == nullptr) {
+  if (chosen.row == nullptr) {
     std::cerr << app.help();
     return static_cast<int>(ExitCode::Usage);
   }
-  return Run(options, *jobs.chosen());
+  return Run(options, chosen);
 }

@@ -1,0 +1,189 @@
+#include "tools/wallctl/JobTable.h"
+
+#include <algorithm>
+#include <map>
+
+#include "formats/BackupFile.h"
+#include "tools/wallctl/HardwareWaits.h"
+#include "tools/wallctl/Jobs.h"
+#include "tools/wallctl/Report.h"
+#include "tools/wallctl/Simulation.h"
+
+namespace wallctl {
+namespace {
+
+using D = Destructive;
+using R = Reach;
+
+long long CabinetSetWaits(const JobArgs&) { return waits::kCabinetCorrection; }
+long long NoWaits(const JobArgs&) { return 0; }
+long long ApplyWaits(const JobArgs&) { return waits::kApplyPulse; }
+long long ApplyWaitsWhenAsked(const JobArgs& args) { return args.apply ? waits::kApplyPulse : 0; }
+long long ModuleSetWaits(const JobArgs& args) { return waits::kModuleCorrection + ApplyWaitsWhenAsked(args); }
+long long RestoreWaits(const JobArgs&) { return waits::kRestore; }
+long long SerialWriteWaits(const JobArgs&) { return waits::kSerialNumberWrite; }
+long long SerialReadWaits(const JobArgs&) { return waits::kSerialNumberRead; }
+long long PcWriteWaits(const JobArgs&) { return waits::kPcRecordWrite; }
+long long EepromReadWaits(const JobArgs&) { return waits::kEepromRead; }
+long long EepromWriteWaits(const JobArgs&) { return waits::kEepromWrite; }
+long long VersionWaits(const JobArgs&) { return waits::kVersionRecord; }
+long long DemoWaits(const JobArgs& args) { return waits::kDemoMode + waits::kGammaSet * args.gammaLoads; }
+
+std::string CabinetSetLoss(const JobArgs&) { return "stores the same gains in every module of every cabinet of the wall"; }
+std::string PreviewLoss(const JobArgs&) { return "replaces the live correction matrix of every cabinet of the wall"; }
+std::string ModuleSetLoss(const JobArgs&) { return "stores the module's gains in every cabinet of the wall"; }
+std::string SerialLoss(const JobArgs&) { return "writes the same serial number into every cabinet"; }
+std::string PcLoss(const JobArgs&) { return "writes the same PC record into every cabinet"; }
+std::string RegisterLoss(const JobArgs&) { return "writes a register of every cabinet of the wall"; }
+
+const JobGroup kGroups[] = {
+    {"display", "Switch display features of all cabinets on or off"},
+    {"register", "Raw access to one FPGA register of a cabinet"},
+    {"cabinet", "Colour gains of a whole cabinet (all its 24 modules)"},
+    {"module", "Colour gains of a single module (0 to 23, row by row from the top left)"},
+    {"serial", "A cabinet's serial number (up to 15 characters)"},
+    {"pc", "A cabinet's PC record: year, month and number, as in 18DEC-S007"},
+    {"eeprom", "The controller's EEPROM image (131,072 bytes)"},
+    {"image", "EEPROM images in bin files"},
+    {"picture", "Pictures of the wall"},
+    {"sim", "The simulated wall behind the bridge"},
+};
+
+// clang-format off
+const JobRow kJobs[] = {
+  // group, name, summary,
+  //   reach, destructive, budget, arguments, check, loss, run, tell
+  {"", "connect", "Open the USB-to-I2C bridge and check that the screen answers",
+     R::Wall, D::No, nullptr, nullptr, nullptr, nullptr, RunConnect, TellConnect},
+  {"", "status", "Bridge, screen, the cabinets that answer at their own address, and the EEPROM's version record",
+     R::Wall, D::No, VersionWaits, nullptr, nullptr, nullptr, RunStatus, TellStatus},
+  {"display", "correction", "Show the picture with the stored colour correction applied",
+     R::Wall, D::No, nullptr, SwitchArguments, nullptr, nullptr, RunDisplayCorrection, TellDisplaySwitch},
+  {"display", "pixel", "Show the RGB pixel correction",
+     R::Wall, D::No, nullptr, SwitchArguments, nullptr, nullptr, RunDisplayPixel, TellDisplaySwitch},
+  {"display", "id", "Show each cabinet's ID on its screen",
+     R::Wall, D::No, nullptr, SwitchArguments, nullptr, nullptr, RunDisplayId, TellDisplaySwitch},
+  {"display", "apply", "Make cabinets show the values just stored: pulse ApplyChanges (0, then 1)",
+     R::Wall, D::No, ApplyWaits, ApplyArguments, nullptr, nullptr, RunDisplayApply, TellDisplayApply},
+  {"register", "write", "Write a 16-bit value to a register",
+     R::Wall, D::WhenAllCabinets, ApplyWaitsWhenAsked, RegisterWriteArguments, nullptr, RegisterLoss,
+     RunRegisterWrite, TellRegisterWrite},
+  {"register", "read", "Read a register (a cabinet that does not answer reads 0)",
+     R::Wall, D::No, nullptr, RegisterReadArguments, nullptr, nullptr, RunRegisterRead, TellRegisterRead},
+  {"cabinet", "set", "Store red, green and blue gains for every module of a cabinet and apply them",
+     R::Wall, D::WhenAllCabinets, CabinetSetWaits, CabinetGainArguments, nullptr, CabinetSetLoss,
+     RunCabinetSet, TellCabinetGains},
+  {"cabinet", "preview", "Put gains into a cabinet's live correction matrix only, to judge them on the screen",
+     R::Wall, D::WhenAllCabinets, NoWaits, CabinetGainArguments, nullptr, PreviewLoss,
+     RunCabinetPreview, TellCabinetGains},
+  {"module", "set", "Store a module's red, green and blue gains; its neighbour keeps its own",
+     R::Wall, D::WhenAllCabinets, ModuleSetWaits, ModuleSetArguments, nullptr, ModuleSetLoss,
+     RunModuleSet, TellModuleSet},
+  {"module", "get", "Read a module's stored gains",
+     R::Wall, D::No, NoWaits, ModuleGetArguments, nullptr, nullptr, RunModuleGet, TellModuleGet},
+  {"", "backup", "Save the module gains of cabinets 0 to 95 to the backup file",
+     R::Wall, D::No, NoWaits, BackupArguments, nullptr, nullptr, RunBackup, TellBackup},
+  {"", "restore", "Write the module gains of the backup file back into cabinets 0 to 95",
+     R::Wall, D::Yes, RestoreWaits, nullptr, CheckRestore, RestoreLoss, RunRestore, TellRestore},
+  {"serial", "write", "Store a serial number",
+     R::Wall, D::WhenAllCabinets, SerialWriteWaits, SerialWriteArguments, nullptr, SerialLoss,
+     RunSerialWrite, TellSerialWrite},
+  {"serial", "read", "Read a cabinet's serial number",
+     R::Wall, D::No, SerialReadWaits, SerialReadArguments, nullptr, nullptr, RunSerialRead, TellSerialRead},
+  {"pc", "write", "Store a PC record, as text or as --year --month --number",
+     R::Wall, D::WhenAllCabinets, PcWriteWaits, PcWriteArguments, CheckPcWrite, PcLoss, RunPcWrite, TellPcWrite},
+  {"pc", "read", "Read a cabinet's PC record",
+     R::Wall, D::No, NoWaits, PcReadArguments, nullptr, nullptr, RunPcRead, TellPcRead},
+  {"eeprom", "read", "Read and parse the EEPROM image",
+     R::Wall, D::No, EepromReadWaits, EepromReadArguments, nullptr, nullptr, RunEepromRead, TellEepromRead},
+  {"eeprom", "dump", "Read the EEPROM and keep it as EEPROM/<version>.bin, named in EEPROM.ini",
+     R::Wall, D::No, EepromReadWaits, nullptr, nullptr, nullptr, RunEepromDump, TellEepromDump},
+  {"eeprom", "write", "Write a bin image into the EEPROM and verify every block",
+     R::Wall, D::Yes, EepromWriteWaits, EepromWriteArguments, CheckEepromWrite, EepromWriteLoss,
+     RunEepromWrite, TellEepromWrite},
+  {"eeprom", "version", "Check the version record the EEPROM holds",
+     R::Wall, D::No, VersionWaits, nullptr, nullptr, nullptr, RunEepromVersion, TellEepromVersion},
+  {"", "demo", "Switch the wall to a demo mode of a bin image: its register writes and gamma",
+     R::Wall, D::No, DemoWaits, DemoArguments, CheckDemo, nullptr, RunDemo, TellDemo},
+  {"image", "inspect", "Show an image's header, version text, gamma sets and modes with their register writes",
+     R::Files, D::No, nullptr, ImageFileArguments, nullptr, nullptr, RunImageInspect, TellImageInspect},
+  {"image", "build", "Author a bin image from a JSON description",
+     R::Files, D::No, nullptr, ImageBuildArguments, nullptr, nullptr, RunImageBuild, TellImageBuild},
+  {"image", "plot", "Draw an image's gamma curves as PNG and SVG",
+     R::Files, D::No, nullptr, ImagePlotArguments, CheckImagePlot, nullptr, RunImagePlot, TellImagePlot},
+  {"picture", "wall", "The wall as a PNG: cabinets in a grid, each cabinet's 4 x 6 modules coloured by their gains",
+     R::WallUnlessBackupFile, D::No, NoWaits, PictureWallArguments, nullptr, nullptr, RunPictureWall,
+     TellPictureWall},
+  {"sim", "reset", "Set up a new simulated wall in the state file: every cabinet erased, the EEPROM erased",
+     R::StateFile, D::No, nullptr, SimResetArguments, CheckSimReset, nullptr, RunSimReset, TellSimReset},
+};
+// clang-format on
+
+constexpr long long kHelpWaitThreshold = 1000;
+
+// The help line: the summary and, for a job with more than a second of
+// waits, how long they take on hardware.
+std::string HelpLine(const JobRow& row) {
+  std::string help(row.summary);
+  const long long budget = row.budget != nullptr ? row.budget(JobArgs{}) : 0;
+  if (budget > kHelpWaitThreshold) help += " (waits about " + Duration(budget) + ")";
+  return help;
+}
+
+}  // namespace
+
+std::span<const JobRow> JobTable() { return kJobs; }
+std::span<const JobGroup> JobGroups() { return kGroups; }
+
+std::string JobName(const JobRow& row) {
+  return row.group.empty() ? std::string(row.name) : std::string(row.group) + " " + std::string(row.name);
+}
+
+bool NeedsWall(const JobRow& row, const JobArgs& args) {
+  switch (row.reach) {
+    case Reach::Wall:
+      return true;
+    case Reach::WallUnlessBackupFile:
+      return args.backup.empty();
+    case Reach::Files:
+    case Reach::StateFile:
+      return false;
+  }
+  return true;
+}
+
+bool AsksFirst(const JobRow& row, const JobArgs& args) {
+  switch (row.destructive) {
+    case Destructive::No:
+      return false;
+    case Destructive::Yes:
+      return true;
+    case Destructive::WhenAllCabinets:
+      return args.cabinet == kAllCabinets;
+  }
+  return true;
+}
+
+void AddJobs(CLI::App& app, std::vector<JobArgs>& args, ChosenJob& chosen) {
+  std::map<std::string_view, CLI::App*> groups;
+  // A group comes onto the command line with its first job, in table order.
+  const auto groupOf = [&](std::string_view name) {
+    if (name.empty()) return &app;
+    if (!groups.contains(name)) {
+      const auto* group = std::find_if(std::begin(kGroups), std::end(kGroups),
+                                       [name](const JobGroup& g) { return g.name == name; });
+      groups[name] = AddGroup(app, std::string(name), std::string(group->summary));
+    }
+    return groups[name];
+  };
+  args.assign(std::size(kJobs), JobArgs{});
+  for (size_t i = 0; i < std::size(kJobs); ++i) {
+    const JobRow& row = kJobs[i];
+    if (row.reach == Reach::StateFile && !simulation::Built()) continue;
+    CLI::App* sub = groupOf(row.group)->add_subcommand(std::string(row.name), HelpLine(row));
+    if (row.arguments != nullptr) row.arguments(*sub, args[i]);
+    sub->callback([&chosen, &row, &args, i] { chosen = {&row, &args[i]}; });
+  }
+}
+
+}  // namespace wallctl

@@ -72,7 +72,7 @@ done
 
 ctest --preset windows -j "$jobs"
 
-echo "-- real waits under Wine:"
+echo "-- real waits under Wine (elapsed over asked: target at most 1.005; none short):"
 "$bin/wine-run" "$bin/wait_accuracy.exe"
 
 # The managed libraries' NuGet packages, packed again with the Windows DLLs

@@ -11,8 +11,10 @@
 // perfect instrument leaves (the 7-bit gain steps).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "calibration/Solver.h"

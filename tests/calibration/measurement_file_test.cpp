@@ -76,7 +76,7 @@ void ExpectSame(const Measurements& expected, const Measurements& actual, double
   }
 }
 
-// One cabinet as CGATS text, readings in `order`: row r on line 9 + r.
+// The wall as CGATS text, rows in wall order or reversed: row r on line 9 + r.
 std::string CgatsOf(int cabinets, bool reversed = false) {
   std::vector<std::string> rows;
   for (int c = 0; c < cabinets; ++c) {
@@ -160,24 +160,30 @@ struct RefusedRow {
   const char* error;
 };
 
+// The lines with the row's change made, as a file at `path`.
+void PutChanged(const std::string& path, std::vector<std::string> lines, const RefusedRow& row) {
+  const auto at = lines.begin() + row.line - 1;
+  if (row.text == nullptr) {
+    lines.erase(at);
+  } else {
+    *at = row.text;
+  }
+  Put(path, Joined(lines));
+}
+
+void ExpectRefused(const std::string& path, const RefusedRow& row) {
+  const MeasurementRead read = measurements::ReadMeasurementFile(path, {1});
+  EXPECT_FALSE(read.ok());
+  EXPECT_EQ(read.error, row.error);
+  EXPECT_TRUE(read.measurements.modules.empty());
+}
+
 class RefusedCsv : public walltest::WallTest, public ::testing::WithParamInterface<RefusedRow> {};
 
 TEST_P(RefusedCsv, NamesTheLineAndReadsNothing) {
   ASSERT_EQ(measurements::WriteMeasurementCsv("w.csv", WallOf(1)), "");
-  std::vector<std::string> lines = Lines(Slurp("w.csv"));
-  const auto at = lines.begin() + GetParam().line - 1;
-  if (GetParam().text == nullptr) {
-    lines.erase(at);
-  } else {
-    *at = GetParam().text;
-  }
-  Put("w.csv", Joined(lines));
-
-  const MeasurementRead read = measurements::ReadMeasurementFile("w.csv", {1});
-
-  EXPECT_FALSE(read.ok());
-  EXPECT_EQ(read.error, GetParam().error);
-  EXPECT_TRUE(read.measurements.modules.empty());
+  PutChanged("w.csv", Lines(Slurp("w.csv")), GetParam());
+  ExpectRefused("w.csv", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRow{"duplicate", 10, "0,0,white,1,2,3",
                    "w.csv:10: second white reading of cabinet 0 module 0 (the first is on line 2)"},
         RefusedRow{"missing_reading", 97, nullptr, "w.csv:96: the file ends without the blue reading of cabinet 0 module 23"},
-        RefusedRow{"missing_module", 2, "0,0,white,1,2,3,,,", "w.csv:2: 9 fields where the header has 6"}),
+        RefusedRow{"trailing_separators", 2, "0,0,white,1,2,3,,,", "w.csv:2: 9 fields where the header has 6"}),
     walltest::RowName);
 
 TEST_F(MeasurementFile, CsvWithoutRowsCountsWhatIsMissing) {
@@ -213,20 +219,8 @@ TEST_F(MeasurementFile, CsvWithoutRowsCountsWhatIsMissing) {
 class RefusedCgats : public walltest::WallTest, public ::testing::WithParamInterface<RefusedRow> {};
 
 TEST_P(RefusedCgats, NamesTheLineAndReadsNothing) {
-  std::vector<std::string> lines = Lines(CgatsOf(1));
-  const auto at = lines.begin() + GetParam().line - 1;
-  if (GetParam().text == nullptr) {
-    lines.erase(at);
-  } else {
-    *at = GetParam().text;
-  }
-  Put("w.txt", Joined(lines));
-
-  const MeasurementRead read = measurements::ReadMeasurementFile("w.txt", {1});
-
-  EXPECT_FALSE(read.ok());
-  EXPECT_EQ(read.error, GetParam().error);
-  EXPECT_TRUE(read.measurements.modules.empty());
+  PutChanged("w.txt", Lines(CgatsOf(1)), GetParam());
+  ExpectRefused("w.txt", GetParam());
 }
 
 // Rows start on line 9: row r (module r / 4, pattern r % 4) on line 9 + r.

@@ -22,10 +22,11 @@ constexpr int kChannels = 3;
 // A module that reaches the target but for rounding of the arithmetic does
 // reach it: its limiting gain is 127 either way.
 constexpr double kLuminanceSlack = 1e-9;
-// Luminance error counts this many times its share of the tolerance: on a
-// wall of typical modules it keeps the luminance spread of the gain steps
-// near 0.65 % while each module stays within 0.001 in u'v'.
-constexpr double kLuminanceWeight = 1.5;
+// Luminance error counts this many times its share of the tolerance: on
+// walls of typical modules the gain steps then leave a luminance spread near
+// 0.7 % while every module stays within 0.001 of the target in u'v', so
+// that neighbours differ by less than 0.002.
+constexpr double kLuminanceWeight = 1.25;
 
 Vector3 ToVector(const Xyz& xyz) { return {xyz.X, xyz.Y, xyz.Z}; }
 Xyz ToXyz(const Vector3& v) { return {v[0], v[1], v[2]}; }

@@ -50,6 +50,10 @@ constexpr double kColourSpread = 0.0015;  // x and y, per module and primary
 constexpr double kNoiseLuminance = 0.002;
 constexpr double kNoiseChromaticity = 0.0003;
 
+// Red lies next to the spectrum locus: a spread or a noisy reading must not
+// carry it off the diagram (x + y > 1 would be a negative Z).
+Chromaticity OnDiagram(double x, double y) { return {x, std::min(y, 0.999 - x)}; }
+
 struct Module {
   int cabinet;
   int module;
@@ -96,10 +100,9 @@ std::vector<Module> DefaultWall(unsigned seed) {
       Module m{cabinet, module, {}};
       for (int c = 0; c < 3; ++c) {
         const double x = kTypical[c].xy.x + kColourSpread * unit(random);
-        // Red lies next to the spectrum locus: keep it on the diagram.
-        const double y = std::min(kTypical[c].xy.y + kColourSpread * unit(random), 0.999 - x);
+        const double y = kTypical[c].xy.y + kColourSpread * unit(random);
         const double luminance = kTypical[c].luminance * batch[c] * (1 + kModuleSpread * unit(random));
-        m.primaries[c] = calibration::FromChromaticity({x, y}, luminance);
+        m.primaries[c] = calibration::FromChromaticity(OnDiagram(x, y), luminance);
       }
       wall.push_back(m);
     }
@@ -114,8 +117,9 @@ class Instrument {
   Xyz Read(const Xyz& truth) {
     if (!noisy_) return truth;
     const Chromaticity xy = calibration::ToChromaticity(truth);
-    return calibration::FromChromaticity({xy.x + kNoiseChromaticity * unit_(random_), xy.y + kNoiseChromaticity * unit_(random_)},
-                                         truth.Y * (1 + kNoiseLuminance * unit_(random_)));
+    const double x = xy.x + kNoiseChromaticity * unit_(random_);
+    const double y = xy.y + kNoiseChromaticity * unit_(random_);
+    return calibration::FromChromaticity(OnDiagram(x, y), truth.Y * (1 + kNoiseLuminance * unit_(random_)));
   }
 
  private:
@@ -141,6 +145,7 @@ std::vector<ModuleInput> Measure(const std::vector<Module>& wall, Instrument& in
 }
 
 struct Pass {
+  std::string error;
   calibration::UniformityReport before;
   calibration::UniformityReport after;
   double meanOverReachable = 0;
@@ -151,6 +156,7 @@ Pass CalibrationPass(const std::vector<Module>& wall, bool noisy) {
   Instrument instrument(noisy, 7);
   const std::vector<ModuleInput> inputs = Measure(wall, instrument);
   const calibration::Solution s = calibration::Solve(inputs);
+  if (!s.ok()) return {s.error, {}, {}, 0};
   std::vector<Xyz> before;
   std::vector<Xyz> after;
   for (std::size_t i = 0; i < wall.size(); ++i) {
@@ -164,7 +170,8 @@ Pass CalibrationPass(const std::vector<Module>& wall, bool noisy) {
   const double reachable = calibration::Solve(Measure(wall, exact), atTarget).target.reachableLuminance;
 
   const std::vector<NeighbourPair> neighbours = Neighbours();
-  Pass pass{calibration::MeasureUniformity(before, s.target.xyz, neighbours),
+  Pass pass{{},
+            calibration::MeasureUniformity(before, s.target.xyz, neighbours),
             calibration::MeasureUniformity(after, s.target.xyz, neighbours), 0};
   pass.meanOverReachable = pass.after.meanLuminance / reachable;
   return pass;
@@ -193,8 +200,14 @@ void SolveWall(benchmark::State& state) {
     calibration::Solution s = calibration::Solve(inputs);
     benchmark::DoNotOptimize(s);
   }
-  Report(state, CalibrationPass(wall, noisy), "");
-  if (noisy) Report(state, CalibrationPass(wall, false), "_floor");
+  const Pass pass = CalibrationPass(wall, noisy);
+  const Pass floor = CalibrationPass(wall, false);
+  if (!pass.error.empty() || !floor.error.empty()) {
+    state.SkipWithError((pass.error + floor.error).c_str());
+    return;
+  }
+  Report(state, pass, "");
+  if (noisy) Report(state, floor, "_floor");
   state.SetLabel(noisy ? "default noise" : "exact instrument");
 }
 BENCHMARK(SolveWall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

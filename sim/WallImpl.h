@@ -1,11 +1,11 @@
 #pragma once
-// The wall's private side, shared by the bus model (Wall.cpp) and the state
-// file (StateFile.cpp): the seeded faults, and the steps that reach inside
-// cabinets.
+// The wall's private side, shared by the bus model (Wall.cpp), the light
+// (Light.cpp) and the state file (StateFile.cpp): the seeded faults, and the
+// steps that reach inside cabinets.
 
+#include <climits>
 #include <cstdint>
 #include <map>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,15 +14,36 @@
 
 namespace sim {
 
+// Counters of the model stop at the top of their range.
+inline void CountUp(int& counter) {
+  if (counter < INT_MAX) ++counter;
+}
+
+// Where a received gamma table sits among a cabinet's tables: device tables
+// first, then target tables, each by select and colour.
+constexpr int GammaKey(bool device, int select, int colour) {
+  return (device ? 0 : kGammaSelects * kColours) + select * kColours + colour;
+}
+constexpr int kGammaKeys = 2 * kGammaSelects * kColours;
+
+// The EEPROM noise's generator, SplitMix64: its whole state is one counter,
+// so a state file keeps its place in two numbers.
+struct NoiseSource {
+  std::uint64_t seed = 0;
+  std::uint64_t draws = 0;
+  std::uint32_t next();
+};
+
 struct Wall::Impl {
   static constexpr int kNoDevice = -1;
   static constexpr std::uint8_t kErasedByte = 0xFF;
+  static constexpr std::uint64_t kNoiseDraws = 1ULL << 32;  // outcomes of one noise draw
 
   std::map<int, std::uint8_t> readFaults;  // EEPROM address -> XOR mask
   std::set<int> lostWrites;                // EEPROM addresses
   int gammaLossUploads = 0;
   int gammaLossIndex = kGammaEntries - 1;
-  std::mt19937 noise;
+  NoiseSource noise;
   std::uint64_t noiseThreshold = 0;  // a draw below it flips a bit; 0: no noise
 
   // A byte as the EEPROM answers it, faults applied.
@@ -35,6 +56,14 @@ struct Wall::Impl {
   // A register write to every present cabinet the bus address reaches;
   // starts the gamma loss on uploads that it opens. Returns how many took it.
   static int WriteRegister(Wall& wall, int bus, int number, std::uint16_t value);
+
+  // A fresh wall of these settings, its primaries not yet drawn.
+  static void ResetModel(Wall& wall, const WallSettings& settings);
+  // Draws every module's primaries from the wall's light settings.
+  static void DrawPrimaries(Wall& wall);
+  // Takes over everything a load reads, keeping the open device where the
+  // bridge still is.
+  static void TakeLoaded(Wall& wall, Wall& loaded);
 
   // State file: the text of a wall, and a reader that rebuilds one.
   static std::string StateText(const Wall& wall);

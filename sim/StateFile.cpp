@@ -43,8 +43,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <filesystem>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <span>
@@ -247,19 +247,11 @@ bool AllEqual(std::span<const std::uint8_t> bytes, std::uint8_t value) {
   return std::all_of(bytes.begin(), bytes.end(), [value](std::uint8_t byte) { return byte == value; });
 }
 
-// Written beside the target and then moved over it, so that a failed save
-// leaves the previous state file whole.
-bool WriteReplacing(const std::string& path, const std::string& text) {
-  const std::string replacement = platform::ReplacementPath(path);
-  std::FILE* file = std::fopen(replacement.c_str(), "wb");
-  if (file == nullptr) return false;
-  std::fwrite(text.data(), 1, text.size(), file);
-  return platform::CommitReplacement(file, replacement, path);
-}
-
 }  // namespace
 
-std::string Wall::Impl::StateText(const Wall& wall) {
+// The text goes out a cabinet at a time, so that a wall of many gamma tables
+// never has its whole text in memory.
+void Wall::Impl::WriteState(const Wall& wall, const std::function<void(std::string_view)>& put) {
   std::string out;
   AppendLine(out, {key::Magic, Decimal(kVersion)});
   const WallSettings& settings = wall.settings_;
@@ -299,6 +291,8 @@ std::string Wall::Impl::StateText(const Wall& wall) {
       AppendLine(out, {key::Gamma, device ? key::DeviceGamma : key::TargetGamma, Decimal(inFamily / kColours),
                        Decimal(inFamily % kColours), words});
     }
+    put(out);
+    out.clear();
   }
   const std::span<const std::uint8_t> eeprom(wall.eeprom_);
   for (int offset = 0; offset < transport::kEepromSize; offset += kEepromRowBytes) {
@@ -324,7 +318,7 @@ std::string Wall::Impl::StateText(const Wall& wall) {
                      Decimal(faults.noiseThreshold), Decimal(faults.noise.draws)});
   }
   AppendLine(out, {key::End});
-  return out;
+  put(out);
 }
 
 // Rebuilds a wall from the lines of a state file, refusing the first line
@@ -333,19 +327,18 @@ class Wall::Impl::StateReader {
  public:
   explicit StateReader(Wall& into) : wall_(into) {}
 
-  bool read(std::string_view text) {
-    while (!text.empty()) {
-      const std::size_t newline = text.find('\n');
-      std::string_view line = text.substr(0, newline);
-      text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      if (stage_ == Stage::Done || !this->line(Split(line))) return false;
-    }
-    return stage_ == Stage::Done;
+  // One line, without its line end; false once the file is malformed.
+  bool feed(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (stage_ == Stage::Done || !this->line(Split(line))) stage_ = Stage::Malformed;
+    return stage_ != Stage::Malformed;
   }
 
+  // Whether the lines fed make a whole state.
+  bool complete() const { return stage_ == Stage::Done; }
+
  private:
-  enum class Stage { Magic, Settings, Light, Cabinets, Eeprom, Faults, Done };
+  enum class Stage { Magic, Settings, Light, Cabinets, Eeprom, Faults, Done, Malformed };
   // Fault lines in their order; each kind after the one before it.
   enum class FaultKind { ReadFault, LostWrite, GammaLoss, Noise };
 
@@ -378,6 +371,7 @@ class Wall::Impl::StateReader {
         stage_ = Stage::Done;
         return keyword == key::End && fields.size() == 1;
       case Stage::Done:
+      case Stage::Malformed:
         break;
     }
     return false;
@@ -587,25 +581,58 @@ class Wall::Impl::StateReader {
 
 std::string Wall::stateText() const {
   const std::lock_guard<std::mutex> lock(lock_.mutex);
-  return Impl::StateText(*this);
+  std::string text;
+  Impl::WriteState(*this, [&text](std::string_view part) { text += part; });
+  return text;
 }
 
-bool Wall::loadStateText(std::string_view text) {
+// Reads the lines that `next` gives (false at the end) into a wall of its
+// own, and takes it over only when they make a whole state.
+template <typename NextLine>
+bool Wall::Impl::LoadLines(Wall& wall, NextLine next) {
   Wall loaded(Empty{});
-  if (!Impl::StateReader(loaded).read(text)) return false;
-  const std::lock_guard<std::mutex> lock(lock_.mutex);
-  Impl::TakeLoaded(*this, loaded);
+  StateReader reader(loaded);
+  for (std::string_view line; next(line);) {
+    if (!reader.feed(line)) return false;
+  }
+  if (!reader.complete()) return false;
+  const std::lock_guard<std::mutex> lock(wall.lock_.mutex);
+  TakeLoaded(wall, loaded);
   return true;
 }
 
-bool Wall::save(const std::string& path) const { return WriteReplacing(path, stateText()); }
+bool Wall::loadStateText(std::string_view text) {
+  return Impl::LoadLines(*this, [&text](std::string_view& line) {
+    if (text.empty()) return false;
+    const std::size_t newline = text.find('\n');
+    line = text.substr(0, newline);
+    text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
+    return true;
+  });
+}
+
+// Written beside the target and then moved over it, so that a failed save
+// leaves the previous state file whole.
+bool Wall::save(const std::string& path) const {
+  const std::string replacement = platform::ReplacementPath(path);
+  std::FILE* file = std::fopen(replacement.c_str(), "wb");
+  if (file == nullptr) return false;
+  {
+    const std::lock_guard<std::mutex> lock(lock_.mutex);
+    Impl::WriteState(*this, [file](std::string_view part) { std::fwrite(part.data(), 1, part.size(), file); });
+  }
+  return platform::CommitReplacement(file, replacement, path);
+}
 
 bool Wall::load(const std::string& path) {
   std::ifstream in(std::filesystem::path(path), std::ios::binary);
   if (!in) return false;
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return false;
-  return loadStateText(text);
+  std::string text;
+  return Impl::LoadLines(*this, [&](std::string_view& line) {
+    if (!std::getline(in, text)) return false;
+    line = text;
+    return true;
+  });
 }
 
 }  // namespace sim

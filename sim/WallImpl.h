@@ -5,9 +5,11 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/SimulatedWall.h"
@@ -65,8 +67,11 @@ struct Wall::Impl {
   // bridge still is.
   static void TakeLoaded(Wall& wall, Wall& loaded);
 
-  // State file: the text of a wall, and a reader that rebuilds one.
-  static std::string StateText(const Wall& wall);
+  // State file: the text of a wall, in parts, and a reader that rebuilds one
+  // line by line.
+  static void WriteState(const Wall& wall, const std::function<void(std::string_view)>& put);
+  template <typename NextLine>
+  static bool LoadLines(Wall& wall, NextLine next);
   class StateReader;
 };
 

@@ -2,10 +2,10 @@
 // walls that use every kind of line, a version 1 file and one with its
 // counters at the top of their range.
 #include <climits>
-#include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "fuzz/SeedMain.h"
 #include "sim/CabinetRegisters.h"
 #include "sim/SimulatedWall.h"
 #include "transport/BusMap.h"
@@ -75,16 +75,13 @@ constexpr char kVersionOne[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-    return 2;
-  }
-  const std::string folder = argv[1];
-  sim::Wall empty;
-  empty.reset({.cabinetCount = 0});
-  bool ok = WriteSeed(folder, "empty", empty.stateText());
-  ok = WriteSeed(folder, "busy", BusyWall()) && ok;
-  ok = WriteSeed(folder, "counters-at-the-top", CountersAtTheTop()) && ok;
-  ok = WriteSeed(folder, "version-1", kVersionOne) && ok;
-  return ok ? 0 : 1;
+  return SeedMain(argc, argv, [](const std::string& folder) {
+    sim::Wall empty;
+    empty.reset({.cabinetCount = 0});
+    bool ok = WriteSeed(folder, "empty", empty.stateText());
+    ok = WriteSeed(folder, "busy", BusyWall()) && ok;
+    ok = WriteSeed(folder, "counters-at-the-top", CountersAtTheTop()) && ok;
+    ok = WriteSeed(folder, "version-1", kVersionOne) && ok;
+    return ok;
+  });
 }

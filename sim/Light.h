@@ -9,7 +9,7 @@
 //        XYZ = sum over c of dc * (gc / 127) * Pc
 //    where gc are the gains the screen shows for the module (see "what the
 //    screen shows" in sim/SimulatedWall.h) and Pc its primaries. A drive
-//    outside 0..1 counts as the nearest end.
+//    outside 0..1 counts as the nearest end, one that is not a number as 0.
 //  - The primaries are drawn when a wall is made (Wall::reset) from a
 //    manufacturing spread around typical LED primaries, red (0.690, 0.305),
 //    green (0.170, 0.700), blue (0.135, 0.055), whose luminances are split so

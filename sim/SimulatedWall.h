@@ -194,13 +194,18 @@ struct Faults {
   double eepromNoise = 0;                         // bit flip probability per byte read; 0: none
   unsigned eepromNoiseSeed = 0;
   std::vector<int> silentCabinets;                // cabinets that do not answer, ascending
-  bool any() const;
+  bool any() const {
+    return !eepromReadFaults.empty() || !eepromLostWrites.empty() || gammaLossUploads > 0 || eepromNoise > 0 ||
+           !silentCabinets.empty();
+  }
   friend bool operator==(const Faults&, const Faults&) = default;
 };
 
 class TAVLINK_API Wall {
  public:
   Wall();
+  Wall(const Wall& other);
+  Wall& operator=(const Wall& other);
 
   // A fresh wall: settings applied (out-of-range values brought into their
   // limits), every cabinet present and erased, the primaries drawn, the

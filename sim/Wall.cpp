@@ -154,6 +154,28 @@ Wall::Wall() : faults_(std::make_shared<Impl>()) { reset(); }
 
 Wall::Wall(Empty) : faults_(std::make_shared<Impl>()) { Impl::ResetModel(*this, {.cabinetCount = 0}); }
 
+// A copy is a wall of its own: its faults are not shared with the original.
+Wall::Wall(const Wall& other)
+    : settings_(other.settings_),
+      cabinets_(other.cabinets_),
+      eeprom_(other.eeprom_),
+      openDevice_(other.openDevice_),
+      trace_(other.trace_),
+      tracing_(other.tracing_),
+      faults_(std::make_shared<Impl>(*other.faults_)) {}
+
+Wall& Wall::operator=(const Wall& other) {
+  if (this == &other) return *this;
+  settings_ = other.settings_;
+  cabinets_ = other.cabinets_;
+  eeprom_ = other.eeprom_;
+  openDevice_ = other.openDevice_;
+  trace_ = other.trace_;
+  tracing_ = other.tracing_;
+  faults_ = std::make_shared<Impl>(*other.faults_);
+  return *this;
+}
+
 void Wall::reset(const WallSettings& settings) {
   const Lock lock(lock_.mutex);
   Impl::ResetModel(*this, settings);
@@ -192,18 +214,15 @@ void Wall::injectEepromNoise(unsigned seed, double probability) {
   }
 }
 
-bool Faults::any() const {
-  return !eepromReadFaults.empty() || !eepromLostWrites.empty() || gammaLossUploads > 0 || eepromNoise > 0 ||
-         !silentCabinets.empty();
-}
-
 Faults Wall::faults() const {
   const Impl& impl = *faults_;
   Faults faults;
   for (const auto& [address, mask] : impl.readFaults) faults.eepromReadFaults.push_back({address, mask});
   faults.eepromLostWrites.assign(impl.lostWrites.begin(), impl.lostWrites.end());
-  faults.gammaLossUploads = impl.gammaLossUploads;
-  faults.gammaLossIndex = impl.gammaLossIndex;
+  if (impl.gammaLossUploads > 0) {
+    faults.gammaLossUploads = impl.gammaLossUploads;
+    faults.gammaLossIndex = impl.gammaLossIndex;
+  }
   if (impl.noiseThreshold > 0) {
     faults.eepromNoise = static_cast<double>(impl.noiseThreshold) / static_cast<double>(Impl::kNoiseDraws);
     faults.eepromNoiseSeed = static_cast<unsigned>(impl.noise.seed);

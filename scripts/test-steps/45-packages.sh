@@ -208,12 +208,14 @@ grep -q 'Rimshade: System.EntryPointNotFoundException' "$dir-stub.log" && grep -
 echo "net48, shims lacking entries: under Mono both constructors throw EntryPointNotFoundException, no traffic"
 
 # A vendor's bridge library beside the host stays, with the simulated wall's
-# package too.
+# package too, and also where NuGet itself lists the package's natives (a
+# runtime identifier, which the SDK infers on Windows for an executable
+# without a platform).
 dir=$(consumer net48-vendor)
 mkdir -p "$dir/out"
 echo "the vendor's bridge library" >"$dir/out/Tavlink.dll"
 build "$dir/build.log" build "$dir/Net48Host/Net48Host.csproj" -c Release -o "$dir/out" \
-  -p:WallPackageVersion="$version" -p:WithSimulatedWall=true -p:PlatformTarget=x64
+  -p:WallPackageVersion="$version" -p:WithSimulatedWall=true -p:RuntimeIdentifier=win-x86
 [ "$(cat "$dir/out/Tavlink.dll")" = "the vendor's bridge library" ] || fail "the build replaced the vendor's Tavlink.dll"
 grep -q "is not the simulated wall's bridge library" "$dir/build.log" || fail "no warning about the vendor's Tavlink.dll"
 echo "net48 with a vendor's Tavlink.dll beside the host: kept, with a warning"

@@ -97,7 +97,6 @@ Bridge::Outcome Bridge::probe(const Settings& settings, Adapter& found) {
 
 int Bridge::search() {
   const SettingsRead read = ReadSettings(system_);
-  log_ = read.settings.log;
   // A broken config file is the user's to fix: always said.
   if (!read.error.empty()) {
     std::fprintf(stderr, "tavlink i2c-dev: %s\n", read.error.c_str());
@@ -114,7 +113,6 @@ int Bridge::search() {
 
 int Bridge::open(int index) {
   const SettingsRead read = ReadSettings(system_);
-  log_ = read.settings.log;
   if (!read.error.empty()) return 0;
   closeAdapter();
   Adapter found;
@@ -145,7 +143,8 @@ void Bridge::closeAdapter() {
 }
 
 bool Bridge::fail(std::string_view call, const std::string& where, const Failure& failure) const {
-  if (log_) {
+  const char* log = system_.getenv(kLogVariable);
+  if (log != nullptr && *log != '\0' && std::string_view(log) != "0") {
     std::string line = "tavlink i2c-dev: " + std::string(call) + " " + where + ": " + failure.what;
     if (failure.error != 0) line += std::string(": ") + std::strerror(failure.error);
     std::fprintf(stderr, "%s\n", line.c_str());
@@ -161,7 +160,10 @@ Bridge::Outcome Bridge::transact(i2c_msg* messages, int count) {
   // The adapter is gone (unplugged): later calls fail without it until the
   // host opens the bridge again.
   if (error == ENODEV) closeAdapter();
-  return Failure{error == ENXIO || error == EREMOTEIO ? "no acknowledge" : "transfer failed", error};
+  const char* what = error == ENXIO || error == EREMOTEIO ? "no acknowledge"
+                     : error == ENODEV                   ? "adapter gone"
+                                                         : "transfer failed";
+  return Failure{what, error};
 }
 
 Bridge::Outcome Bridge::writeMessage(int slave, int start, const std::uint8_t* bytes, int count) {

@@ -17,6 +17,8 @@
 // Every call is one I2C_RDWR of one write, or of one write and one read, so
 // adapters that take nothing more (such as the CP2112) work too. A failed transfer
 // is a failed call, and a failed read leaves the caller's buffer untouched.
+// With TAVLINK_I2C_LOG set (not "0"), each failed call says once on standard
+// error what failed, with the errno text.
 
 #include <cstdint>
 #include <optional>
@@ -90,7 +92,6 @@ class Bridge {
 
   System& system_;
   std::optional<Adapter> adapter_;
-  bool log_ = false;
 };
 
 // The process's bridge, over TheSystem().

@@ -88,8 +88,6 @@ bool IsSet(const char* value) { return value != nullptr && *value != '\0'; }
 
 SettingsRead ReadSettings(System& system) {
   SettingsRead read;
-  const char* log = system.getenv(kLogVariable);
-  read.settings.log = IsSet(log) && std::string_view(log) != "0";
   const char* named = system.getenv(kConfigVariable);
   const std::string path = IsSet(named) ? named : kSystemConfig;
   const auto text = system.readFile(path);

@@ -30,7 +30,6 @@ struct Settings {
   std::optional<int> maxWrite, maxRead;  // over the adapter's own limits
   int eepromPage = kDefaultEepromPage;
   std::chrono::milliseconds writeCycleLimit = kDefaultWriteCycleLimit;
-  bool log = false;
 };
 
 // The settings, or the reason they cannot be used (a config file that names

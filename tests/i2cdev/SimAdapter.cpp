@@ -85,17 +85,17 @@ int DecodeRead(int bus, const Message& address, Message& reply) {
 void SimAdapter::reset(const AdapterSettings& settings) {
   settings_ = settings;
   log_.clear();
-  failError_ = failCount_ = 0;
+  failError_ = failCount_ = failAfter_ = 0;
   eepromBusy_ = 0;
-  eepromHeld_ = false;
   variables_.clear();
   files_.clear();
   slept_ = {};
 }
 
-void SimAdapter::failNext(int error, int count) {
+void SimAdapter::failNext(int error, int count, int after) {
   failError_ = error;
   failCount_ = count;
+  failAfter_ = after;
 }
 
 int SimAdapter::open(const char* path) {
@@ -153,8 +153,12 @@ int SimAdapter::transfer(void* argument) {
     record.messages.push_back({message.addr, message.flags, std::move(bytes)});
   }
   if (error == 0 && failCount_ > 0) {
-    --failCount_;
-    error = failError_;
+    if (failAfter_ > 0) {
+      --failAfter_;
+    } else {
+      --failCount_;
+      error = failError_;
+    }
   }
   if (error == 0) error = decode(record);
   if (error == 0) {
@@ -182,8 +186,8 @@ int SimAdapter::decode(Transfer& transfer) {
     return EOPNOTSUPP;
   }
   const int bus = transport::BusAddressOfSlave(messages[0].addr);
-  if (IsEeprom(bus) && (eepromHeld_ || eepromBusy_ > 0)) {
-    if (!eepromHeld_) --eepromBusy_;
+  if (IsEeprom(bus) && eepromBusy_ > 0) {
+    --eepromBusy_;
     return kNoAcknowledge;
   }
   if (writeThenRead) return DecodeRead(bus, messages[0], messages[1]);

@@ -55,10 +55,9 @@ class TAVLINK_API SimAdapter {
   const std::vector<Transfer>& log() const { return log_; }
   void clearLog() { log_.clear(); }
 
-  // The next `count` transfers fail with this errno before reaching the bus.
-  void failNext(int error, int count = 1);
-  // The EEPROM never ends its write cycle.
-  void holdEepromBusy(bool busy) { eepromHeld_ = busy; }
+  // After `after` more transfers, `count` transfers fail with this errno
+  // before reaching the bus.
+  void failNext(int error, int count = 1, int after = 0);
 
   // The double's environment: TAVLINK_I2C_DEVICE names /dev/i2c-<bridge index>
   // unless set here (an empty value unsets it).
@@ -89,8 +88,8 @@ class TAVLINK_API SimAdapter {
   int nextFd_ = 100;
   int failError_ = 0;
   int failCount_ = 0;
+  int failAfter_ = 0;
   int eepromBusy_ = 0;
-  bool eepromHeld_ = false;
   std::map<std::string, std::string> variables_;
   std::map<std::string, std::string> files_;
   std::string device_;

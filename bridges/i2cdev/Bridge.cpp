@@ -19,9 +19,6 @@ namespace {
 using transport::kNoBridge;
 using transport::kSearchBridges;
 
-constexpr int kHighByteShift = 8;
-constexpr int kByteMask = 0xFF;
-
 bool IsEeprom(int bus) { return bus == transport::kEepromLowerBus || bus == transport::kEepromUpperBus; }
 
 int SlaveOf(int bus) { return bus >> 1; }
@@ -33,8 +30,8 @@ int IndexOf(unsigned number) {
 }
 
 void PutAddress(std::uint8_t* to, int address) {
-  to[0] = static_cast<std::uint8_t>((address >> kHighByteShift) & kByteMask);
-  to[1] = static_cast<std::uint8_t>(address & kByteMask);
+  to[0] = HighByte(address);
+  to[1] = LowByte(address);
 }
 
 // Errors with which a device that is busy (or absent) leaves its address

@@ -3,6 +3,7 @@
 // names under which the adapter is chosen: one table for the whole bridge.
 
 #include <chrono>
+#include <cstdint>
 
 namespace i2cdev {
 
@@ -21,6 +22,10 @@ constexpr int kAddressBytes = 2;
 constexpr int kRegisterBytes = 2;
 constexpr int kMaxRegister = 0xFFFF;
 constexpr int kMaxBusAddress = 0xFE;
+
+// A 16-bit number goes on the bus high byte first.
+constexpr std::uint8_t HighByte(int value) { return static_cast<std::uint8_t>((value >> 8) & 0xFF); }
+constexpr std::uint8_t LowByte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
 // The controller EEPROM: 1-Mbit parts with A16 in the device address (bus
 // 0xA0 / 0xA2), 256-byte write pages. A page write wraps inside its page, so

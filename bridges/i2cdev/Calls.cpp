@@ -12,9 +12,6 @@ namespace {
 using transport::kMaxBlockEntries;
 using transport::kWordBytes;
 
-constexpr int kHighByteShift = 8;
-constexpr int kByteMask = 0xFF;
-
 }  // namespace
 
 int Enumerate(int n) {
@@ -41,8 +38,8 @@ int SetFpgaWords(int bus, int start, const int* words, int count) {
   }
   std::array<std::uint8_t, kWordBytes * kMaxBlockEntries> bytes;
   for (int i = 0; i < count; ++i) {
-    bytes[static_cast<std::size_t>(kWordBytes * i)] = static_cast<std::uint8_t>((words[i] >> kHighByteShift) & kByteMask);
-    bytes[static_cast<std::size_t>(kWordBytes * i + 1)] = static_cast<std::uint8_t>(words[i] & kByteMask);
+    bytes[static_cast<std::size_t>(kWordBytes * i)] = HighByte(words[i]);
+    bytes[static_cast<std::size_t>(kWordBytes * i + 1)] = LowByte(words[i]);
   }
   return TheBridge().write("SetFPGAW", bus, start, bytes.data(), kWordBytes * count) ? 1 : 0;
 }

@@ -1,13 +1,9 @@
-// The six bridge functions over the kernel's i2c-dev interface.
+// The bridge's four transfer functions over the kernel's i2c-dev interface.
 #include "transport/Tavlink.h"
 
 #include "bridges/i2cdev/Calls.h"
 
 extern "C" {
-
-TAVLINK_API int TAVLINK_CALL EnumerateSMSCUSB2IIC(int n) { return i2cdev::Enumerate(n); }
-
-TAVLINK_API int TAVLINK_CALL CloseDevices(int index) { return i2cdev::CloseDevice(index); }
 
 TAVLINK_API int TAVLINK_CALL SetFPGA(int busAddress, int reg, unsigned char* data, int length) {
   return i2cdev::SetFpga(busAddress, reg, data, length);

@@ -1,4 +1,5 @@
 // connect, status, the display switches and raw register access.
+#include "tools/wallctl/I2cDevBridge.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
 #include "tools/wallctl/Session.h"
@@ -28,6 +29,7 @@ void AddConnect(CLI::App& app, Jobs& jobs) {
   auto* connect = app.add_subcommand("connect", "Open the USB-to-I2C bridge and check that the screen answers");
   jobs.add(connect).run = [](Session& session, Report& report) {
     ReportBridge(session.lumitrim(), report);
+    i2cdev::ReportAdapter(report);
     if (!ReportScreen(session.quillon(), report)) {
       throw JobError(ExitCode::NoConnection, "the screen does not answer: EnableStatus (register 19) reads 0");
     }

@@ -111,7 +111,6 @@ int Bridge::search() {
 int Bridge::open(int index) {
   const SettingsRead read = ReadSettings(system_);
   if (!read.error.empty()) return 0;
-  closeAdapter();
   Adapter found;
   if (const auto failure = probe(read.settings, found)) {
     fail("EnumerateSMSCUSB2IIC", "open", *failure);
@@ -124,6 +123,7 @@ int Bridge::open(int index) {
               std::to_string(found.index) + ")"});
     return 0;
   }
+  closeAdapter();
   adapter_ = std::move(found);
   return 1;
 }

@@ -54,8 +54,8 @@ class Bridge {
 
   // The chosen adapter's index when it opens and offers plain I2C, else 255.
   int search();
-  // Opens the chosen adapter when index is its index (closing the one open):
-  // 1, else 0.
+  // Opens the chosen adapter in place of the one open when index is its
+  // index: 1, else 0 with the open one kept.
   int open(int index);
   // Closes the adapter when index is its index: 1, else 0.
   int close(int index);

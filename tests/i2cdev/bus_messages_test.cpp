@@ -400,12 +400,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "tavlink i2c-dev: /etc/tavlink/i2cdev.conf line 1: unknown setting 'speed'\n"}),
     walltest::RowName);
 
-TEST_F(I2cDevTest, OpenOfAnotherIndexOpensNothing) {
+TEST_F(I2cDevTest, OpenAndCloseOfAnotherIndexKeepTheOpenAdapter) {
   EXPECT_EQ(EnumerateSMSCUSB2IIC(5), 0);
-  unsigned char reply[16] = {};
-  EXPECT_EQ(GetFPGA(kCabinet0Bus, 19, reply), 0);
-  EXPECT_TRUE(bus().empty());
   EXPECT_EQ(CloseDevices(5), 0);
+  unsigned char reply[16] = {};
+  EXPECT_EQ(GetFPGA(kCabinet0Bus, 19, reply), 1);
+  EXPECT_EQ(reply[1], 1);
+  EXPECT_EQ(CloseDevices(0), 1);
+  EXPECT_EQ(GetFPGA(kCabinet0Bus, 19, reply), 0);
+  EXPECT_EQ(bus().size(), 1u);
 }
 
 // --- failures ----------------------------------------------------------------

@@ -109,7 +109,7 @@ int SimAdapter::open(const char* path) {
 
 bool SimAdapter::isOpen(int fd) const { return open_.count(fd) != 0; }
 
-int SimAdapter::rdev(int fd) const { return static_cast<int>(makedev(i2cdev::kI2cDevMajor, open_.at(fd))); }
+int SimAdapter::rdev(int fd) const { return static_cast<int>(makedev(settings_.major, open_.at(fd))); }
 
 int SimAdapter::close(int fd) {
   if (open_.erase(fd) == 0) {

@@ -43,6 +43,7 @@ struct AdapterSettings {
   int maxWrite = 8192;
   int maxRead = 8192;
   int eepromBusyPolls = 2;  // transfers the EEPROM ignores after a write
+  unsigned major = 89;      // of the node: i2c-dev's, unless set otherwise
 };
 
 class TAVLINK_API SimAdapter {

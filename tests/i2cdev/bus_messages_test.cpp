@@ -379,6 +379,12 @@ AdapterSettings SmbusOnly() {
   return settings;
 }
 
+AdapterSettings TerminalNode() {
+  AdapterSettings settings;
+  settings.major = 4;  // a tty
+  return settings;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Adapters, Search,
     ::testing::Values(
@@ -394,6 +400,8 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"SmbusOnlyAdapter", {}, SmbusOnly(), {}, {}, 255,
                    "tavlink i2c-dev: EnumerateSMSCUSB2IIC search: /dev/i2c-0: offers no plain I2C transfers (SMBus "
                    "only)\n"},
+        SearchCase{"NotAnI2cDevNode", {}, TerminalNode(), {}, {}, 255,
+                   "tavlink i2c-dev: EnumerateSMSCUSB2IIC search: /dev/i2c-0: not an i2c-dev node\n"},
         SearchCase{"BrokenConfig", {}, {}, {}, "max-write = 3\n", 255,
                    "tavlink i2c-dev: /etc/tavlink/i2cdev.conf line 1: max-write must be a number from 4 to 8192\n"},
         SearchCase{"UnknownSetting", {}, {}, {}, "speed = 400000\n", 255,

@@ -14,7 +14,7 @@ objdump=x86_64-w64-mingw32-objdump
 # mingw build alone would accept them). Visibility attributes in the
 # non-Windows branch of the export macros are fine.
 lint=$(grep -rnE '__attribute__|__builtin_|__typeof__|\btypeof\(|#include <(unistd|dirent|pthread|sys/[a-z]+)\.h>' \
-         transport lumitrim quillon sim platform ferrox bindings tools \
+         transport lumitrim quillon sim platform ferrox bindings tools calibration \
          --include='*.h' --include='*.cpp' 2>/dev/null \
        | grep -v '^platform/posix/' | grep -v '__attribute__((visibility("default")))' || true)
 if [ -n "$lint" ]; then

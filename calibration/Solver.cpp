@@ -1,0 +1,290 @@
+// Per module: the native primaries from its red, green and blue readings,
+// the drive that makes the target white from them, and the integer gains
+// nearest that drive in colour and luminance.
+#include "calibration/Solver.h"
+
+#include <Eigen/Dense>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+#include <string>
+
+namespace calibration {
+
+namespace {
+
+using Matrix3 = Eigen::Matrix3d;
+using Vector3 = Eigen::Vector3d;
+
+constexpr int kChannels = 3;
+// A module that reaches the target but for rounding of the arithmetic does
+// reach it: its limiting gain is 127 either way.
+constexpr double kLuminanceSlack = 1e-9;
+// Luminance error counts this many times its share of the tolerance: on
+// walls of typical modules the gain steps then leave a luminance spread near
+// 0.7 % while every module stays within 0.001 of the target in u'v', so
+// that neighbours differ by less than 0.002.
+constexpr double kLuminanceWeight = 1.25;
+
+Vector3 ToVector(const Xyz& xyz) { return {xyz.X, xyz.Y, xyz.Z}; }
+Xyz ToXyz(const Vector3& v) { return {v[0], v[1], v[2]}; }
+
+std::string NameOf(const ModuleId& id) {
+  return "cabinet " + std::to_string(id.cabinet) + " module " + std::to_string(id.module);
+}
+
+bool IsReading(const Xyz& xyz) {
+  for (const double value : {xyz.X, xyz.Y, xyz.Z}) {
+    if (!std::isfinite(value) || value < 0) return false;
+  }
+  return true;
+}
+
+bool IsGain(int gain) { return gain >= 0 && gain <= kMaxGain; }
+
+std::array<int, kChannels> ChannelsOf(const Gains& g) { return {g.red, g.green, g.blue}; }
+
+// A primary read at gain 0 says nothing about the module's native primary.
+std::string CheckModule(const ModuleInput& m) {
+  const Readings& r = m.readings;
+  if (!IsReading(r.white) || !IsReading(r.red) || !IsReading(r.green) || !IsReading(r.blue)) {
+    return NameOf(m.id) + ": a reading is not a finite non-negative number";
+  }
+  for (const int gain : ChannelsOf(m.gains)) {
+    if (!IsGain(gain)) return NameOf(m.id) + ": gain " + std::to_string(gain) + " is outside 0..127";
+    if (gain == 0) return NameOf(m.id) + ": a primary was read at gain 0";
+  }
+  return {};
+}
+
+std::string CheckInput(std::span<const ModuleInput> modules) {
+  if (modules.empty()) return "no modules to solve";
+  std::set<ModuleId> seen;
+  for (const ModuleInput& m : modules) {
+    if (std::string error = CheckModule(m); !error.empty()) return error;
+    if (!seen.insert(m.id).second) return NameOf(m.id) + " appears twice";
+  }
+  return {};
+}
+
+std::string CheckOptions(const SolverOptions& o) {
+  if (o.white && !IsValidChromaticity(*o.white)) return "the target white is not a chromaticity (x > 0, y > 0, x + y < 1)";
+  if (o.luminance && !(std::isfinite(*o.luminance) && *o.luminance > 0)) return "the target luminance must be above 0";
+  if (!(o.clipPercent >= 0 && o.clipPercent < 100)) return "the clip share must be at least 0 and below 100 %";
+  if (o.luminance && o.clipPercent > 0) return "a target luminance and a clip share exclude each other";
+  if (!(o.tolerances.luminancePercent > 0 && o.tolerances.deltaUv > 0)) return "the tolerances must be above 0";
+  return {};
+}
+
+// Columns: the module's red, green and blue at full drive and gain 127.
+Matrix3 NativePrimaries(const ModuleInput& m) {
+  Matrix3 p;
+  p.col(0) = ToVector(m.readings.red) * (kMaxGain / static_cast<double>(m.gains.red));
+  p.col(1) = ToVector(m.readings.green) * (kMaxGain / static_cast<double>(m.gains.green));
+  p.col(2) = ToVector(m.readings.blue) * (kMaxGain / static_cast<double>(m.gains.blue));
+  return p;
+}
+
+double Median(std::vector<double> values) {
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  if (values.size() % 2 != 0) return *middle;
+  return (*middle + *std::max_element(values.begin(), middle)) / 2;
+}
+
+// The median x and median y of the modules' whites; a module showing no
+// light has no chromaticity and no say.
+std::optional<Chromaticity> MedianWhite(std::span<const ModuleInput> modules) {
+  std::vector<double> xs;
+  std::vector<double> ys;
+  for (const ModuleInput& m : modules) {
+    if (!HasChromaticity(m.readings.white)) continue;
+    const Chromaticity xy = ToChromaticity(m.readings.white);
+    xs.push_back(xy.x);
+    ys.push_back(xy.y);
+  }
+  if (xs.empty()) return std::nullopt;
+  return Chromaticity{Median(xs), Median(ys)};
+}
+
+// How a module makes the target chromaticity: the drive for luminance 1 and
+// the highest luminance it reaches there (its largest drive at 1).
+struct Reach {
+  bool inGamut = false;
+  Vector3 unitDrive = Vector3::Zero();
+  double maxLuminance = 0;
+};
+
+Reach ReachOf(const Matrix3& primaries, const Vector3& unitTarget) {
+  const Eigen::FullPivLU<Matrix3> lu(primaries);
+  if (!lu.isInvertible()) return {};
+  const Vector3 drive = lu.solve(unitTarget);
+  if (drive.minCoeff() < 0) return {};
+  return {true, drive, 1 / drive.maxCoeff()};
+}
+
+// The drive of at most full drive per primary, none negative, nearest the
+// target in XYZ, for a module whose gamut misses the target: the non-negative
+// least-squares solution, found over every subset of primaries.
+Vector3 NearestDrive(const Matrix3& primaries, const Vector3& target) {
+  Vector3 best = Vector3::Zero();
+  double bestResidual = target.norm();
+  for (int subset = 1; subset < (1 << kChannels); ++subset) {
+    std::vector<int> used;
+    for (int c = 0; c < kChannels; ++c) {
+      if (subset & (1 << c)) used.push_back(c);
+    }
+    Eigen::MatrixXd columns(kChannels, static_cast<Eigen::Index>(used.size()));
+    for (std::size_t i = 0; i < used.size(); ++i) columns.col(static_cast<Eigen::Index>(i)) = primaries.col(used[i]);
+    const Eigen::VectorXd part = columns.colPivHouseholderQr().solve(target);
+    if (!part.allFinite() || part.minCoeff() < 0) continue;
+    Vector3 drive = Vector3::Zero();
+    for (std::size_t i = 0; i < used.size(); ++i) drive[used[i]] = part[static_cast<Eigen::Index>(i)];
+    const double residual = (primaries * drive - target).norm();
+    if (residual < bestResidual) {
+      best = drive;
+      bestResidual = residual;
+    }
+  }
+  if (best.maxCoeff() > 1) best /= best.maxCoeff();
+  return best;
+}
+
+Xyz Emitted(const Matrix3& primaries, const Gains& gains) {
+  const std::array<int, kChannels> g = ChannelsOf(gains);
+  const Vector3 drive(g[0], g[1], g[2]);
+  return ToXyz(primaries * (drive / kMaxGain));
+}
+
+// How far candidates lie from the aim: luminance and chromaticity each in
+// units of a scale, luminance weighed up. Colour differences weigh luminance
+// too little for a flat wall: rounding by them alone leaves green's gain
+// steps showing as luminance patches.
+class RoundingCost {
+ public:
+  RoundingCost(const Xyz& aim, const Tolerances& t)
+      : aimY_(aim.Y),
+        aimUv_(HasChromaticity(aim) ? ToUv(aim) : Uv{}),
+        luminanceScale_(kLuminanceWeight / (aim.Y * t.luminancePercent / 100)),
+        uvScale_(1 / t.deltaUv) {}
+
+  double operator()(const Vector3& xyz) const {
+    if (aimY_ <= 0) return xyz[1];
+    const double luminance = (xyz[1] - aimY_) * luminanceScale_;
+    const double d = xyz[0] + 15 * xyz[1] + 3 * xyz[2];
+    if (d <= 0) return INFINITY;
+    const double du = (4 * xyz[0] / d - aimUv_.u) * uvScale_;
+    const double dv = (9 * xyz[1] / d - aimUv_.v) * uvScale_;
+    return luminance * luminance + du * du + dv * dv;
+  }
+
+ private:
+  double aimY_;
+  Uv aimUv_;
+  double luminanceScale_;
+  double uvScale_;
+};
+
+// Each gain rounded down or up: the one of the eight sets nearest the aim.
+Gains RoundGains(const Matrix3& primaries, const Vector3& drive, const Tolerances& t) {
+  const RoundingCost cost(ToXyz(primaries * drive), t);
+  const Matrix3 perStep = primaries / kMaxGain;
+  Vector3 down;
+  for (int c = 0; c < kChannels; ++c) {
+    down[c] = std::floor(std::clamp(drive[c] * kMaxGain, 0.0, static_cast<double>(kMaxGain)));
+  }
+  Gains best{};
+  double bestCost = INFINITY;
+  for (int pick = 0; pick < (1 << kChannels); ++pick) {
+    const Vector3 up((pick & 1) != 0, (pick & 2) != 0, (pick & 4) != 0);
+    const Vector3 gains = (down + up).cwiseMin(kMaxGain);
+    const double c = cost(perStep * gains);
+    if (c < bestCost) {
+      best = {static_cast<int>(gains[0]), static_cast<int>(gains[1]), static_cast<int>(gains[2])};
+      bestCost = c;
+    }
+  }
+  return best;
+}
+
+// The luminance every module reaches, or the level the dimmest share may fall
+// short of.
+double ReachableLuminance(const std::vector<Reach>& reaches, double clipPercent, double* everyModule) {
+  std::vector<double> levels;
+  for (const Reach& r : reaches) {
+    if (r.inGamut) levels.push_back(r.maxLuminance);
+  }
+  if (levels.empty()) return 0;
+  std::sort(levels.begin(), levels.end());
+  *everyModule = levels.front();
+  const auto shortOnes = static_cast<std::size_t>(std::floor(clipPercent / 100 * static_cast<double>(levels.size())));
+  return levels[std::min(shortOnes, levels.size() - 1)];
+}
+
+ModuleResult Predict(const ModuleInput& m, const Gains& gains, const Matrix3& primaries, const Target& target,
+                     const Tolerances& t) {
+  ModuleResult r;
+  r.id = m.id;
+  r.gains = gains;
+  r.predicted = Emitted(primaries, gains);
+  r.luminanceErrorPercent = (r.predicted.Y - target.luminance) / target.luminance * 100;
+  r.deltaUv = HasChromaticity(r.predicted) ? DeltaUv(ToUv(r.predicted), ToUv(target.white)) : INFINITY;
+  r.deltaE00 = DeltaE00(r.predicted, target.xyz, target.xyz);
+  r.withinTolerance = std::abs(r.luminanceErrorPercent) <= t.luminancePercent && r.deltaUv <= t.deltaUv;
+  return r;
+}
+
+}  // namespace
+
+Solution Solve(std::span<const ModuleInput> modules, const SolverOptions& options) {
+  Solution solution;
+  solution.error = CheckOptions(options);
+  if (solution.error.empty()) solution.error = CheckInput(modules);
+  if (!solution.ok()) return solution;
+
+  const std::optional<Chromaticity> white = options.white ? options.white : MedianWhite(modules);
+  if (!white || !IsValidChromaticity(*white)) {
+    solution.error = "the modules show no white to take the target from";
+    return solution;
+  }
+  const Vector3 unitTarget = ToVector(FromChromaticity(*white, 1.0));
+
+  std::vector<Matrix3> primaries;
+  std::vector<Reach> reaches;
+  primaries.reserve(modules.size());
+  reaches.reserve(modules.size());
+  for (const ModuleInput& m : modules) {
+    primaries.push_back(NativePrimaries(m));
+    reaches.push_back(ReachOf(primaries.back(), unitTarget));
+  }
+
+  Target& target = solution.target;
+  target.white = *white;
+  const double level = ReachableLuminance(reaches, options.clipPercent, &target.reachableLuminance);
+  if (level <= 0) {
+    solution.error = "no module can show the target white";
+    return solution;
+  }
+  target.luminance = options.luminance.value_or(level);
+  target.xyz = FromChromaticity(*white, target.luminance);
+
+  solution.modules.reserve(modules.size());
+  for (std::size_t i = 0; i < modules.size(); ++i) {
+    const Reach& reach = reaches[i];
+    const bool clipped = reach.inGamut && reach.maxLuminance < target.luminance * (1 - kLuminanceSlack);
+    const Vector3 drive = !reach.inGamut ? NearestDrive(primaries[i], ToVector(target.xyz))
+                          : clipped      ? Vector3(reach.unitDrive * reach.maxLuminance)
+                                         : Vector3(reach.unitDrive * target.luminance);
+    const Gains gains = RoundGains(primaries[i], drive, options.tolerances);
+    ModuleResult result = Predict(modules[i], gains, primaries[i], target, options.tolerances);
+    result.clipped = clipped;
+    result.unreachable = !reach.inGamut;
+    if (clipped || !reach.inGamut) solution.shortfall.push_back(modules[i].id);
+    solution.modules.push_back(result);
+  }
+  return solution;
+}
+
+}  // namespace calibration

@@ -1,0 +1,89 @@
+#pragma once
+// The gain solver: from colorimeter readings of every module (full white,
+// red, green and blue, taken at known gains) to the integer gains that bring
+// each module to one target white, with the result each set of gains will
+// give.
+//
+// The light model of a module: showing drive d = (dr, dg, db) in 0..1 it emits
+// XYZ = sum over c of dc * (gc / 127) * Pc, where gc are its gains and Pc its
+// native primaries (XYZ at full drive and gain 127).
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "calibration/Colour.h"
+#include "calibration/Tolerances.h"
+
+namespace calibration {
+
+constexpr int kMaxGain = 127;
+
+struct ModuleId {
+  int cabinet = 0;
+  int module = 0;
+  friend bool operator==(const ModuleId&, const ModuleId&) = default;
+  friend auto operator<=>(const ModuleId&, const ModuleId&) = default;
+};
+
+struct Gains {
+  int red = kMaxGain;
+  int green = kMaxGain;
+  int blue = kMaxGain;
+  friend bool operator==(const Gains&, const Gains&) = default;
+};
+
+// What the colorimeter read for one module, each pattern at full drive.
+struct Readings {
+  Xyz white;
+  Xyz red;
+  Xyz green;
+  Xyz blue;
+};
+
+struct ModuleInput {
+  ModuleId id;
+  Readings readings;
+  Gains gains;  // the gains the readings were taken at
+};
+
+struct SolverOptions {
+  std::optional<Chromaticity> white;  // target chromaticity; default: the median module white
+  std::optional<double> luminance;    // cd/m²; default: the highest every module reaches
+  double clipPercent = 0;             // let the dimmest share of the modules fall short
+  Tolerances tolerances;
+};
+
+struct Target {
+  Chromaticity white;
+  double luminance = 0;
+  Xyz xyz;
+  // The highest luminance at the target chromaticity that every module able
+  // to show that chromaticity reaches with gains up to 127.
+  double reachableLuminance = 0;
+};
+
+struct ModuleResult {
+  ModuleId id;
+  Gains gains;
+  Xyz predicted;  // the module's white with these gains
+  double luminanceErrorPercent = 0;
+  double deltaUv = 0;
+  double deltaE00 = 0;
+  bool clipped = false;      // too dim for the target: held at the most it gives
+  bool unreachable = false;  // cannot show the target chromaticity: the nearest it can
+  bool withinTolerance = false;
+};
+
+struct Solution {
+  std::string error;  // empty when solved
+  Target target;
+  std::vector<ModuleResult> modules;  // in the order of the input
+  std::vector<ModuleId> shortfall;    // clipped or unreachable modules, in input order
+  bool ok() const { return error.empty(); }
+};
+
+Solution Solve(std::span<const ModuleInput> modules, const SolverOptions& options = {});
+
+}  // namespace calibration

@@ -1,0 +1,407 @@
+#include "calibration/files/MeasurementFile.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <type_traits>
+
+#include "platform/Files.h"
+
+namespace measurements {
+
+namespace {
+
+using calibration::ModuleId;
+using calibration::Readings;
+using calibration::Xyz;
+
+// The patterns and where each goes in a module's readings; the file's names.
+struct Pattern {
+  std::string_view name;
+  Xyz Readings::* reading;
+};
+constexpr std::array<Pattern, 4> kPatterns = {{
+    {"white", &Readings::white},
+    {"red", &Readings::red},
+    {"green", &Readings::green},
+    {"blue", &Readings::blue},
+}};
+
+namespace csv {
+constexpr std::string_view kHeader = "cabinet,module,pattern,X,Y,Z";
+constexpr char kSeparator = ',';
+constexpr std::size_t kFields = 6;
+}  // namespace csv
+
+namespace cgats {
+constexpr const char* kSampleName = "SAMPLE_NAME";
+constexpr std::array<const char*, 3> kXyzFields = {"XYZ_X", "XYZ_Y", "XYZ_Z"};
+constexpr const char* kSetCount = "NUMBER_OF_SETS";
+constexpr std::string_view kBeginData = "BEGIN_DATA";
+constexpr std::string_view kInclude = ".INCLUDE";
+constexpr char kComment = '#';
+constexpr char kNameSeparator = '-';
+// LittleCMS puts the line of a syntax error into its message so.
+constexpr std::string_view kLineMark = "Line ";
+}  // namespace cgats
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+std::string At(const std::string& path, int line, const std::string& reason) {
+  return path + ":" + std::to_string(line) + ": " + reason;
+}
+
+std::string NameOf(const ModuleId& id) {
+  return "cabinet " + std::to_string(id.cabinet) + " module " + std::to_string(id.module);
+}
+
+template <typename Number>
+std::optional<Number> ParseWhole(std::string_view text) {
+  Number value{};
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc{} || stop != end) return std::nullopt;
+  return value;
+}
+
+std::optional<const Pattern*> PatternNamed(std::string_view name) {
+  const auto found = std::find_if(kPatterns.begin(), kPatterns.end(), [&](const Pattern& p) { return p.name == name; });
+  if (found == kPatterns.end()) return std::nullopt;
+  return &*found;
+}
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, start)) {
+    parts.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// The file's lines without their ends (LF or CR LF) and without a leading
+// UTF-8 mark, which spreadsheet programs write.
+std::vector<std::string_view> LinesOf(std::string_view text) {
+  if (text.starts_with(kUtf8Mark)) text.remove_prefix(kUtf8Mark.size());
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  std::vector<std::string_view> lines = Split(text, '\n');
+  for (std::string_view& line : lines) {
+    if (line.ends_with('\r')) line.remove_suffix(1);
+  }
+  return lines;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+// One reading of every pattern of every module, each taken once: what the
+// rows of either format fill in.
+class WallReadings {
+ public:
+  explicit WallReadings(const Wall& wall)
+      : wall_(wall), lines_(static_cast<std::size_t>(std::max(wall.cabinetCount, 0)) * kModulesPerCabinet) {
+    measurements_.wall = wall;
+    measurements_.modules.resize(lines_.size());
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      measurements_.modules[i].id = {static_cast<int>(i / kModulesPerCabinet), static_cast<int>(i % kModulesPerCabinet)};
+    }
+  }
+
+  // The reason a row is refused, empty when taken.
+  std::string Add(int line, std::string_view cabinet, std::string_view module, std::string_view pattern,
+                  const std::array<std::string_view, 3>& xyz) {
+    const std::optional<int> c = ParseWhole<int>(cabinet);
+    if (!c || *c < 0 || *c >= wall_.cabinetCount) {
+      return "unknown cabinet '" + std::string(cabinet) + "' (the wall has 0.." + std::to_string(wall_.cabinetCount - 1) + ")";
+    }
+    const std::optional<int> m = ParseWhole<int>(module);
+    if (!m || *m < 0 || *m >= kModulesPerCabinet) {
+      return "unknown module '" + std::string(module) + "' (a cabinet has 0.." + std::to_string(kModulesPerCabinet - 1) + ")";
+    }
+    const std::optional<const Pattern*> p = PatternNamed(pattern);
+    if (!p) return "unknown pattern '" + std::string(pattern) + "' (white, red, green or blue)";
+    std::array<double, 3> values{};
+    for (std::size_t i = 0; i < xyz.size(); ++i) {
+      const std::optional<double> v = ParseWhole<double>(xyz[i]);
+      if (!v || !std::isfinite(*v) || *v < 0) return "'" + std::string(xyz[i]) + "' is not a finite non-negative number";
+      values[i] = *v;
+    }
+    const std::size_t slot = static_cast<std::size_t>(*c) * kModulesPerCabinet + static_cast<std::size_t>(*m);
+    const auto index = static_cast<std::size_t>(*p - kPatterns.data());
+    int& taken = lines_[slot][index];
+    ModuleMeasurement& target = measurements_.modules[slot];
+    if (taken != 0) {
+      return "second " + std::string((*p)->name) + " reading of " + NameOf(target.id) + " (the first is on line " +
+             std::to_string(taken) + ")";
+    }
+    taken = line;
+    target.readings.*((*p)->reading) = {values[0], values[1], values[2]};
+    return {};
+  }
+
+  // The file's result once its rows are in: every reading there, or the
+  // first one missing and how many more are.
+  MeasurementRead Finish(const std::string& path, int lastLine) {
+    std::size_t missing = 0;
+    std::string first;
+    for (std::size_t slot = 0; slot < lines_.size(); ++slot) {
+      for (std::size_t index = 0; index < kPatterns.size(); ++index) {
+        if (lines_[slot][index] != 0) continue;
+        if (missing++ == 0) first = std::string(kPatterns[index].name) + " reading of " + NameOf(measurements_.modules[slot].id);
+      }
+    }
+    if (missing == 0) return {{}, std::move(measurements_)};
+    std::string reason = "the file ends without the " + first;
+    if (missing > 1) reason += " (and " + std::to_string(missing - 1) + " more readings)";
+    return Refused(At(path, lastLine, reason));
+  }
+
+  static MeasurementRead Refused(std::string error) { return {std::move(error), {}}; }
+
+ private:
+  Wall wall_;
+  std::vector<std::array<int, kPatterns.size()>> lines_;  // line of each reading, 0 while missing
+  Measurements measurements_;
+};
+
+std::string CheckWall(const Wall& wall) {
+  return wall.cabinetCount > 0 ? std::string() : std::string("the wall has no cabinets");
+}
+
+// --- CGATS through LittleCMS -------------------------------------------------
+
+// LittleCMS reports through a handler of its context; the first message is
+// the one that says what went wrong.
+struct CapturedError {
+  std::string text;
+};
+
+void CaptureError(cmsContext context, cmsUInt32Number, const char* text) {
+  auto* captured = static_cast<CapturedError*>(cmsGetContextUserData(context));
+  if (!captured->text.empty() || text == nullptr) return;
+  captured->text = text;
+  while (!captured->text.empty() && (captured->text.back() == '\n' || captured->text.back() == '\r')) {
+    captured->text.pop_back();
+  }
+}
+
+// "…: Line 12, reason" from the reader becomes "FILE:12: reason".
+std::string ReaderError(const std::string& path, const std::string& message, int lastLine) {
+  const std::size_t mark = message.find(cgats::kLineMark);
+  if (mark != std::string::npos) {
+    const std::size_t digits = mark + cgats::kLineMark.size();
+    const std::size_t comma = message.find(',', digits);
+    if (comma != std::string::npos) {
+      if (const std::optional<int> line = ParseWhole<int>(std::string_view(message).substr(digits, comma - digits))) {
+        std::string reason = message.substr(comma + 1);
+        if (reason.starts_with(' ')) reason.erase(0, 1);
+        return At(path, *line, reason);
+      }
+    }
+  }
+  const std::string reason = message.empty() ? std::string("not a CGATS file") : message;
+  return At(path, lastLine, reason);
+}
+
+struct ContextDeleter {
+  void operator()(cmsContext context) const { cmsDeleteContext(context); }
+};
+using Context = std::unique_ptr<std::remove_pointer_t<cmsContext>, ContextDeleter>;
+struct TableDeleter {
+  void operator()(void* table) const { cmsIT8Free(table); }
+};
+
+std::string_view Trimmed(std::string_view line) {
+  const auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
+  while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+  return line;
+}
+
+// The line of each data row: LittleCMS gives rows, not lines, so the lines
+// after BEGIN_DATA that hold something are counted, one row to a line as
+// instruments write them.
+std::vector<int> DataRowLines(const std::vector<std::string_view>& lines) {
+  std::vector<int> rows;
+  bool inData = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = Trimmed(lines[i]);
+    if (!inData) {
+      inData = line == cgats::kBeginData;
+      continue;
+    }
+    if (!line.empty() && line.front() != cgats::kComment) rows.push_back(static_cast<int>(i) + 1);
+  }
+  return rows;
+}
+
+// Another file pulled in would read what the caller did not name and put
+// the line numbers out.
+std::optional<int> IncludeLine(const std::vector<std::string_view>& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (Trimmed(lines[i]).starts_with(cgats::kInclude)) return static_cast<int>(i) + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+MeasurementRead ReadMeasurementCsv(const std::string& path, const Wall& wall) {
+  if (std::string error = CheckWall(wall); !error.empty()) return WallReadings::Refused(path + ": " + error);
+  const std::optional<std::string> text = ReadWholeFile(path);
+  if (!text) return WallReadings::Refused(path + ": cannot be read");
+  const std::vector<std::string_view> lines = LinesOf(*text);
+  if (lines.front() != csv::kHeader) {
+    return WallReadings::Refused(At(path, 1, "the header must be '" + std::string(csv::kHeader) + "'"));
+  }
+  WallReadings readings(wall);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const int line = static_cast<int>(i) + 1;
+    const std::vector<std::string_view> f = Split(lines[i], csv::kSeparator);
+    if (f.size() != csv::kFields) {
+      return WallReadings::Refused(At(path, line, std::to_string(f.size()) + " fields where the header has " +
+                                                      std::to_string(csv::kFields)));
+    }
+    if (std::string error = readings.Add(line, f[0], f[1], f[2], {f[3], f[4], f[5]}); !error.empty()) {
+      return WallReadings::Refused(At(path, line, error));
+    }
+  }
+  return readings.Finish(path, static_cast<int>(lines.size()));
+}
+
+MeasurementRead ReadMeasurementCgats(const std::string& path, const Wall& wall) {
+  if (std::string error = CheckWall(wall); !error.empty()) return WallReadings::Refused(path + ": " + error);
+  const std::optional<std::string> text = ReadWholeFile(path);
+  if (!text) return WallReadings::Refused(path + ": cannot be read");
+  const std::vector<std::string_view> lines = LinesOf(*text);
+  const int lastLine = static_cast<int>(lines.size());
+  if (const std::optional<int> line = IncludeLine(lines)) {
+    return WallReadings::Refused(At(path, *line, "a measurement file must not include other files"));
+  }
+
+  CapturedError captured;
+  const Context context(cmsCreateContext(nullptr, &captured));
+  if (!context) return WallReadings::Refused(path + ": out of memory");
+  cmsSetLogErrorHandlerTHR(context.get(), CaptureError);
+  const std::unique_ptr<void, TableDeleter> table(
+      text->empty() ? nullptr
+                    : cmsIT8LoadFromMem(context.get(), text->data(), static_cast<cmsUInt32Number>(text->size())));
+  if (!table) return WallReadings::Refused(ReaderError(path, captured.text, lastLine));
+  if (cmsIT8TableCount(table.get()) != 1) return WallReadings::Refused(At(path, lastLine, "more than one table"));
+
+  const int nameField = cmsIT8FindDataFormat(table.get(), cgats::kSampleName);
+  std::array<int, 3> xyzFields{};
+  for (std::size_t i = 0; i < xyzFields.size(); ++i) {
+    xyzFields[i] = cmsIT8FindDataFormat(table.get(), cgats::kXyzFields[i]);
+    if (xyzFields[i] < 0) return WallReadings::Refused(At(path, 1, std::string("no field ") + cgats::kXyzFields[i]));
+  }
+  if (nameField < 0) return WallReadings::Refused(At(path, 1, std::string("no field ") + cgats::kSampleName));
+
+  const double sets = cmsIT8GetPropertyDbl(table.get(), cgats::kSetCount);
+  const int rowCount = sets >= 0 && sets <= INT32_MAX ? static_cast<int>(sets) : 0;
+  const std::vector<int> rowLines = DataRowLines(lines);
+  const auto lineOfRow = [&](int row) {
+    return static_cast<std::size_t>(row) < rowLines.size() ? rowLines[static_cast<std::size_t>(row)] : lastLine;
+  };
+  const auto cell = [&](int row, int field) {
+    const char* value = cmsIT8GetDataRowCol(table.get(), row, field);
+    return std::string_view(value != nullptr ? value : "");
+  };
+
+  WallReadings readings(wall);
+  for (int row = 0; row < rowCount; ++row) {
+    const int line = lineOfRow(row);
+    const std::string_view name = cell(row, nameField);
+    const std::vector<std::string_view> parts = Split(name, cgats::kNameSeparator);
+    if (parts.size() != 3) {
+      return WallReadings::Refused(
+          At(path, line, "sample name '" + std::string(name) + "' is not \"CABINET-MODULE-PATTERN\" (quoted)"));
+    }
+    const std::array<std::string_view, 3> xyz = {cell(row, xyzFields[0]), cell(row, xyzFields[1]),
+                                                 cell(row, xyzFields[2])};
+    if (std::string error = readings.Add(line, parts[0], parts[1], parts[2], xyz); !error.empty()) {
+      return WallReadings::Refused(At(path, line, error));
+    }
+  }
+  return readings.Finish(path, lastLine);
+}
+
+MeasurementRead ReadMeasurementFile(const std::string& path, const Wall& wall) {
+  std::string lower = path;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  return lower.ends_with(".csv") ? ReadMeasurementCsv(path, wall) : ReadMeasurementCgats(path, wall);
+}
+
+namespace {
+
+bool IsValue(double value) { return std::isfinite(value) && value >= 0; }
+
+std::string CheckForWriting(const Measurements& m) {
+  if (std::string error = CheckWall(m.wall); !error.empty()) return error;
+  const std::size_t expected = static_cast<std::size_t>(m.wall.cabinetCount) * kModulesPerCabinet;
+  if (m.modules.size() != expected) {
+    return std::to_string(m.modules.size()) + " modules where the wall has " + std::to_string(expected);
+  }
+  for (std::size_t i = 0; i < m.modules.size(); ++i) {
+    const ModuleMeasurement& module = m.modules[i];
+    const ModuleId expectedId{static_cast<int>(i / kModulesPerCabinet), static_cast<int>(i % kModulesPerCabinet)};
+    if (module.id != expectedId) return "modules out of order at " + NameOf(module.id);
+    for (const Pattern& p : kPatterns) {
+      const Xyz& xyz = module.readings.*p.reading;
+      if (!IsValue(xyz.X) || !IsValue(xyz.Y) || !IsValue(xyz.Z)) {
+        return "the " + std::string(p.name) + " reading of " + NameOf(module.id) + " is not a finite non-negative XYZ";
+      }
+    }
+  }
+  return {};
+}
+
+// The shortest text that reads back as the same number.
+std::string NumberText(double value) {
+  std::array<char, 32> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return std::string(buffer.data(), result.ptr);
+}
+
+}  // namespace
+
+std::string WriteMeasurementCsv(const std::string& path, const Measurements& measurements) {
+  if (std::string error = CheckForWriting(measurements); !error.empty()) return path + ": " + error;
+  std::ostringstream out;
+  out << csv::kHeader << '\n';
+  for (const ModuleMeasurement& module : measurements.modules) {
+    for (const Pattern& p : kPatterns) {
+      const Xyz& xyz = module.readings.*p.reading;
+      out << module.id.cabinet << csv::kSeparator << module.id.module << csv::kSeparator << p.name << csv::kSeparator
+          << NumberText(xyz.X) << csv::kSeparator << NumberText(xyz.Y) << csv::kSeparator << NumberText(xyz.Z) << '\n';
+    }
+  }
+  const std::string text = out.str();
+  const std::string replacement = platform::ReplacementPath(path);
+  std::FILE* file = std::fopen(replacement.c_str(), "wb");
+  if (file == nullptr) return path + ": cannot be written";
+  std::fwrite(text.data(), 1, text.size(), file);
+  if (!platform::CommitReplacement(file, replacement, path)) return path + ": cannot be written";
+  return {};
+}
+
+}  // namespace measurements

@@ -1,0 +1,306 @@
+// Measurement files: what the CSV writer puts down and both readers take
+// back, and every kind of refused input with the line it is on.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "calibration/files/MeasurementFile.h"
+#include "tests/support/WallFixture.h"
+
+namespace {
+
+using calibration::Xyz;
+using measurements::MeasurementRead;
+using measurements::Measurements;
+using measurements::Wall;
+
+constexpr const char* kPatternNames[] = {"white", "red", "green", "blue"};
+
+// Values that differ in every slot, with fractions that need all their digits.
+Xyz ValueOf(int cabinet, int module, int pattern) {
+  const double base = 1000.0 * cabinet + 10.0 * module + pattern;
+  return {base + 0.1, base + 1.0 / 3.0, base + 2e-7};
+}
+
+Measurements WallOf(int cabinets) {
+  Measurements m;
+  m.wall = {cabinets};
+  for (int c = 0; c < cabinets; ++c) {
+    for (int module = 0; module < measurements::kModulesPerCabinet; ++module) {
+      measurements::ModuleMeasurement mm;
+      mm.id = {c, module};
+      mm.readings = {ValueOf(c, module, 0), ValueOf(c, module, 1), ValueOf(c, module, 2), ValueOf(c, module, 3)};
+      m.modules.push_back(mm);
+    }
+  }
+  return m;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines, const char* end = "\n") {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return text;
+}
+
+// LittleCMS keeps ten significant digits of a CGATS number; CSV keeps all.
+void ExpectSame(const Measurements& expected, const Measurements& actual, double relative = 0) {
+  ASSERT_EQ(actual.modules.size(), expected.modules.size());
+  for (std::size_t i = 0; i < expected.modules.size(); ++i) {
+    const auto& e = expected.modules[i];
+    const auto& a = actual.modules[i];
+    EXPECT_EQ(a.id, e.id);
+    for (auto reading : {&calibration::Readings::white, &calibration::Readings::red, &calibration::Readings::green,
+                         &calibration::Readings::blue}) {
+      EXPECT_NEAR((a.readings.*reading).X, (e.readings.*reading).X, relative * (e.readings.*reading).X) << i;
+      EXPECT_NEAR((a.readings.*reading).Y, (e.readings.*reading).Y, relative * (e.readings.*reading).Y) << i;
+      EXPECT_NEAR((a.readings.*reading).Z, (e.readings.*reading).Z, relative * (e.readings.*reading).Z) << i;
+    }
+  }
+}
+
+// The wall as CGATS text, rows in wall order or reversed: row r on line 9 + r.
+std::string CgatsOf(int cabinets, bool reversed = false) {
+  std::vector<std::string> rows;
+  for (int c = 0; c < cabinets; ++c) {
+    for (int m = 0; m < measurements::kModulesPerCabinet; ++m) {
+      for (int p = 0; p < 4; ++p) {
+        const Xyz v = ValueOf(c, m, p);
+        std::ostringstream row;
+        row.precision(17);
+        row << '"' << c << '-' << m << '-' << kPatternNames[p] << "\" " << v.X << ' ' << v.Y << ' ' << v.Z;
+        rows.push_back(row.str());
+      }
+    }
+  }
+  if (reversed) std::reverse(rows.begin(), rows.end());
+  std::vector<std::string> lines = {"CGATS.17",
+                                    "ORIGINATOR \"wall test\"",
+                                    "NUMBER_OF_FIELDS 4",
+                                    "BEGIN_DATA_FORMAT",
+                                    "SAMPLE_NAME XYZ_X XYZ_Y XYZ_Z",
+                                    "END_DATA_FORMAT",
+                                    "NUMBER_OF_SETS " + std::to_string(rows.size()),
+                                    "BEGIN_DATA"};
+  lines.insert(lines.end(), rows.begin(), rows.end());
+  lines.push_back("END_DATA");
+  return Joined(lines);
+}
+
+class MeasurementFile : public walltest::WallTest {};
+
+TEST_F(MeasurementFile, CsvWrittenInWallOrderReadsBackExactly) {
+  const Measurements wall = WallOf(2);
+
+  ASSERT_EQ(measurements::WriteMeasurementCsv("wall.csv", wall), "");
+
+  const std::vector<std::string> lines = Lines(Slurp("wall.csv"));
+  ASSERT_EQ(lines.size(), 1u + 2 * 24 * 4);
+  EXPECT_EQ(lines[0], "cabinet,module,pattern,X,Y,Z");
+  EXPECT_EQ(lines[1], "0,0,white,0.1,0.3333333333333333,2e-07");
+  EXPECT_EQ(lines[2], "0,0,red,1.1,1.3333333333333333,1.0000002");
+  EXPECT_EQ(lines[192], "1,23,blue,1233.1,1233.3333333333333,1233.0000002");
+  const MeasurementRead read = measurements::ReadMeasurementFile("wall.csv", {2});
+  ASSERT_TRUE(read.ok()) << read.error;
+  ExpectSame(wall, read.measurements);
+}
+
+TEST_F(MeasurementFile, CsvRowsInAnyOrderWithWindowsLineEnds) {
+  const Measurements wall = WallOf(1);
+  ASSERT_EQ(measurements::WriteMeasurementCsv("w.csv", wall), "");
+  std::vector<std::string> lines = Lines(Slurp("w.csv"));
+  std::reverse(lines.begin() + 1, lines.end());
+  Put("w.CSV", "\xEF\xBB\xBF" + Joined(lines, "\r\n"));
+
+  const MeasurementRead read = measurements::ReadMeasurementFile("w.CSV", {1});
+
+  ASSERT_TRUE(read.ok()) << read.error;
+  ExpectSame(wall, read.measurements);
+}
+
+TEST_F(MeasurementFile, CgatsReadThroughLittleCms) {
+  std::string text = CgatsOf(2, true);
+  // Comments and fields of the instrument's own are passed over.
+  text.replace(text.find("NUMBER_OF_FIELDS 4"), 18, "# taken by a test\nNUMBER_OF_FIELDS 5");
+  text.replace(text.find("SAMPLE_NAME XYZ_X"), 17, "SAMPLE_ID SAMPLE_NAME XYZ_X");
+  for (std::size_t at = text.find("\n\""); at != std::string::npos; at = text.find("\n\"", at + 2)) {
+    text.insert(at + 1, "7 ");
+  }
+  Put("wall.cgats", text);
+
+  const MeasurementRead read = measurements::ReadMeasurementFile("wall.cgats", {2});
+
+  ASSERT_TRUE(read.ok()) << read.error;
+  ExpectSame(WallOf(2), read.measurements, 1e-9);
+}
+
+// A file made from the writer's output with one line changed (or dropped
+// when `text` is null); line n of the result holds what the row names.
+struct RefusedRow {
+  const char* name;
+  int line;
+  const char* text;
+  const char* error;
+};
+
+// The lines with the row's change made, as a file at `path`.
+void PutChanged(const std::string& path, std::vector<std::string> lines, const RefusedRow& row) {
+  const auto at = lines.begin() + row.line - 1;
+  if (row.text == nullptr) {
+    lines.erase(at);
+  } else {
+    *at = row.text;
+  }
+  Put(path, Joined(lines));
+}
+
+void ExpectRefused(const std::string& path, const RefusedRow& row) {
+  const MeasurementRead read = measurements::ReadMeasurementFile(path, {1});
+  EXPECT_FALSE(read.ok());
+  EXPECT_EQ(read.error, row.error);
+  EXPECT_TRUE(read.measurements.modules.empty());
+}
+
+class RefusedCsv : public walltest::WallTest, public ::testing::WithParamInterface<RefusedRow> {};
+
+TEST_P(RefusedCsv, NamesTheLineAndReadsNothing) {
+  ASSERT_EQ(measurements::WriteMeasurementCsv("w.csv", WallOf(1)), "");
+  PutChanged("w.csv", Lines(Slurp("w.csv")), GetParam());
+  ExpectRefused("w.csv", GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MeasurementFile, RefusedCsv,
+    ::testing::Values(
+        RefusedRow{"header", 1, "cabinet,module,pattern,X,Y", "w.csv:1: the header must be 'cabinet,module,pattern,X,Y,Z'"},
+        RefusedRow{"too_few_fields", 5, "0,0,blue,1,2", "w.csv:5: 5 fields where the header has 6"},
+        RefusedRow{"too_many_fields", 5, "0,0,blue,1,2,3,4", "w.csv:5: 7 fields where the header has 6"},
+        RefusedRow{"cabinet_not_on_the_wall", 6, "1,1,white,1,2,3", "w.csv:6: unknown cabinet '1' (the wall has 0..0)"},
+        RefusedRow{"cabinet_not_a_number", 6, "one,1,white,1,2,3", "w.csv:6: unknown cabinet 'one' (the wall has 0..0)"},
+        RefusedRow{"module_24", 7, "0,24,red,1,2,3", "w.csv:7: unknown module '24' (a cabinet has 0..23)"},
+        RefusedRow{"pattern", 8, "0,1,cyan,1,2,3", "w.csv:8: unknown pattern 'cyan' (white, red, green or blue)"},
+        RefusedRow{"pattern_case", 8, "0,1,Green,1,2,3", "w.csv:8: unknown pattern 'Green' (white, red, green or blue)"},
+        RefusedRow{"negative", 9, "0,1,blue,1,-0.5,3", "w.csv:9: '-0.5' is not a finite non-negative number"},
+        RefusedRow{"not_a_number", 9, "0,1,blue,1,2,nan", "w.csv:9: 'nan' is not a finite non-negative number"},
+        RefusedRow{"infinite", 9, "0,1,blue,inf,2,3", "w.csv:9: 'inf' is not a finite non-negative number"},
+        RefusedRow{"too_large", 9, "0,1,blue,1e400,2,3", "w.csv:9: '1e400' is not a finite non-negative number"},
+        RefusedRow{"trailing_text", 9, "0,1,blue,1,2.5cd,3", "w.csv:9: '2.5cd' is not a finite non-negative number"},
+        RefusedRow{"empty_value", 9, "0,1,blue,1,,3", "w.csv:9: '' is not a finite non-negative number"},
+        RefusedRow{"blank_line", 9, "", "w.csv:9: 1 fields where the header has 6"},
+        RefusedRow{"duplicate", 10, "0,0,white,1,2,3",
+                   "w.csv:10: second white reading of cabinet 0 module 0 (the first is on line 2)"},
+        RefusedRow{"missing_reading", 97, nullptr, "w.csv:96: the file ends without the blue reading of cabinet 0 module 23"},
+        RefusedRow{"trailing_separators", 2, "0,0,white,1,2,3,,,", "w.csv:2: 9 fields where the header has 6"}),
+    walltest::RowName);
+
+TEST_F(MeasurementFile, CsvWithoutRowsCountsWhatIsMissing) {
+  Put("w.csv", "cabinet,module,pattern,X,Y,Z\n");
+  EXPECT_EQ(measurements::ReadMeasurementFile("w.csv", {2}).error,
+            "w.csv:1: the file ends without the white reading of cabinet 0 module 0 (and 191 more readings)");
+}
+
+class RefusedCgats : public walltest::WallTest, public ::testing::WithParamInterface<RefusedRow> {};
+
+TEST_P(RefusedCgats, NamesTheLineAndReadsNothing) {
+  PutChanged("w.txt", Lines(CgatsOf(1)), GetParam());
+  ExpectRefused("w.txt", GetParam());
+}
+
+// Rows start on line 9: row r (module r / 4, pattern r % 4) on line 9 + r.
+INSTANTIATE_TEST_SUITE_P(
+    MeasurementFile, RefusedCgats,
+    ::testing::Values(
+        RefusedRow{"no_xyz_z", 5, "SAMPLE_NAME XYZ_X XYZ_Y RGB_B", "w.txt:1: no field XYZ_Z"},
+        RefusedRow{"no_sample_name", 5, "SAMPLE_ID XYZ_X XYZ_Y XYZ_Z", "w.txt:1: no field SAMPLE_NAME"},
+        RefusedRow{"name_not_three_parts", 12, "\"0-0\" 1 2 3",
+                   "w.txt:12: sample name '0-0' is not \"CABINET-MODULE-PATTERN\" (quoted)"},
+        RefusedRow{"cabinet_not_on_the_wall", 12, "\"3-0-blue\" 1 2 3", "w.txt:12: unknown cabinet '3' (the wall has 0..0)"},
+        RefusedRow{"pattern", 12, "\"0-0-amber\" 1 2 3",
+                   "w.txt:12: unknown pattern 'amber' (white, red, green or blue)"},
+        RefusedRow{"negative", 12, "\"0-0-blue\" 1 -2 3", "w.txt:12: '-2' is not a finite non-negative number"},
+        RefusedRow{"not_a_number", 12, "\"0-0-blue\" 1 2 nan", "w.txt:12: 'nan' is not a finite non-negative number"},
+        RefusedRow{"duplicate", 13, "\"0-0-red\" 1 2 3",
+                   "w.txt:13: second red reading of cabinet 0 module 0 (the first is on line 10)"},
+        RefusedRow{"fewer_rows_than_sets", 104, nullptr, "w.txt:105: Count mismatch. NUMBER_OF_SETS was 96, found 95"},
+        RefusedRow{"include", 2, ".INCLUDE \"other.txt\"", "w.txt:2: a measurement file must not include other files"}),
+    walltest::RowName);
+
+TEST_F(MeasurementFile, CgatsWithoutAReadingNamesIt) {
+  std::vector<std::string> lines = Lines(CgatsOf(1));
+  lines.erase(lines.begin() + 9);
+  lines[6] = "NUMBER_OF_SETS 95";
+  Put("w.txt", Joined(lines));
+
+  EXPECT_EQ(measurements::ReadMeasurementFile("w.txt", {1}).error,
+            "w.txt:104: the file ends without the red reading of cabinet 0 module 0");
+}
+
+TEST_F(MeasurementFile, CgatsSyntaxErrorsKeepLittleCmsLine) {
+  std::vector<std::string> lines = Lines(CgatsOf(1));
+  lines[11] = "\"0-0-blue 1 2 3";  // the quote never closes
+  Put("w.txt", Joined(lines));
+
+  const std::string error = measurements::ReadMeasurementFile("w.txt", {1}).error;
+
+  EXPECT_EQ(error.rfind("w.txt:12: ", 0), 0u) << error;
+}
+
+TEST_F(MeasurementFile, UnquotedNamesAreRefused) {
+  std::vector<std::string> lines = Lines(CgatsOf(1));
+  lines[8] = "0-0-white 1 2 3";
+  Put("w.txt", Joined(lines));
+
+  const MeasurementRead read = measurements::ReadMeasurementFile("w.txt", {1});
+
+  EXPECT_FALSE(read.ok());
+  EXPECT_NE(read.error.find("w.txt:9: "), std::string::npos) << read.error;
+}
+
+TEST_F(MeasurementFile, UnreadableFilesAreRefused) {
+  EXPECT_EQ(measurements::ReadMeasurementFile("none.csv", {1}).error, "none.csv: cannot be read");
+  EXPECT_EQ(measurements::ReadMeasurementFile("none.txt", {1}).error, "none.txt: cannot be read");
+  Put("empty.txt", "");
+  EXPECT_EQ(measurements::ReadMeasurementFile("empty.txt", {1}).error, "empty.txt:1: not a CGATS file");
+  ASSERT_EQ(measurements::WriteMeasurementCsv("w.csv", WallOf(1)), "");
+  EXPECT_EQ(measurements::ReadMeasurementFile("w.csv", {0}).error, "w.csv: the wall has no cabinets");
+}
+
+// Nothing reaches the file unless the whole wall is there and sound: an
+// earlier file stays as it was.
+TEST_F(MeasurementFile, WriterRefusesBeforeTheFirstByte) {
+  ASSERT_EQ(measurements::WriteMeasurementCsv("w.csv", WallOf(1)), "");
+  const std::string before = Slurp("w.csv");
+
+  Measurements incomplete = WallOf(2);
+  incomplete.modules.pop_back();
+  Measurements negative = WallOf(1);
+  negative.modules[5].readings.green.Y = -1;
+  Measurements unordered = WallOf(1);
+  std::swap(unordered.modules[0], unordered.modules[1]);
+
+  EXPECT_EQ(measurements::WriteMeasurementCsv("w.csv", incomplete), "w.csv: 47 modules where the wall has 48");
+  EXPECT_EQ(measurements::WriteMeasurementCsv("w.csv", negative),
+            "w.csv: the green reading of cabinet 0 module 5 is not a finite non-negative XYZ");
+  EXPECT_EQ(measurements::WriteMeasurementCsv("w.csv", unordered), "w.csv: modules out of order at cabinet 0 module 1");
+  EXPECT_EQ(measurements::WriteMeasurementCsv("missing/w.csv", WallOf(1)), "missing/w.csv: cannot be written");
+  EXPECT_EQ(Slurp("w.csv"), before);
+}
+
+}  // namespace

@@ -396,11 +396,8 @@ std::string WriteMeasurementCsv(const std::string& path, const Measurements& mea
     }
   }
   const std::string text = out.str();
-  const std::string replacement = platform::ReplacementPath(path);
-  std::FILE* file = std::fopen(replacement.c_str(), "wb");
-  if (file == nullptr) return path + ": cannot be written";
-  std::fwrite(text.data(), 1, text.size(), file);
-  if (!platform::CommitReplacement(file, replacement, path)) return path + ": cannot be written";
+  std::string reason;
+  if (!platform::ReplaceWholeFile(path, text, &reason)) return path + ": cannot be written: " + reason;
   return {};
 }
 

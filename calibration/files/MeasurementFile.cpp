@@ -396,8 +396,7 @@ std::string WriteMeasurementCsv(const std::string& path, const Measurements& mea
     }
   }
   const std::string text = out.str();
-  std::string reason;
-  if (!platform::ReplaceWholeFile(path, text, &reason)) return path + ": cannot be written: " + reason;
+  if (!platform::ReplaceWholeFile(path, text)) return path + ": cannot be written";
   return {};
 }
 

@@ -141,9 +141,9 @@ void RestoreArguments(CLI::App& job, JobArgs& args) {
 void CheckRestore(JobArgs& args) { ReadBackupFile(args.file); }
 
 std::string RestoreLoss(const JobArgs& args) {
-  return "makes the module gains of cabinets 0 to " + std::to_string(backup::kCabinets - 1) + " match the backup in " +
-         args.file + " (only the gain pages that differ are written; the whole wall's waits at most " +
-         Duration(waits::kRestore) + ")";
+  return "overwrites the module gains of all " + std::to_string(backup::kCabinets) + " cabinets with the backup in " +
+         args.file + " where they differ (only those gain pages are written; at most " + Duration(waits::kRestore) +
+         " of waits on hardware)";
 }
 
 void RunRestore(Session& session, const JobArgs& args, Result& result) {

@@ -1,13 +1,17 @@
 // How closely real waits keep their length: 1,000 waits of 10 ms, the pause
-// between EEPROM blocks, through platform::Wait, and the elapsed time over the
-// time asked for. The target is at most 1.02. On Windows the fallback method
-// (Sleep with a 1 ms timer period) is measured as well.
+// between EEPROM blocks, through platform::Wait. Reports the elapsed time over
+// the time asked for (target: at most 1.005), the shortest single wait (it
+// must never be below the time asked for) and the CPU time used per second of
+// waiting. On Windows the fallback method (Sleep with a 1 ms timer period) is
+// measured as well.
 //
 // Usage: wait_accuracy [count [milliseconds]]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/support/CpuTime.h"
 #include "platform/Clock.h"
 #if defined(_WIN32)
 #  include "platform/win32/WaitMethods.h"
@@ -17,17 +21,29 @@ namespace {
 
 constexpr int kDefaultCount = 1000;
 constexpr int kDefaultMilliseconds = 10;
-constexpr double kTargetRatio = 1.02;
+constexpr double kTargetRatio = 1.005;
+
+using Milliseconds = std::chrono::duration<double, std::milli>;
 
 template <typename WaitOnce>
 void Measure(const char* what, int count, int milliseconds, WaitOnce waitOnce) {
+  double shortest = 0;
+  const double cpuBefore = benchsupport::ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < count; ++i) waitOnce(milliseconds);
-  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+  for (int i = 0; i < count; ++i) {
+    const auto before = std::chrono::steady_clock::now();
+    waitOnce(milliseconds);
+    const double took = Milliseconds(std::chrono::steady_clock::now() - before).count();
+    shortest = i == 0 ? took : std::min(shortest, took);
+  }
+  const double elapsed = Milliseconds(std::chrono::steady_clock::now() - start).count();
+  const double cpuPerSecond = (benchsupport::ProcessCpuSeconds() - cpuBefore) * 1000.0 / elapsed;
   const double asked = static_cast<double>(count) * milliseconds;
-  const double ratio = elapsed.count() / asked;
-  std::printf("%-34s %d waits of %d ms: %.1f ms for %.0f ms, ratio %.4f (%s %.2f)\n", what, count, milliseconds,
-              elapsed.count(), asked, ratio, ratio <= kTargetRatio ? "within" : "ABOVE", kTargetRatio);
+  const double ratio = elapsed / asked;
+  std::printf("%s\n  %d waits of %d ms: %.1f ms for %.0f ms, ratio %.4f (%s %.3f)\n", what, count, milliseconds,
+              elapsed, asked, ratio, ratio <= kTargetRatio ? "within" : "ABOVE", kTargetRatio);
+  std::printf("  shortest wait %.4f ms (%s); CPU %.1f ms per second of waiting (%.1f %% of a core)\n", shortest,
+              shortest >= milliseconds ? "none short" : "SHORT", cpuPerSecond * 1000.0, cpuPerSecond * 100.0);
 }
 
 }  // namespace

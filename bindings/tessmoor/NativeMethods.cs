@@ -8,13 +8,6 @@ namespace CabinetModeNamespace
     {
         private const string Shim = "TessmoorNative";
 
-        // Binds every entry at first use, so that a missing native library or
-        // entry fails the first construction instead of some later call.
-        static NativeMethods()
-        {
-            Marshal.PrelinkAll(typeof(NativeMethods));
-        }
-
         [DllImport(Shim, CallingConvention = CallingConvention.Cdecl)]
         internal static extern void* tessmoor_new();
 

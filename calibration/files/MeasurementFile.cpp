@@ -396,7 +396,8 @@ std::string WriteMeasurementCsv(const std::string& path, const Measurements& mea
     }
   }
   const std::string text = out.str();
-  if (!platform::ReplaceWholeFile(path, text)) return path + ": cannot be written";
+  std::string reason;
+  if (!platform::ReplaceWholeFile(path, text, &reason)) return path + ": cannot be written: " + reason;
   return {};
 }
 

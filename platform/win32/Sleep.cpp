@@ -3,8 +3,8 @@
 // would take 15.6 ms. Waits therefore run on a high-resolution waitable timer
 // where Windows has one, otherwise on Sleep with a 1 ms timer period for the
 // length of the wait. Both wake late by a varying fraction of a millisecond,
-// so each is aimed a short lead before the deadline on the performance
-// counter and the rest is yielded away: a wait is never short and seldom long.
+// so each is aimed a lead before the deadline and the rest is spent reading
+// the performance counter: a wait is never short and seldom long.
 #include <windows.h>
 #include <timeapi.h>
 
@@ -18,10 +18,17 @@ namespace {
 // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, which older SDK headers lack.
 constexpr DWORD kHighResolutionTimerFlag = 0x00000002;
 constexpr UINT kTimerPeriodMs = 1;
-// How far before the deadline a coarse wait aims: about the most each method
-// wakes late on a busy machine.
+// How far before the deadline the sleep ends, from the measured lateness.
+// High-resolution timer under Wine, 10 ms waits on a 15-core machine at a
+// load of 7 to 10: it wakes 120 to 360 us after the next whole millisecond
+// of the time asked for (Wine's timeouts count whole milliseconds), so a
+// lead below 1 ms is lost there; 1 ms leaves about 0.7 ms of each 10 ms wait,
+// 8 % of a core, to the counter reading. Sleep with a 1 ms period takes whole
+// milliseconds and wakes on a timer tick up to a millisecond late, so the
+// sleep ends 1 to 2 ms before the deadline; that method exists only for
+// systems without the timer.
 constexpr long long kTimerLeadMicroseconds = 1000;
-constexpr long long kSleepLeadMicroseconds = 2000;
+constexpr long long kSleepLeadMicroseconds = 1000;
 constexpr long long kMicrosecondsPerSecond = 1'000'000;
 constexpr long long kMillisecondsPerSecond = 1'000;
 // Waitable timers count in units of 100 ns; a negative due time is relative.
@@ -98,17 +105,22 @@ void SleepWith(SleepMethod method, int milliseconds) {
   const long long deadline = CounterNow() + TicksOf(milliseconds, kMillisecondsPerSecond);
   const HANDLE timer = method == SleepMethod::HighResolutionTimer ? HighResolutionTimer() : nullptr;
   if (timer == nullptr) timeBeginPeriod(kTimerPeriodMs);
-  const long long lead =
-      TicksOf(timer != nullptr ? kTimerLeadMicroseconds : kSleepLeadMicroseconds, kMicrosecondsPerSecond);
+  const long long wakeUp =
+      deadline - TicksOf(timer != nullptr ? kTimerLeadMicroseconds : kSleepLeadMicroseconds, kMicrosecondsPerSecond);
+  // Sleep(0) would only yield, so Sleep takes whole milliseconds.
+  const long long shortestSleep = timer != nullptr ? 1 : TicksOf(1, kMillisecondsPerSecond);
 
-  for (long long remaining = deadline - CounterNow(); remaining > 0; remaining = deadline - CounterNow()) {
-    if (remaining <= lead) {
-      SwitchToThread();
-    } else if (timer != nullptr) {
-      WaitOnTimer(timer, remaining - lead);
+  for (long long ahead = wakeUp - CounterNow(); ahead >= shortestSleep; ahead = wakeUp - CounterNow()) {
+    if (timer != nullptr) {
+      WaitOnTimer(timer, ahead);
     } else {
-      SleepTicks(remaining - lead);
+      SleepTicks(ahead);
     }
+  }
+  // Reading the counter without yielding: SwitchToThread hands a waiting
+  // thread the rest of the time slice, milliseconds past the deadline on a
+  // busy machine.
+  while (CounterNow() < deadline) {
   }
 
   if (timer == nullptr) timeEndPeriod(kTimerPeriodMs);

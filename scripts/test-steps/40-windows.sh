@@ -1,14 +1,12 @@
 #!/usr/bin/env bash
-# The Windows deliverables: cross-built with mingw-w64, checked to need no DLL
-# beyond Windows' own and each other, the native suite run under Wine, real
-# waits through the Windows clock measured, and the managed libraries' NuGet
-# packages given the Windows DLLs.
+# The Windows deliverables, 64-bit and 32-bit: cross-built with mingw-w64,
+# checked to need no DLL beyond Windows' own and each other, the native suite
+# run under Wine (the 32-bit one under 32-bit Wine), and real waits through
+# the Windows clock measured.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 jobs=$(nproc)
-bin=build/windows/bin
-objdump=x86_64-w64-mingw32-objdump
 
 # Constructs that MSVC does not take, in the code built for Windows (the
 # mingw build alone would accept them). Visibility attributes in the
@@ -23,12 +21,11 @@ if [ -n "$lint" ]; then
   exit 1
 fi
 
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
-
 # DLLs that every Windows has; the GCC runtime must not be among the imports.
 system_dlls='^(kernel32|msvcrt|user32|gdi32|winmm|comdlg32|advapi32|shell32|ole32|oleaut32|ws2_32|api-ms-win-.*)\.dll$'
+bridge='CloseDevices EnumerateSMSCUSB2IIC GetFPGA GetFPGAW SetFPGA SetFPGAW'
 
+# The objdump of the build being checked (check_build sets it).
 imports() {  # DLL names a program imports, one a line
   "$objdump" -p "$1" | awk '/DLL Name:/ { print $3 }'
 }
@@ -40,66 +37,47 @@ imported_names() {  # function names a program imports from one DLL
     inside && $1 ~ /^[0-9a-f]+$/ && NF == 3 { print $3 }'
 }
 
-status=0
-for program in "$bin"/*.dll "$bin"/*.exe; do
-  for dll in $(imports "$program"); do
-    lower=$(echo "$dll" | tr '[:upper:]' '[:lower:]')
-    if [[ ! "$lower" =~ $system_dlls ]] && [ ! -e "$bin/$dll" ]; then
-      echo "$(basename "$program") needs $dll, which is neither Windows' nor ours" >&2
+# check_build PRESET TRIPLE: builds the preset, checks every DLL's imports and
+# runs the native suite under Wine.
+check_build() {
+  local preset=$1 bin=build/$1/bin objdump=$2-objdump
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+
+  status=0
+  for program in "$bin"/*.dll "$bin"/*.exe; do
+    for dll in $(imports "$program"); do
+      lower=$(echo "$dll" | tr '[:upper:]' '[:lower:]')
+      if [[ ! "$lower" =~ $system_dlls ]] && [ ! -e "$bin/$dll" ]; then
+        echo "$(basename "$program") needs $dll, which is neither Windows' nor ours" >&2
+        status=1
+      fi
+    done
+  done
+
+  for library in Lumitrim.dll Quillon.dll; do
+    own=$(imports "$bin/$library" | grep -viE "$system_dlls" | sort | tr '\n' ' ')
+    echo "$library imports from: $own+ Windows' own DLLs"
+    for dll in $own; do
+      case "$dll" in
+        Tavlink.dll | wallplatform.dll) ;;
+        *) echo "$library: imports $dll; only Tavlink.dll, wallplatform.dll and Windows' own DLLs may be" >&2
+           status=1 ;;
+      esac
+    done
+    names=$(imported_names "$bin/$library" Tavlink.dll | sort | tr '\n' ' ')
+    if [ "$names" != "$bridge " ]; then
+      echo "$library imports from Tavlink.dll by name: '$names', expected '$bridge '" >&2
       status=1
     fi
   done
-done
-
-bridge='CloseDevices EnumerateSMSCUSB2IIC GetFPGA GetFPGAW SetFPGA SetFPGAW'
-for library in Lumitrim.dll Quillon.dll; do
-  own=$(imports "$bin/$library" | grep -viE "$system_dlls" | sort | tr '\n' ' ')
-  echo "$library imports from: $own+ Windows' own DLLs"
-  for dll in $own; do
-    case "$dll" in
-      Tavlink.dll | wallplatform.dll) ;;
-      *) echo "$library: imports $dll; only Tavlink.dll, wallplatform.dll and Windows' own DLLs may be" >&2
-         status=1 ;;
-    esac
-  done
-  names=$(imported_names "$bin/$library" Tavlink.dll | sort | tr '\n' ' ')
-  if [ "$names" != "$bridge " ]; then
-    echo "$library imports from Tavlink.dll by name: '$names', expected '$bridge '" >&2
-    status=1
-  fi
-done
-[ "$status" -eq 0 ] || exit 1
-
-ctest --preset windows -j "$jobs"
-
-echo "-- real waits under Wine:"
-"$bin/wine-run" "$bin/wait_accuracy.exe"
-
-# The managed libraries' NuGet packages, packed again with the Windows DLLs
-# under runtimes/win-x64/native/ beside the Linux libraries.
-export DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 DOTNET_SKIP_FIRST_TIME_EXPERIENCE=1
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$jobs" --target tessmoor_native rimshade_native
-packages=build/dotnet/packages
-rm -f "$packages"/*.nupkg
-for project in bindings/tessmoor/Tessmoor.csproj bindings/rimshade/Rimshade.csproj; do
-  dotnet pack "$project" -c Release -p:WallNativeDir="$root/build/dev/bin" \
-    -p:WallWindowsNativeDir="$root/$bin" >/dev/null
-done
-check_natives() {
-  local package=$1 runtime=$2
-  shift 2
-  local listing
-  listing=$(unzip -Z1 "$package")
-  for library in "$@"; do
-    if ! grep -qx "runtimes/$runtime/native/$library" <<<"$listing"; then
-      echo "$package lacks runtimes/$runtime/native/$library" >&2
-      exit 1
-    fi
-  done
-  echo "$(basename "$package"): $runtime: $*"
+  [ "$status" -eq 0 ] || exit 1
+  ctest --preset "$preset" -j "$jobs"
 }
-check_natives "$packages"/Tessmoor.[0-9]*.nupkg win-x64 TessmoorNative.dll Quillon.dll Tavlink.dll wallplatform.dll
-check_natives "$packages"/Tessmoor.[0-9]*.nupkg linux-x64 libTessmoorNative.so libquillon.so libtavlink.so libwallplatform.so
-check_natives "$packages"/Rimshade.[0-9]*.nupkg win-x64 RimshadeNative.dll Ferrox.dll Tavlink.dll wallplatform.dll
-check_natives "$packages"/Rimshade.[0-9]*.nupkg linux-x64 libRimshadeNative.so libferrox.so libtavlink.so libwallplatform.so
+
+check_build windows x86_64-w64-mingw32
+check_build windows-x86 i686-w64-mingw32
+
+bin=build/windows/bin
+echo "-- real waits under Wine (elapsed over asked: target at most 1.005; none short):"
+"$bin/wine-run" "$bin/wait_accuracy.exe"

@@ -299,7 +299,9 @@ TEST_F(MeasurementFile, WriterRefusesBeforeTheFirstByte) {
   EXPECT_EQ(measurements::WriteMeasurementCsv("w.csv", negative),
             "w.csv: the green reading of cabinet 0 module 5 is not a finite non-negative XYZ");
   EXPECT_EQ(measurements::WriteMeasurementCsv("w.csv", unordered), "w.csv: modules out of order at cabinet 0 module 1");
-  EXPECT_EQ(measurements::WriteMeasurementCsv("missing/w.csv", WallOf(1)), "missing/w.csv: cannot be written");
+  // The system's own reason follows, in the system's words.
+  const std::string refused = measurements::WriteMeasurementCsv("missing/w.csv", WallOf(1));
+  EXPECT_EQ(refused.rfind("missing/w.csv: cannot be written: ", 0), 0u) << refused;
   EXPECT_EQ(Slurp("w.csv"), before);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -56,11 +58,19 @@ TEST_F(ClockTest, ObserverSlotsRunOutCleanlyAndAreReused) {
   platform::RemoveWaitObserver(again);
 }
 
-TEST(RealClock, AWaitTakesAtLeastItsTime) {
+// A wait that ends early would cut the pause the hardware needs.
+class RealClock : public ::testing::TestWithParam<int> {};
+
+TEST_P(RealClock, AWaitTakesAtLeastItsTime) {
   platform::SetVirtualTime(false);
-  const long long before = platform::Now();
-  platform::Wait(20);
-  EXPECT_GE(platform::Now() - before, 20);
+  const int milliseconds = GetParam();
+  const auto start = std::chrono::steady_clock::now();
+  platform::Wait(milliseconds);
+  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(elapsed.count(), milliseconds);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, RealClock, ::testing::Values(1, 2, 10, 20),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "ms"; });
 
 }  // namespace

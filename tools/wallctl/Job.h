@@ -36,6 +36,7 @@ enum class BridgeKind { Simulated, Usb };
 struct Options {
   std::string wallFile = "simulated-wall.txt";
   BridgeKind bridge = BridgeKind::Simulated;
+  std::string i2cDevice;  // --bridge i2c-dev:PATH: the adapter, over the i2c-dev bridge
   bool fast = false;
   bool trace = false;
   bool json = false;

@@ -1,6 +1,7 @@
 // connect, status, the display switches and raw register access.
 #include "controller/Registers.h"
 #include "lumitrim/CabinetAccess.h"
+#include "tools/wallctl/I2cDevBridge.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
 #include "tools/wallctl/Session.h"
@@ -40,6 +41,7 @@ void RunSwitch(Session& session, const JobArgs& args, Result& result, const char
 
 void RunConnect(Session& session, const JobArgs&, Result& result) {
   PutBridge(session.lumitrim(), result);
+  i2cdev::PutAdapter(result);
   result["screenAnswers"] = session.quillon().CheckEn();
   if (!result["screenAnswers"].get<bool>()) {
     throw JobError(ExitCode::NoConnection, "the screen does not answer: EnableStatus (register " +
@@ -47,7 +49,12 @@ void RunConnect(Session& session, const JobArgs&, Result& result) {
   }
 }
 
-Lines TellConnect(const Result& result) { return {BridgeLine(result), ScreenLine(result)}; }
+Lines TellConnect(const Result& result) {
+  Lines lines{BridgeLine(result)};
+  for (std::string& line : i2cdev::AdapterLines(result)) lines.push_back(std::move(line));
+  lines.push_back(ScreenLine(result));
+  return lines;
+}
 
 void RunStatus(Session& session, const JobArgs&, Result& result) {
   LumitrimPort& port = session.lumitrim();

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Terminal.h"
 #include "tools/wallctl/Confirm.h"
+#include "tools/wallctl/I2cDevBridge.h"
 #include "tools/wallctl/Job.h"
 #include "tools/wallctl/JobTable.h"
 #include "tools/wallctl/Report.h"
@@ -21,9 +22,19 @@ void AddGlobalOptions(CLI::App& app, Options& options) {
       ->default_val(options.wallFile);
   app.add_option_function<std::string>(
          "--bridge",
-         [&options](const std::string& kind) { options.bridge = kind == "usb" ? BridgeKind::Usb : BridgeKind::Simulated; },
-         "sim: the simulated wall (the default when built in); usb: the bridge library as it is, no state file")
-      ->check(CLI::IsMember({"sim", "usb"}));
+         [&options](const std::string& kind) {
+           options.bridge = kind == "sim" ? BridgeKind::Simulated : BridgeKind::Usb;
+           if (kind.rfind(i2cdev::kBridgePrefix, 0) == 0) options.i2cDevice = kind.substr(std::string_view(i2cdev::kBridgePrefix).size());
+         },
+         "sim: the simulated wall (the default when built in); usb: the bridge library as it is, no state file; "
+         "i2c-dev:/dev/i2c-N: the Linux i2c-dev bridge on that adapter")
+      ->check(CLI::IsMember({"sim", "usb"}) | CLI::Validator(
+                  [](std::string& kind) {
+                    const bool named = kind.rfind(i2cdev::kBridgePrefix, 0) == 0 &&
+                                       kind.size() > std::string_view(i2cdev::kBridgePrefix).size();
+                    return named ? std::string() : std::string("not i2c-dev:PATH");
+                  },
+                  "i2c-dev:PATH"));
   app.add_flag("--fast", options.fast, "run the waits on virtual time (simulated wall only)");
   app.add_flag("--trace", options.trace, "print every bridge call and wait (simulated wall only)");
   app.add_flag("--json", options.json, "print the result as JSON");
@@ -75,12 +86,13 @@ void RunOnWall(const Options& options, const ChosenJob& job, Session& session, R
   }
 }
 
-int Run(const Options& options, const ChosenJob& job) {
+int Run(const Options& options, const ChosenJob& job, char** argv) {
   const JobRow& row = *job.row;
   JobArgs& args = *job.args;
   Report report;
   try {
     CheckOptions(options);
+    if (options.bridge == BridgeKind::Usb && !options.i2cDevice.empty()) i2cdev::Choose(options.i2cDevice, argv);
     if (row.check != nullptr) row.check(args);
     if (AsksFirst(row, args)) Confirm(row.loss(args), options.yes);
     // The bar would mix into the JSON document on standard output.
@@ -132,5 +144,5 @@ int main(int argc, char** argv) {
     std::cerr << app.help();
     return static_cast<int>(ExitCode::Usage);
   }
-  return Run(options, chosen);
+  return Run(options, chosen, argv);
 }

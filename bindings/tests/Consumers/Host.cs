@@ -1,0 +1,92 @@
+// A host as a customer writes one, built from the packages alone. "drive"
+// runs both bindings over the simulated wall; "load" only constructs them
+// and prints what came of it, and how much traffic the wall has seen.
+using System;
+using System.Runtime.InteropServices;
+using CabinetModeNamespace;
+using EdgeCorrectionNamespace;
+
+internal static unsafe class Host
+{
+    private const int Mode = 3;
+
+    private static int Main(string[] args)
+    {
+        string job = args.Length > 0 ? args[0] : "drive";
+        if (job == "load")
+        {
+            Console.WriteLine("Tessmoor: " + Construct(() => new Tessmoor()));
+            Console.WriteLine("Rimshade: " + Construct(() => new Rimshade()));
+            Console.WriteLine("traffic: " + Traffic());
+            return 0;
+        }
+        return Drive(args.Length > 1 ? args[1] : "demo.bin");
+    }
+
+    private static int Drive(string image)
+    {
+        Console.WriteLine("process: " + (IntPtr.Size * 8) + "-bit");
+        wall_use_virtual_time(1);
+        wall_image_begin("V1.0", 3, 10, 16);
+        if (wall_image_save(image) != 1)
+        {
+            Console.WriteLine("could not write " + image);
+            return 1;
+        }
+
+        var quillon = new Tessmoor();
+        IntPtr path = Marshal.StringToHGlobalAnsi(image);
+        bool opened = quillon.OpenCabinetConnection();
+        bool loaded = opened && quillon.ReadBinFile(false, (sbyte*)path);
+        bool switched = loaded && quillon.DemoMode(Mode, false, (sbyte*)path);
+        Marshal.FreeHGlobal(path);
+        Console.WriteLine("Tessmoor: open " + opened + ", load " + loaded + ", demo mode " + Mode + " " + switched);
+
+        var engine = new Rimshade();
+        engine.Init();
+        bool connected = engine.OpenCabinetConnection();
+        int level = engine.OnBPatternRedAny(50.0);
+        Console.WriteLine("Rimshade: open " + connected + ", red at 50 % = level " + level);
+        Console.WriteLine("traffic: " + Traffic());
+        return switched && connected && level == 512 ? 0 : 1;
+    }
+
+    private static string Construct(Func<object> create)
+    {
+        try
+        {
+            create();
+            return "constructed";
+        }
+        catch (Exception e)
+        {
+            return e.GetType().FullName;
+        }
+    }
+
+    // The accesses the simulated wall received, or "no wall" when its
+    // libraries are not there.
+    private static string Traffic()
+    {
+        try
+        {
+            return wall_trace_length().ToString();
+        }
+        catch (DllNotFoundException)
+        {
+            return "no wall";
+        }
+    }
+
+    [DllImport("wallcontrol", CallingConvention = CallingConvention.Cdecl)]
+    private static extern void wall_use_virtual_time(int on);
+
+    [DllImport("wallcontrol", CallingConvention = CallingConvention.Cdecl)]
+    private static extern int wall_trace_length();
+
+    [DllImport("wallcontrol", CallingConvention = CallingConvention.Cdecl)]
+    private static extern void wall_image_begin([MarshalAs(UnmanagedType.LPStr)] string version, int gammaSets, int modes, int writesPerMode);
+
+    [DllImport("wallcontrol", CallingConvention = CallingConvention.Cdecl)]
+    private static extern int wall_image_save([MarshalAs(UnmanagedType.LPStr)] string path);
+}

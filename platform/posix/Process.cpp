@@ -1,0 +1,39 @@
+#include "platform/Process.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+constexpr const char* kLibraryPathVariable = "LD_LIBRARY_PATH";
+constexpr const char* kSelf = "/proc/self/exe";
+
+}  // namespace
+
+void* FindBridgeFunction(const char* name) { return dlsym(RTLD_DEFAULT, name); }
+
+std::string ProgramFolder() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink(kSelf, path, sizeof path - 1);
+  if (length <= 0) return ".";
+  const std::string program(path, static_cast<std::size_t>(length));
+  return program.substr(0, program.find_last_of('/'));
+}
+
+void SetVariable(const std::string& name, const std::string& value) { setenv(name.c_str(), value.c_str(), 1); }
+
+bool HasVariable(const std::string& name) { return std::getenv(name.c_str()) != nullptr; }
+
+bool RestartWithLibraryFolder(const std::string& folder, char** argv) {
+  const char* previous = std::getenv(kLibraryPathVariable);
+  const std::string path = previous != nullptr && *previous != '\0' ? folder + ":" + previous : folder;
+  setenv(kLibraryPathVariable, path.c_str(), 1);
+  execv(kSelf, argv);
+  return false;
+}
+
+}  // namespace platform

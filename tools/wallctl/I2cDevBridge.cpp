@@ -1,0 +1,73 @@
+#include "tools/wallctl/I2cDevBridge.h"
+
+#include <array>
+#include <utility>
+
+#include "bridges/i2cdev/AdapterInfo.h"
+#include "bridges/i2cdev/BusLimits.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
+#include "tools/wallctl/Job.h"
+#include "tools/wallctl/Report.h"
+
+namespace wallctl::i2cdev {
+namespace {
+
+// Set before wallctl starts itself again, so that a bridge that still does
+// not load ends the run instead of starting it once more.
+constexpr const char* kRestartedVariable = "WALLCTL_I2CDEV_RESTARTED";
+// Where the build puts the bridge, from wallctl's folder.
+constexpr const char* kBridgeFolder = "/../bridges/i2cdev";
+constexpr const char* kBridgeFile = "/libtavlink.so";
+
+// I2C_FUNCS bits worth telling the engineer, from linux/i2c.h.
+constexpr std::array<std::pair<std::uint32_t, const char*>, 4> kFunctions{{
+    {0x00000001, "plain I2C"},
+    {0x00000002, "10-bit addresses"},
+    {0x00000004, "protocol mangling"},
+    {0x00010000, "SMBus"},
+}};
+
+TavlinkI2cDevAdapterFunction AdapterFunction() {
+  return reinterpret_cast<TavlinkI2cDevAdapterFunction>(
+      platform::FindBridgeFunction(::i2cdev::kAdapterInfoFunction));
+}
+
+}  // namespace
+
+void Choose(const std::string& device, char** argv) {
+  platform::SetVariable(::i2cdev::kDeviceVariable, device);
+  if (AdapterFunction() != nullptr) return;
+  const std::string folder = platform::ProgramFolder() + kBridgeFolder;
+  if (platform::HasVariable(kRestartedVariable) || !platform::FileExists(folder + kBridgeFile)) {
+    throw JobError(ExitCode::NoConnection, "the i2c-dev bridge library is not in " + folder);
+  }
+  platform::SetVariable(kRestartedVariable, "1");
+  if (!platform::RestartWithLibraryFolder(folder, argv)) {
+    throw JobError(ExitCode::NoConnection, "the i2c-dev bridge cannot be used on this system");
+  }
+}
+
+void PutAdapter(Result& result) {
+  const auto adapter = AdapterFunction();
+  TavlinkI2cDevAdapterInfo info{};
+  if (adapter == nullptr || adapter(&info) != 1) return;
+  nlohmann::json functions = nlohmann::json::array();
+  for (const auto& [bit, name] : kFunctions) {
+    if ((info.functions & bit) != 0) functions.push_back(name);
+  }
+  result["adapter"] = {{"device", info.path},      {"name", info.name},         {"offers", functions},
+                       {"maxWrite", info.maxWrite}, {"maxRead", info.maxRead}, {"eepromPage", info.eepromPage}};
+}
+
+Lines AdapterLines(const Result& result) {
+  if (!result.contains("adapter")) return {};
+  const Result& adapter = result["adapter"];
+  std::string offers;
+  for (const auto& name : adapter["offers"]) offers += (offers.empty() ? "" : ", ") + name.get<std::string>();
+  return {Line("adapter: ", adapter["device"].get<std::string>(), " (", adapter["name"].get<std::string>(), "): ", offers,
+               "; messages up to ", adapter["maxWrite"], " bytes written, ", adapter["maxRead"],
+               " read; EEPROM pages of ", adapter["eepromPage"], " bytes")};
+}
+
+}  // namespace wallctl::i2cdev

@@ -33,6 +33,15 @@ int WallCabinets(const LumitrimPort& port) {
   return answering.back() + 1;
 }
 
+// The colorimeter is the simulated wall's; on a real wall the readings come
+// from an instrument's file.
+void RequireColorimeter(const Session& session) {
+  if (session.options().bridge != BridgeKind::Simulated) {
+    throw JobError(ExitCode::Usage,
+                   "only the simulated wall can be measured by wallctl; give an instrument's file with --measurements");
+  }
+}
+
 // Every cabinet the plan writes must answer; a silent one would take the
 // writes without a trace.
 void RequireAnswering(const LumitrimPort& port, const std::vector<PageWrite>& plan) {
@@ -173,6 +182,7 @@ void MeasureArguments(CLI::App& job, JobArgs& args) {
 }
 
 void RunMeasure(Session& session, const JobArgs& args, Result& result) {
+  RequireColorimeter(session);
   const int cabinets = WallCabinets(session.lumitrim());
   const auto readings = simulation::Measure(cabinets, args.calibration.noise, args.seed);
   if (const std::string error = measurements::WriteMeasurementCsv(args.file, readings); !error.empty()) {
@@ -234,6 +244,7 @@ void RunCalibrate(Session& session, const JobArgs& args, Result& result) {
   LumitrimPort& port = session.lumitrim();
   const int cabinets = WallCabinets(port);
   const bool simulated = session.options().bridge == BridgeKind::Simulated;
+  if (c.measurements.empty()) RequireColorimeter(session);
 
   measurements::Measurements before;
   if (!c.measurements.empty()) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/PassCounters.h"
 #include "calibration/Solver.h"
 #include "calibration/Uniformity.h"
 #include "lumitrim/LumitrimPort.h"
@@ -126,14 +127,7 @@ Pass CalibrationPass(LumitrimPort& port, const sim::InstrumentNoise& noise) {
 }
 
 void Report(benchmark::State& state, const Pass& pass, const std::string& suffix) {
-  state.counters["range_before" + suffix] = pass.before.luminanceRange;
-  state.counters["range_after" + suffix] = pass.after.luminanceRange;
-  state.counters["std_over_mean" + suffix] = pass.after.luminanceDeviation;
-  state.counters["max_duv" + suffix] = pass.after.maxDeltaUv;
-  state.counters["max_neighbour_duv" + suffix] = pass.after.maxNeighbourDeltaUv;
-  state.counters["max_neighbour_step" + suffix] = pass.after.maxNeighbourLuminanceStep;
-  state.counters["mean_over_reachable" + suffix] = pass.meanOverReachable;
-  state.counters["max_de00" + suffix] = pass.after.maxDeltaE00;
+  benchsupport::ReportPass(state, pass.before, pass.after, pass.meanOverReachable, suffix);
   state.counters["pages_first_pass" + suffix] = static_cast<double>(pass.pagesWritten);
   state.counters["pages_second_pass" + suffix] = static_cast<double>(pass.pagesWrittenAgain);
   state.counters["pages_changed_second_pass" + suffix] = static_cast<double>(pass.pagesThatChangedAgain);
@@ -151,13 +145,7 @@ void CalibrateSimulatedWall(benchmark::State& state) {
     benchmark::DoNotOptimize(pass);
   }
   const Pass floor = noisy ? CalibrationPass(port, sim::kExactInstrument) : Pass{};
-  if (!pass.error.empty() || !floor.error.empty()) {
-    state.SkipWithError((pass.error + floor.error).c_str());
-    return;
-  }
-  Report(state, pass, "");
-  if (noisy) Report(state, floor, "_floor");
-  state.SetLabel(noisy ? "default noise" : "exact instrument");
+  benchsupport::ReportPasses(state, pass, floor, noisy, Report);
 }
 BENCHMARK(CalibrateSimulatedWall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 

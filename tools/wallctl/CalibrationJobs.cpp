@@ -1,5 +1,6 @@
 // The page-by-page jobs: measure the wall, calibrate it, and restore a
 // backup by writing only the gain pages that differ.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -124,11 +125,15 @@ std::optional<calibration::Chromaticity> ParseWhite(const std::string& text) {
   return xy;
 }
 
+// Text names the first modules ("CABINET-MODULE"); --json has them all.
+constexpr std::size_t kNamedInText = 12;
+
 std::string IdsText(const std::vector<calibration::ModuleId>& ids) {
   std::string text;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
+  for (std::size_t i = 0; i < std::min(ids.size(), kNamedInText); ++i) {
     text += (i ? ", " : "") + std::to_string(ids[i].cabinet) + "-" + std::to_string(ids[i].module);
   }
+  if (ids.size() > kNamedInText) text += Line(" and ", ids.size() - kNamedInText, " more");
   return text;
 }
 

@@ -5,8 +5,6 @@
 // without asking. It therefore reads and checks the whole file first; a file
 // that is short, holds a line of another form or a gain outside 0..127 is
 // refused before anything goes to the wall.
-#include <initializer_list>
-
 #include "formats/BackupFile.h"
 #include "lumitrim/CabinetAccess.h"
 #include "lumitrim/GainPage.h"
@@ -25,28 +23,6 @@ namespace {
 void AddressBackupCabinet(LumitrimPort& port, int cabinet) {
   port.slaveAddress = transport::SlaveOfCabinet(cabinet);
   port.busAddress = transport::BusAddressOfSlave(port.slaveAddress);
-}
-
-// Every gain page of the addressed cabinet, each selected without opening it.
-backup::CabinetGains ReadCabinetGains(LumitrimPort& port) {
-  backup::CabinetGains modules{};
-  for (int k = 0; k < kGainPageCount; ++k) {
-    const int page = GainPageOfPair(k);  // modules `page` and `page + 1`
-    SelectPage(port, page);
-    const PairGainWords words = ReadPairGainWords(port);
-    for (int module : {page, page + 1}) {
-      modules[static_cast<size_t>(module)] = {ModuleGainOf(words.red, module), ModuleGainOf(words.green, module),
-                                              ModuleGainOf(words.blue, module)};
-    }
-  }
-  return modules;
-}
-
-// The words of page `page` from its two modules' gains.
-PairGainWords PageWords(const backup::CabinetGains& modules, int page) {
-  const formats::ModuleGains& even = modules[static_cast<size_t>(page)];
-  const formats::ModuleGains& odd = modules[static_cast<size_t>(page + 1)];
-  return {PairWordOf(even.red, odd.red), PairWordOf(even.green, odd.green), PairWordOf(even.blue, odd.blue)};
 }
 
 }  // namespace

@@ -58,4 +58,24 @@ PairGainWords ReadPairGainWords(const LumitrimPort& port) {
           ReadRegister(port, reg::PairGainBlue) & kPairWordMask};
 }
 
+PairGainWords PageWords(const CabinetModuleGains& modules, int page) {
+  const formats::ModuleGains& even = modules[static_cast<size_t>(page)];
+  const formats::ModuleGains& odd = modules[static_cast<size_t>(page + 1)];
+  return {PairWordOf(even.red, odd.red), PairWordOf(even.green, odd.green), PairWordOf(even.blue, odd.blue)};
+}
+
+CabinetModuleGains ReadCabinetGains(LumitrimPort& port) {
+  CabinetModuleGains modules{};
+  for (int k = 0; k < kGainPageCount; ++k) {
+    const int page = GainPageOfPair(k);  // modules `page` and `page + 1`
+    SelectPage(port, page);
+    const PairGainWords words = ReadPairGainWords(port);
+    for (int module : {page, page + 1}) {
+      modules[static_cast<size_t>(module)] = {ModuleGainOf(words.red, module), ModuleGainOf(words.green, module),
+                                              ModuleGainOf(words.blue, module)};
+    }
+  }
+  return modules;
+}
+
 }  // namespace lumitrim

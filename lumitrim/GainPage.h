@@ -2,9 +2,14 @@
 // The gain page write: the one register sequence that stores three pair gain
 // words into a gain page of the cabinet at the port's current bus address.
 //
+// Also linked into wallctl, which writes only the pages that change, so that
+// there is one copy of the sequence.
+//
 // Data-loss note: a store rewrites the page's flash for all of its modules.
 // The page must be opened (FlashCommand 2, 0) before the store and closed
 // (3, 0) after it, or the controller leaves the flash page half written.
+
+#include <array>
 
 #include "formats/PackedValues.h"
 #include "lumitrim/LumitrimPort.h"
@@ -45,5 +50,15 @@ void WriteGainPage(LumitrimPort& port, int page, const PairGainWords& words);
 // The selected page's stored words (PairGainRed, PairGainGreen, PairGainBlue),
 // 14 bits each.
 PairGainWords ReadPairGainWords(const LumitrimPort& port);
+
+// A cabinet's module gains, module 0 first.
+using CabinetModuleGains = std::array<formats::ModuleGains, formats::kModulesPerCabinet>;
+
+// The words of gain page `page` from its two modules' gains.
+PairGainWords PageWords(const CabinetModuleGains& modules, int page);
+
+// Every gain page of the addressed cabinet, each selected without opening
+// it: reading costs no waits.
+CabinetModuleGains ReadCabinetGains(LumitrimPort& port);
 
 }  // namespace lumitrim

@@ -1,88 +1,29 @@
 #!/usr/bin/env bash
-# The main job: a guided calibration session with wallctl on the simulated
-# wall, in virtual time. Installs what is missing, builds, then runs the
-# session in a scratch folder (default build/demo-session, or the folder
-# given), where it leaves a picture of the wall and the gamma plot.
+# The main job: calibrate a simulated wall with a visible spread, in virtual
+# time. Installs what is missing, builds, then in a scratch folder (default
+# build/demo-session, or the folder given) makes a fresh wall, measures it,
+# calibrates it, measures it again and leaves the report: the before and
+# after figures, heatmaps of luminance and of Δu'v', and one HTML file.
+# The tour of every other operation is scripts/tour.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+default_session=demo-session
+source "$root/scripts/session.sh"
 
-bash scripts/install-deps.sh
-echo "building wallctl (release build in build/release) ..."
-cmake --preset release >/dev/null
-build_log=$(mktemp)
-trap 'rm -f "$build_log"' EXIT
-cmake --build --preset release --target wallctl >"$build_log" 2>&1 || { cat "$build_log"; exit 1; }
-wallctl="$root/build/release/bin/wallctl"
-
-# The default folder starts afresh each time; a folder given must be empty.
-if [ $# -gt 0 ]; then
-  session=$1
-  if [ -d "$session" ] && [ -n "$(ls -A "$session")" ]; then
-    echo "demo.sh: $session is not empty; give a new or empty folder" >&2
-    exit 2
-  fi
-else
-  session="$root/build/demo-session"
-  rm -rf "$session"
-fi
-mkdir -p "$session"
-session=$(cd "$session" && pwd)
-cd "$session"
-
-# step TITLE WHAT WALLCTL-ARGUMENTS...: says what the step does, shows the
-# command, runs it on virtual time and indents its report.
-step() {
-  local title=$1 what=$2
-  shift 2
-  printf '\n== %s\n   %s\n   $ wallctl %s\n' "$title" "$what" "$*"
-  "$wallctl" --fast "$@" | sed 's/^/   /'
-}
-
-echo "A calibration session on a simulated wall of 96 cabinets, in $session."
+echo "Calibrating a simulated wall of 96 cabinets (2,304 modules) in $session."
 echo "Every wait runs on virtual time; each step says how long its waits take on hardware."
 
-step "A new wall" "A fresh simulated wall: 96 cabinets, flash and EEPROM erased, kept in simulated-wall.txt." \
-  sim reset --cabinets 96
+step "A new wall" "96 cabinets whose modules differ as LEDs from the factory do: luminance, batch and colour spread (seed 1)." \
+  sim reset --cabinets 96 --seed 1
 step "Connect" "Open the USB-to-I2C bridge and check that the screen answers." \
   connect
-step "Status" "Which cabinets answer at their own address, and whether the EEPROM holds a version record." \
-  status
-step "Correct a cabinet" "Cabinet 13 shows too much red: store new gains for all its 24 modules and apply them." \
-  cabinet set 13 100 112 110
-step "Correct a module" "Module 6 of cabinet 13 is still dim in blue: raise its blue gain, keep its neighbour." \
-  module set 13 6 100 112 124 --apply
-step "Check the module" "Read the module's stored gains back." \
-  module get 13 6
-step "Back up" "Save the module gains of all 96 cabinets to FlashDataFiles/FlashDataFiles.txt." \
-  backup
-step "A mistake" "A correction meant for one cabinet goes to all of them." \
-  --yes cabinet set all 60 60 60
-step "Restore" "Write the backup back into every cabinet: 12 gain pages each, then apply." \
-  --yes restore
-step "Check the module again" "The restore brought module 6 of cabinet 13 back." \
-  module get 13 6
-step "Serial number" "Store cabinet 13's serial number in its record page." \
-  serial write 13 LW24-0013
-step "Read it back" "The serial number as the cabinet holds it." \
-  serial read 13
-step "PC record" "Store the PC record: year 24, March, number 13." \
-  pc write 13 24MAR-S013
-step "Read it back" "The PC record as the cabinet holds it." \
-  pc read 13
-step "Build an image" "Author an EEPROM image from tools/wallctl/examples/demo-image.json." \
-  image build "$root/tools/wallctl/examples/demo-image.json" demo.bin
-step "Inspect it" "Version text, gamma sets and the demo modes with their register writes." \
-  image inspect demo.bin
-step "Write the EEPROM" "Write the image into the controller's EEPROM, verifying every 256-byte block." \
-  --yes eeprom write demo.bin
-step "Dump it" "Read the EEPROM back and keep it as EEPROM/V1.0.bin, named in EEPROM.ini." \
-  eeprom dump
-step "Demo mode" "Switch the wall to mode 1 of the dump: its register writes, target and device gamma, then settle." \
-  demo 1
-step "Picture of the wall" "Every module in the colour of its gains; cabinet 13 and its module 6 stand out." \
-  picture wall --width 12 --output wall.png
-step "Gamma plot" "The gamma curves of the image." \
-  image plot demo.bin --png gamma.png --svg gamma.svg
+step "Measure" "The colorimeter reads every module's white, red, green and blue (0.2 % noise in Y, 0.0003 in x and y)." \
+  measure --output before.csv
+step "Calibrate" "Solve every module's gains from before.csv, keep the present gains as a dated backup, write the gain pages that change, read them back, measure again and report." \
+  --yes calibrate --measurements before.csv --report report
+step "Measure again" "The calibrated wall, for the record." \
+  measure --seed 2 --output after.csv
 
-printf '\nThe pictures: %s/wall.png and %s/gamma.png (and gamma.svg).\n' "$session" "$session"
+printf '\nThe report: %s/report/report.html (figures and heatmaps in one file);\n' "$session"
+printf 'heatmaps: %s/report/luminance-{before,after}.png and duv-{before,after}.png; per module: report/modules.csv.\n' "$session"
+printf 'Undo: wallctl restore --from FlashDataFiles/before-calibration-*.txt\n'

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/PassCounters.h"
 #include "calibration/Solver.h"
 #include "calibration/Uniformity.h"
 
@@ -178,16 +179,7 @@ Pass CalibrationPass(const std::vector<Module>& wall, bool noisy) {
 }
 
 void Report(benchmark::State& state, const Pass& pass, const char* suffix) {
-  const std::string s = suffix;
-  state.counters["range_before" + s] = pass.before.luminanceRange;
-  state.counters["range_after" + s] = pass.after.luminanceRange;
-  state.counters["std_over_mean" + s] = pass.after.luminanceDeviation;
-  state.counters["max_duv" + s] = pass.after.maxDeltaUv;
-  state.counters["p95_duv" + s] = pass.after.p95DeltaUv;
-  state.counters["max_neighbour_duv" + s] = pass.after.maxNeighbourDeltaUv;
-  state.counters["max_neighbour_step" + s] = pass.after.maxNeighbourLuminanceStep;
-  state.counters["mean_over_reachable" + s] = pass.meanOverReachable;
-  state.counters["max_de00" + s] = pass.after.maxDeltaE00;
+  benchsupport::ReportPass(state, pass.before, pass.after, pass.meanOverReachable, suffix);
 }
 
 // Solving the whole wall; the counters give the pass's figures.
@@ -202,13 +194,7 @@ void SolveWall(benchmark::State& state) {
   }
   const Pass pass = CalibrationPass(wall, noisy);
   const Pass floor = CalibrationPass(wall, false);
-  if (!pass.error.empty() || !floor.error.empty()) {
-    state.SkipWithError((pass.error + floor.error).c_str());
-    return;
-  }
-  Report(state, pass, "");
-  if (noisy) Report(state, floor, "_floor");
-  state.SetLabel(noisy ? "default noise" : "exact instrument");
+  benchsupport::ReportPasses(state, pass, floor, noisy, Report);
 }
 BENCHMARK(SolveWall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

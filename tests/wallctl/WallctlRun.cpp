@@ -1,5 +1,7 @@
 #include "tests/wallctl/WallctlRun.h"
 
+#include "sim/Trace.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -64,6 +66,17 @@ sim::Wall& WallctlTest::savedWall() {
 void WallctlTest::saveWall(const sim::WallSettings& settings) {
   ResetWall(settings);
   ASSERT_TRUE(wall().save(kStateFile));
+}
+
+long long TracedWaits(const nlohmann::json& json) {
+  const std::string waitLine = sim::Format(sim::Wait(0));
+  const std::string prefix = waitLine.substr(0, waitLine.size() - 1);
+  long long total = 0;
+  for (const auto& line : json["trace"]) {
+    const std::string text = line.get<std::string>();
+    if (text.rfind(prefix, 0) == 0) total += std::stoll(text.substr(prefix.size()));
+  }
+  return total;
 }
 
 }  // namespace walltest

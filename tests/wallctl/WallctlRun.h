@@ -38,4 +38,7 @@ class WallctlTest : public WallTest {
 
 std::string ReadFile(const std::string& path);
 
+// The milliseconds of every wait in a --trace --json document.
+long long TracedWaits(const nlohmann::json& json);
+
 }  // namespace walltest

@@ -30,7 +30,7 @@ TEST_P(BadArgumentsTest, GetUsageAndTouchNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wallctl, BadArgumentsTest,
-    ::testing::Values(BadArguments{"NoJob", {}}, BadArguments{"UnknownJob", {"calibrate"}},
+    ::testing::Values(BadArguments{"NoJob", {}}, BadArguments{"UnknownJob", {"teleport"}},
                       BadArguments{"GroupWithoutJob", {"cabinet"}},
                       BadArguments{"GainAbove127", {"cabinet", "set", "3", "128", "0", "0"}},
                       BadArguments{"GainNotANumber", {"cabinet", "set", "3", "red", "0", "0"}},

@@ -16,18 +16,6 @@ struct LongJob {
 
 void PrintTo(const LongJob& row, std::ostream* out) { *out << row.name; }
 
-// The milliseconds of every wait in a --trace --json document.
-long long TracedWaits(const nlohmann::json& json) {
-  const std::string waitLine = sim::Format(sim::Wait(0));
-  const std::string prefix = waitLine.substr(0, waitLine.size() - 1);
-  long long total = 0;
-  for (const auto& line : json["trace"]) {
-    const std::string text = line.get<std::string>();
-    if (text.rfind(prefix, 0) == 0) total += std::stoll(text.substr(prefix.size()));
-  }
-  return total;
-}
-
 class WaitBudgetTest : public WallctlTest, public ::testing::WithParamInterface<LongJob> {
  protected:
   void SetUp() override {
@@ -52,7 +40,7 @@ TEST_P(WaitBudgetTest, BudgetIsTheWaitsTheWallSaw) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wallctl, WaitBudgetTest,
-    ::testing::Values(LongJob{"Restore", {"restore"}}, LongJob{"CabinetSet", {"cabinet", "set", "3", "1", "2", "3"}},
+    ::testing::Values(LongJob{"CabinetSet", {"cabinet", "set", "3", "1", "2", "3"}},
                       LongJob{"CabinetSetOnAll", {"cabinet", "set", "all", "1", "2", "3"}},
                       LongJob{"ModuleSet", {"module", "set", "3", "5", "1", "2", "3"}},
                       LongJob{"ModuleSetApplied", {"module", "set", "3", "5", "1", "2", "3", "--apply"}},

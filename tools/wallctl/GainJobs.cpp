@@ -1,5 +1,4 @@
-// Cabinet and module gains, and the backup and restore of the whole wall's
-// module gains.
+// Cabinet and module gains, and the backup of the whole wall's module gains.
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -149,28 +148,6 @@ Lines TellBackup(const Result& result) {
   if (!silent.empty()) lines.push_back("cabinets with all gains 0 (not answering?): " + Ranges(silent));
   if (result.contains("copy")) lines.push_back("copied to " + result["copy"].get<std::string>());
   return lines;
-}
-
-void CheckRestore(JobArgs&) { ReadBackupFile(backup::FilePath()); }
-
-std::string RestoreLoss(const JobArgs&) {
-  return "overwrites the module gains of all " + std::to_string(backup::kCabinets) + " cabinets with the backup in " +
-         backup::FilePath();
-}
-
-void RunRestore(Session& session, const JobArgs&, Result& result) {
-  LumitrimPort& port = session.lumitrim();
-  const std::string path = backup::FilePath();
-  if (port.WriteCabinetFlashData() != port.doneCode) {
-    throw Failure("the backup file " + path + " is missing or not a complete backup; nothing was written");
-  }
-  result["file"] = path;
-  result["cabinets"] = backup::kCabinets;
-}
-
-Lines TellRestore(const Result& result) {
-  return {Line("restored the module gains of ", result["cabinets"], " cabinets from ",
-               result["file"].get<std::string>())};
 }
 
 }  // namespace wallctl

@@ -20,7 +20,6 @@ long long NoWaits(const JobArgs&) { return 0; }
 long long ApplyWaits(const JobArgs&) { return waits::kApplyPulse; }
 long long ApplyWaitsWhenAsked(const JobArgs& args) { return args.apply ? waits::kApplyPulse : 0; }
 long long ModuleSetWaits(const JobArgs& args) { return waits::kModuleCorrection + ApplyWaitsWhenAsked(args); }
-long long RestoreWaits(const JobArgs&) { return waits::kRestore; }
 long long SerialWriteWaits(const JobArgs&) { return waits::kSerialNumberWrite; }
 long long SerialReadWaits(const JobArgs&) { return waits::kSerialNumberRead; }
 long long PcWriteWaits(const JobArgs&) { return waits::kPcRecordWrite; }
@@ -83,8 +82,13 @@ const JobRow kJobs[] = {
      R::Wall, D::No, NoWaits, ModuleGetArguments, nullptr, nullptr, RunModuleGet, TellModuleGet},
   {"", "backup", "Save the module gains of cabinets 0 to 95 to the backup file",
      R::Wall, D::No, NoWaits, BackupArguments, nullptr, nullptr, RunBackup, TellBackup},
-  {"", "restore", "Write the module gains of the backup file back into cabinets 0 to 95",
-     R::Wall, D::Yes, RestoreWaits, nullptr, CheckRestore, RestoreLoss, RunRestore, TellRestore},
+  {"", "restore", "Make the module gains of cabinets 0 to 95 match a backup file, writing only the pages that differ",
+     R::Wall, D::Yes, nullptr, RestoreArguments, CheckRestore, RestoreLoss, RunRestore, TellRestore},
+  {"", "measure", "Measure every module's white, red, green and blue into a measurement file (simulated wall)",
+     R::Wall, D::No, nullptr, MeasureArguments, nullptr, nullptr, RunMeasure, TellMeasure},
+  {"", "calibrate", "Measure, work out every module's gains, write the pages that change, measure again and report",
+     R::Wall, D::UnlessDryRun, nullptr, CalibrateArguments, CheckCalibrate, CalibrateLoss, RunCalibrate,
+     TellCalibrate},
   {"serial", "write", "Store a serial number",
      R::Wall, D::WhenAllCabinets, SerialWriteWaits, SerialWriteArguments, nullptr, SerialLoss,
      RunSerialWrite, TellSerialWrite},
@@ -160,6 +164,8 @@ bool AsksFirst(const JobRow& row, const JobArgs& args) {
       return true;
     case Destructive::WhenAllCabinets:
       return args.cabinet == kAllCabinets;
+    case Destructive::UnlessDryRun:
+      return !args.calibration.dryRun;
   }
   return true;
 }

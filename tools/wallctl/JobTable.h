@@ -4,6 +4,7 @@
 // how long its fixed waits take on hardware, and which named functions take
 // its arguments, check them, run it and tell its result.
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,21 @@ enum class Destructive {
   No,
   Yes,
   WhenAllCabinets,  // when the cabinet argument is "all"
+  UnlessDryRun,     // unless --dry-run only works out what it would write
+};
+
+// The arguments of measure and calibrate.
+struct CalibrationArgs {
+  std::string measurements;  // an instrument's file instead of measuring
+  bool dryRun = false;
+  std::string white;         // "x,y"; empty: the wall's median white
+  double luminance = 0;      // cd/m²; 0: the highest every module reaches
+  double clipPercent = 0;
+  double noise = 1;          // times the instrument's default noise
+  double luminanceTolerance = 2.0;  // ± %
+  double deltaUvTolerance = 0.004;
+  std::string reportFolder = "calibration-report";
+  int columns = 0;           // cabinets per row of the wall
 };
 
 // Every argument a job may take; each job's row uses the fields it needs.
@@ -63,6 +79,8 @@ struct JobArgs {
   int cabinets = 0;
   std::vector<int> missing;
   bool noBridge = false;
+  std::uint64_t seed = 1;  // the simulated wall's spread, or the instrument's noise
+  CalibrationArgs calibration;
   // Found out by the check, before the wall is touched.
   std::string version;
   int gammaLoads = 0;

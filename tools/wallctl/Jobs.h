@@ -43,10 +43,21 @@ Lines TellModuleGet(const Result&);
 void BackupArguments(CLI::App&, JobArgs&);
 void RunBackup(Session&, const JobArgs&, Result&);
 Lines TellBackup(const Result&);
+
+// restore, measure, calibrate: page by page (CalibrationJobs.cpp)
+void RestoreArguments(CLI::App&, JobArgs&);
 void CheckRestore(JobArgs&);
 std::string RestoreLoss(const JobArgs&);
 void RunRestore(Session&, const JobArgs&, Result&);
 Lines TellRestore(const Result&);
+void MeasureArguments(CLI::App&, JobArgs&);
+void RunMeasure(Session&, const JobArgs&, Result&);
+Lines TellMeasure(const Result&);
+void CalibrateArguments(CLI::App&, JobArgs&);
+void CheckCalibrate(JobArgs&);
+std::string CalibrateLoss(const JobArgs&);
+void RunCalibrate(Session&, const JobArgs&, Result&);
+Lines TellCalibrate(const Result&);
 
 // serial, pc (RecordJobs.cpp)
 void SerialWriteArguments(CLI::App&, JobArgs&);

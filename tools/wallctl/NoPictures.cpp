@@ -14,6 +14,10 @@ PictureSize DrawWall(const std::vector<CabinetPicture>&, int, const std::string&
   throw NotBuiltIn();
 }
 
+PictureSize DrawHeatmap(const Heatmap&, const std::string&) { throw NotBuiltIn(); }
+
+bool PicturesBuilt() { return false; }
+
 PictureSize DrawGamma(const std::vector<GammaPanel>&, const std::string&, const std::string&, const std::string&) {
   throw NotBuiltIn();
 }

@@ -12,6 +12,11 @@ void Begin(const std::string&, bool) {
 
 void End(const std::string&) {}
 
+measurements::Measurements Measure(int, double, std::uint64_t) {
+  throw JobError(ExitCode::Usage,
+                 "this wallctl was built without the simulated wall: give an instrument's file with --measurements");
+}
+
 std::vector<std::string> TraceLines() { return {}; }
 
 }  // namespace wallctl::simulation

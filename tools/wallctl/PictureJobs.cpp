@@ -10,7 +10,6 @@ namespace wallctl {
 namespace {
 
 constexpr int kMaxColumns = 64;
-constexpr int kDefaultColumns = 12;
 
 std::vector<CabinetPicture> FromBackup(const std::string& path) {
   const auto wall = ReadBackupFile(path);
@@ -34,7 +33,7 @@ std::vector<CabinetPicture> FromWall(LumitrimPort& port, int count) {
 
 void PictureWallArguments(CLI::App& job, JobArgs& args) {
   args.file = "wall.png";
-  args.columns = kDefaultColumns;
+  args.columns = kDefaultCabinetColumns;
   args.cabinets = formats::backup::kCabinets;
   job.add_option("--backup", args.backup, "draw a backup file instead of reading the wall");
   job.add_option("--output,-o", args.file, "PNG file to write")->default_val(args.file);

@@ -102,8 +102,9 @@ void DrawCabinet(cairo_t* cr, double x, double y, const CabinetPicture& cabinet)
   const ModuleGains usual = MostCommon(*cabinet);
   for (int module = 0; module < kModulesPerCabinet; ++module) {
     const ModuleGains& g = (*cabinet)[static_cast<size_t>(module)];
-    const double mx = x + (module % kModuleColumns) * kModuleSize;
-    const double my = y + (module / kModuleColumns) * kModuleSize;
+    const Place place = ModulePlace(0, module, 1);
+    const double mx = x + place.column * kModuleSize;
+    const double my = y + place.row * kModuleSize;
     cairo_set_source_rgb(cr, g.red / double(kMaxGain), g.green / double(kMaxGain), g.blue / double(kMaxGain));
     cairo_rectangle(cr, mx, my, kModuleSize, kModuleSize);
     cairo_fill(cr);
@@ -178,8 +179,9 @@ PictureSize DrawWall(const std::vector<CabinetPicture>& cabinets, int columns, c
     cairo_paint(cr);
     Text(cr, kMargin, kMargin + 16, 16, title, kText);
     for (int id = 0; id < count; ++id) {
-      const double x = kMargin + (id % columns) * (kCabinetWidth + kCabinetGap);
-      const double y = kMargin + kTitleHeight + (id / columns) * (kCabinetLabel + kCabinetHeight + kCabinetGap);
+      const Place at = CabinetPlace(id, columns);
+      const double x = kMargin + at.column * (kCabinetWidth + kCabinetGap);
+      const double y = kMargin + kTitleHeight + at.row * (kCabinetLabel + kCabinetHeight + kCabinetGap);
       Text(cr, x, y + 12, 11, std::to_string(id), kFaint);
       DrawCabinet(cr, x, y + kCabinetLabel, cabinets[static_cast<size_t>(id)]);
     }
@@ -190,6 +192,60 @@ PictureSize DrawWall(const std::vector<CabinetPicture>& cabinets, int columns, c
   });
   return size;
 }
+
+namespace {
+
+// Blue at 0, white at 0.5, red at 1.
+Colour ScaleColour(double at) {
+  const double t = std::clamp(at, 0.0, 1.0);
+  if (t < 0.5) return {0.15 + 1.7 * t, 0.35 + 1.3 * t, 1.0};
+  return {1.0, 1.0 - 1.5 * (t - 0.5), 1.0 - 1.7 * (t - 0.5)};
+}
+
+}  // namespace
+
+PictureSize DrawHeatmap(const Heatmap& map, const std::string& pngPath) {
+  const int cabinets = static_cast<int>(map.values.size()) / kModulesPerCabinet;
+  const int columns = std::max(1, std::min(map.columns, std::max(cabinets, 1)));
+  const int rows = std::max(1, (cabinets + columns - 1) / columns);
+  const PictureSize size{2 * kMargin + columns * kCabinetWidth + (columns - 1) * kCabinetGap,
+                         2 * kMargin + kTitleHeight + rows * kCabinetHeight + (rows - 1) * kCabinetGap +
+                             2 * kLegendHeight};
+  const double limit = map.limit > 0 ? map.limit : 1;
+  const double low = map.signedScale ? -limit : 0;
+  const double span = limit - low;
+  // Where the bar starts on the colour scale.
+  const double barStart = map.signedScale ? 0 : 0.5;
+  WritePng(pngPath, size, [&](cairo_t* cr) {
+    SetColour(cr, kBackground);
+    cairo_paint(cr);
+    Text(cr, kMargin, kMargin + 16, 16, map.title, kText);
+    for (int cabinet = 0; cabinet < cabinets; ++cabinet) {
+      const Place at = CabinetPlace(cabinet, columns);
+      const double x = kMargin + at.column * (kCabinetWidth + kCabinetGap);
+      const double y = kMargin + kTitleHeight + at.row * (kCabinetHeight + kCabinetGap);
+      for (int module = 0; module < kModulesPerCabinet; ++module) {
+        const Place place = ModulePlace(0, module, 1);
+        const double value = map.values[static_cast<size_t>(cabinet * kModulesPerCabinet + module)];
+        SetColour(cr, ScaleColour(barStart + (1 - barStart) * (value - low) / span));
+        cairo_rectangle(cr, x + place.column * kModuleSize, y + place.row * kModuleSize, kModuleSize, kModuleSize);
+        cairo_fill(cr);
+      }
+    }
+    const double barY = size.height - kMargin - kLegendHeight - 6;
+    constexpr int kBarSteps = 100;
+    constexpr double kBarWidth = 300;
+    for (int step = 0; step < kBarSteps; ++step) {
+      SetColour(cr, ScaleColour(barStart + (1 - barStart) * step / double(kBarSteps - 1)));
+      cairo_rectangle(cr, kMargin + step * kBarWidth / kBarSteps, barY, kBarWidth / kBarSteps + 1, 10);
+      cairo_fill(cr);
+    }
+    Text(cr, kMargin + kBarWidth + 12, barY + 10, 11, map.legend, kFaint);
+  });
+  return size;
+}
+
+bool PicturesBuilt() { return true; }
 
 PictureSize DrawGamma(const std::vector<GammaPanel>& panels, const std::string& title, const std::string& pngPath,
                       const std::string& svgPath) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/BackupFile.h"
+#include "tools/wallctl/WallLayout.h"
 
 namespace wallctl {
 
@@ -15,10 +16,6 @@ using formats::ModuleGains;
 using formats::backup::CabinetGains;
 using formats::kMaxGain;
 using formats::kModulesPerCabinet;
-// A cabinet's modules as seen from the front, numbered row by row.
-constexpr int kModuleColumns = 4;
-constexpr int kModuleRows = 6;
-static_assert(kModuleColumns * kModuleRows == kModulesPerCabinet);
 
 struct PictureSize {
   int width = 0;
@@ -34,6 +31,23 @@ using CabinetPicture = std::optional<CabinetGains>;
 // its cabinet. Writes a PNG.
 PictureSize DrawWall(const std::vector<CabinetPicture>& cabinets, int columns, const std::string& title,
                      const std::string& pngPath);
+
+// One value per module of cabinets 0 upwards (index cabinet * 24 + module),
+// drawn in the places of DrawWall. A signed scale runs from -`limit` (blue)
+// through 0 (white) to +`limit` (red), an unsigned one from 0 (white) to
+// `limit` (red); `legend` says what the colours mean.
+struct Heatmap {
+  std::vector<double> values;
+  int columns = kDefaultCabinetColumns;
+  double limit = 1;
+  bool signedScale = true;
+  std::string title;
+  std::string legend;
+};
+PictureSize DrawHeatmap(const Heatmap& map, const std::string& pngPath);
+
+// Whether this wallctl draws pictures (it was built with cairo).
+bool PicturesBuilt();
 
 // The three colour curves of one gamma set; absent sets get an empty panel.
 struct GammaPanel {

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/Files.h"
+#include "sim/Colorimeter.h"
 #include "sim/SimulatedWall.h"
 #include "sim/Trace.h"
 #include "tools/wallctl/Jobs.h"
@@ -34,6 +35,22 @@ void End(const std::string& stateFile) {
   }
 }
 
+measurements::Measurements Measure(int cabinets, double noise, std::uint64_t seed) {
+  const sim::InstrumentNoise defaults;
+  const sim::InstrumentNoise instrument{seed, defaults.luminanceSigma * noise, defaults.chromaSigma * noise};
+  const auto xyz = [](const sim::Xyz& v) { return calibration::Xyz{v.X, v.Y, v.Z}; };
+  measurements::Measurements result;
+  result.wall.cabinetCount = cabinets;
+  std::size_t index = 0;
+  for (const sim::PatternReadings& r : sim::MeasureWall(sim::TheWall(), cabinets, instrument)) {
+    const int cabinet = static_cast<int>(index / sim::kModulesPerCabinet);
+    const int module = static_cast<int>(index % sim::kModulesPerCabinet);
+    result.modules.push_back({{cabinet, module}, {xyz(r.white), xyz(r.red), xyz(r.green), xyz(r.blue)}});
+    ++index;
+  }
+  return result;
+}
+
 std::vector<std::string> TraceLines() {
   std::vector<std::string> lines;
   std::istringstream text(sim::Format(sim::TheWall().trace()));
@@ -53,6 +70,9 @@ void SimResetArguments(CLI::App& job, JobArgs& args) {
       ->delimiter(',')
       ->check(CLI::Range(0, sim::kMaxCabinets - 1));
   job.add_flag("--no-bridge", args.noBridge, "no USB-to-I2C bridge attached");
+  args.seed = sim::LightSettings{}.seed;
+  job.add_option("--seed", args.seed, "seed of the modules' manufacturing spread (their primaries)")
+      ->default_val(args.seed);
 }
 
 void CheckSimReset(JobArgs& args) {
@@ -66,6 +86,7 @@ void RunSimReset(Session& session, const JobArgs& args, Result& result) {
   sim::WallSettings settings;
   settings.cabinetCount = args.cabinets;
   settings.bridgeAttached = !args.noBridge;
+  settings.light.seed = args.seed;
   sim::Wall& wall = sim::TheWall();
   wall.reset(settings);
   for (const int id : args.missing) wall.setCabinetPresent(id, false);
@@ -75,6 +96,7 @@ void RunSimReset(Session& session, const JobArgs& args, Result& result) {
   result["cabinets"] = args.cabinets;
   result["missing"] = args.missing;
   result["bridgeAttached"] = !args.noBridge;
+  result["seed"] = args.seed;
 }
 
 Lines TellSimReset(const Result& result) {

@@ -4,9 +4,11 @@
 // wall's own control API; built with WALLCTL_SIMULATED_WALL=OFF, wallctl
 // needs nothing of the bridge library but its six functions.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "calibration/files/MeasurementFile.h"
 #include "tools/wallctl/Job.h"
 
 namespace wallctl::simulation {
@@ -19,6 +21,11 @@ bool Built();
 void Begin(const std::string& stateFile, bool trace);
 // Keeps the wall for the next run.
 void End(const std::string& stateFile);
+// The simulated wall seen by an imaging colorimeter (sim/Colorimeter.h):
+// cabinets 0 .. cabinets - 1, with the default instrument noise times
+// `noise` (0: exact) drawn from `seed`.
+measurements::Measurements Measure(int cabinets, double noise, std::uint64_t seed);
+
 // The bridge calls and waits since Begin, one line each.
 std::vector<std::string> TraceLines();
 

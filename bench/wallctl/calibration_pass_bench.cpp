@@ -1,0 +1,195 @@
+// One calibration pass on the simulated wall (96 cabinets of 24 modules,
+// default spread, seed 1), in virtual time, through the same steps as
+// `wallctl calibrate`: the colorimeter reads the wall, the solver works out
+// the gains, the pages that change are written through Lumitrim's gain page
+// write, and the colorimeter reads the wall again.
+//
+// Targets, exact instrument: white luminance (max - min) / mean from >= 8 %
+// before to <= 1.0 % after; max Δu'v' to the target <= 0.002; max Δu'v'
+// between neighbours <= 0.002; mean luminance >= 98 % of the highest every
+// module reaches. Default instrument noise: std / mean <= 0.5 %, max Δu'v'
+// <= 0.003; the *_floor counters are what an exact instrument leaves (the
+// 7-bit gain steps). A second pass writes only the pages that change;
+// restoring a backup after one cabinet's gains changed waits <= 1/50 of the
+// full restore. Solving 2,304 modules: the SolveSimulatedWall time.
+//
+// For comparison: a published camera-based point-by-point correction took
+// an LED screen's luminance non-uniformity from 7.8 % to 1.2 %.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "bench/support/PassCounters.h"
+#include "calibration/Solver.h"
+#include "calibration/Uniformity.h"
+#include "lumitrim/LumitrimPort.h"
+#include "platform/Clock.h"
+#include "sim/Colorimeter.h"
+#include "sim/SimulatedWall.h"
+#include "sim/Trace.h"
+#include "tools/wallctl/GainPages.h"
+#include "tools/wallctl/HardwareWaits.h"
+#include "tools/wallctl/WallLayout.h"
+
+namespace {
+
+constexpr int kCabinets = 96;
+constexpr int kChangedCabinet = 41;
+
+calibration::Xyz ToXyz(const sim::Xyz& v) { return {v.X, v.Y, v.Z}; }
+
+std::vector<sim::PatternReadings> Read(const sim::InstrumentNoise& noise) {
+  return sim::MeasureWall(sim::TheWall(), kCabinets, noise);
+}
+
+std::vector<calibration::Xyz> Whites(const std::vector<sim::PatternReadings>& readings) {
+  std::vector<calibration::Xyz> whites;
+  for (const auto& r : readings) whites.push_back(ToXyz(r.white));
+  return whites;
+}
+
+std::vector<calibration::ModuleInput> Inputs(const std::vector<sim::PatternReadings>& readings,
+                                             const wallctl::WallModuleGains& gains) {
+  std::vector<calibration::ModuleInput> inputs;
+  for (std::size_t i = 0; i < readings.size(); ++i) {
+    const int cabinet = static_cast<int>(i) / sim::kModulesPerCabinet;
+    const int module = static_cast<int>(i) % sim::kModulesPerCabinet;
+    const auto& g = gains[static_cast<std::size_t>(cabinet)][static_cast<std::size_t>(module)];
+    const auto& r = readings[i];
+    inputs.push_back({{cabinet, module},
+                      {ToXyz(r.white), ToXyz(r.red), ToXyz(r.green), ToXyz(r.blue)},
+                      {g.red, g.green, g.blue}});
+  }
+  return inputs;
+}
+
+wallctl::WallModuleGains Wanted(const calibration::Solution& solution, wallctl::WallModuleGains gains) {
+  for (const auto& m : solution.modules) {
+    gains[static_cast<std::size_t>(m.id.cabinet)][static_cast<std::size_t>(m.id.module)] = {m.gains.red, m.gains.green,
+                                                                                          m.gains.blue};
+  }
+  return gains;
+}
+
+struct Pass {
+  std::string error;
+  calibration::UniformityReport before, after;
+  double meanOverReachable = 0;
+  std::size_t pagesWritten = 0;
+  std::size_t pagesWrittenAgain = 0;  // the second pass
+  std::size_t pagesThatChangedAgain = 0;
+};
+
+Pass Failed(const std::string& error) {
+  Pass pass;
+  pass.error = error;
+  return pass;
+}
+
+// Measures, solves and writes once on a fresh wall; then once more.
+Pass CalibrationPass(LumitrimPort& port, const sim::InstrumentNoise& noise) {
+  sim::TheWall().reset({});
+  port.isCabinetConnectionOpen();
+  Pass pass;
+  // The wall's true light before, as an exact instrument sees it.
+  const auto truth = Read(sim::kExactInstrument);
+  const auto readings = Read(noise);
+  const wallctl::WallModuleGains present = wallctl::ReadWallGains(port, kCabinets);
+  const calibration::Solution s = calibration::Solve(Inputs(readings, present));
+  if (!s.ok()) return Failed(s.error);
+  calibration::SolverOptions atTarget;
+  atTarget.white = s.target.white;
+  const double reachable = calibration::Solve(Inputs(truth, present), atTarget).target.reachableLuminance;
+  const auto plan = wallctl::PagesThatDiffer(present, Wanted(s, present));
+  pass.pagesWritten = plan.size();
+  if (!wallctl::WritePages(port, plan).empty()) return Failed("a written page read back otherwise");
+
+  const auto neighbours = wallctl::NeighbourPairs(kCabinets, wallctl::kDefaultCabinetColumns);
+  pass.before = calibration::MeasureUniformity(Whites(truth), s.target.xyz, neighbours);
+  pass.after = calibration::MeasureUniformity(Whites(Read(sim::kExactInstrument)), s.target.xyz, neighbours);
+  pass.meanOverReachable = pass.after.meanLuminance / reachable;
+
+  // The second pass: a fresh look with the instrument, the pages that change.
+  sim::InstrumentNoise again = noise;
+  again.seed += 1;
+  const auto now = wallctl::ReadWallGains(port, kCabinets);
+  const calibration::Solution second = calibration::Solve(Inputs(Read(again), now));
+  if (!second.ok()) return Failed(second.error);
+  const auto secondPlan = wallctl::PagesThatDiffer(now, Wanted(second, now));
+  int storesBefore = 0, storesAfter = 0;
+  for (int c = 0; c < kCabinets; ++c) storesBefore += sim::TheWall().cabinet(c).storesAccepted();
+  if (!wallctl::WritePages(port, secondPlan).empty()) return Failed("a written page read back otherwise");
+  for (int c = 0; c < kCabinets; ++c) storesAfter += sim::TheWall().cabinet(c).storesAccepted();
+  pass.pagesWrittenAgain = static_cast<std::size_t>(storesAfter - storesBefore);
+  pass.pagesThatChangedAgain = secondPlan.size();
+  return pass;
+}
+
+void Report(benchmark::State& state, const Pass& pass, const std::string& suffix) {
+  benchsupport::ReportPass(state, pass.before, pass.after, pass.meanOverReachable, suffix);
+  state.counters["pages_first_pass" + suffix] = static_cast<double>(pass.pagesWritten);
+  state.counters["pages_second_pass" + suffix] = static_cast<double>(pass.pagesWrittenAgain);
+  state.counters["pages_changed_second_pass" + suffix] = static_cast<double>(pass.pagesThatChangedAgain);
+}
+
+// The whole pass in virtual time; arg 0: exact instrument, 1: default noise.
+void CalibrateSimulatedWall(benchmark::State& state) {
+  platform::SetVirtualTime(true);
+  const bool noisy = state.range(0) != 0;
+  const sim::InstrumentNoise noise = noisy ? sim::InstrumentNoise{} : sim::kExactInstrument;
+  LumitrimPort port;
+  Pass pass;
+  for (auto _ : state) {
+    pass = CalibrationPass(port, noise);
+    benchmark::DoNotOptimize(pass);
+  }
+  const Pass floor = noisy ? CalibrationPass(port, sim::kExactInstrument) : Pass{};
+  benchsupport::ReportPasses(state, pass, floor, noisy, Report);
+}
+BENCHMARK(CalibrateSimulatedWall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Solving the 2,304 modules of the simulated wall, read by the default
+// instrument.
+void SolveSimulatedWall(benchmark::State& state) {
+  platform::SetVirtualTime(true);
+  sim::TheWall().reset({});
+  LumitrimPort port;
+  port.isCabinetConnectionOpen();
+  const auto inputs = Inputs(Read({}), wallctl::ReadWallGains(port, kCabinets));
+  for (auto _ : state) {
+    calibration::Solution s = calibration::Solve(inputs);
+    benchmark::DoNotOptimize(s);
+  }
+}
+BENCHMARK(SolveSimulatedWall)->Unit(benchmark::kMillisecond);
+
+// `wallctl restore` after one cabinet's gains were changed: the waits of the
+// pages that differ against the full restore's.
+void RestoreOneCabinet(benchmark::State& state) {
+  platform::SetVirtualTime(true);
+  LumitrimPort port;
+  long long waits = 0;
+  std::size_t pages = 0;
+  for (auto _ : state) {
+    sim::TheWall().reset({});
+    port.isCabinetConnectionOpen();
+    const wallctl::WallModuleGains kept = wallctl::ReadWallGains(port, kCabinets);
+    port.Lumitrim(kChangedCabinet, 10, 20, 30);
+    const auto plan = wallctl::PagesThatDiffer(wallctl::ReadWallGains(port, kCabinets), kept);
+    sim::TheWall().clearTrace();
+    if (!wallctl::WritePages(port, plan).empty()) state.SkipWithError("a restored page read back otherwise");
+    waits = 0;
+    for (const sim::Access& entry : sim::TheWall().trace()) waits += entry.kind == sim::AccessKind::Wait ? entry.value : 0;
+    pages = plan.size();
+  }
+  state.counters["pages_written"] = static_cast<double>(pages);
+  state.counters["waits_ms"] = static_cast<double>(waits);
+  state.counters["full_restore_ms"] = static_cast<double>(wallctl::waits::kRestore);
+  state.counters["share_of_full_restore"] = static_cast<double>(waits) / static_cast<double>(wallctl::waits::kRestore);
+}
+BENCHMARK(RestoreOneCabinet)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

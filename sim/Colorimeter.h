@@ -1,0 +1,42 @@
+#pragma once
+// An imaging colorimeter pointed at the simulated wall: every module's XYZ
+// for the patterns white, red, green and blue at full drive.
+//
+// Instrument model:
+//  - The colorimeter computes what each pattern makes the module emit
+//    (Wall::emitted, the gains the screen shows); it sends nothing over the
+//    bus, as a camera in front of the wall would not.
+//  - Each reading gets seeded noise: its luminance times (1 + luminanceSigma
+//    * n), its x and y plus chromaSigma * n, with a fresh standard normal
+//    deviate n (NormalDeviates) for each; X and Z follow from x, y and Y.
+//    A noisy chromaticity is kept on the diagram (x, y >= 0, x + y < 1), so
+//    that no reading is negative. Sigmas of 0 read the light exactly.
+//  - Draw order: cabinet 0 first, module 0 to 23, per module the patterns
+//    white, red, green, blue, per reading the deviates of Y, x, y.
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/SimulatedWall.h"
+
+namespace sim {
+
+struct InstrumentNoise {
+  std::uint64_t seed = 1;
+  double luminanceSigma = 0.002;  // relative
+  double chromaSigma = 0.0003;    // in x and in y
+  friend bool operator==(const InstrumentNoise&, const InstrumentNoise&) = default;
+};
+
+// An exact instrument.
+constexpr InstrumentNoise kExactInstrument{1, 0, 0};
+
+struct PatternReadings {
+  Xyz white, red, green, blue;
+};
+
+// Readings of cabinets 0 .. cabinets - 1 (at most the wall's), 24 modules
+// each, cabinet by cabinet.
+TAVLINK_API std::vector<PatternReadings> MeasureWall(const Wall& wall, int cabinets, const InstrumentNoise& noise);
+
+}  // namespace sim

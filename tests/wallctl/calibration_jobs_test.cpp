@@ -1,0 +1,291 @@
+// Measure, calibrate and the page-by-page restore, through wallctl on the
+// simulated wall: what the wall holds and shows afterwards, and the files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "tests/wallctl/WallctlRun.h"
+
+namespace walltest {
+namespace {
+
+constexpr int kCabinets = 8;
+constexpr int kPages = 12;
+constexpr long long kPageWaits = 3 * 75;  // the store strobe's three steps
+constexpr long long kApplyWaits = 2 * 70;
+constexpr long long kFullRestoreWaits = 96 * (kPages * kPageWaits + kApplyWaits);
+
+// (max - min) / mean of the white the wall now shows.
+double WhiteRange(const sim::Wall& wall) {
+  double low = INFINITY, high = 0, sum = 0;
+  int count = 0;
+  for (int cabinet = 0; cabinet < wall.cabinetCount(); ++cabinet) {
+    for (int module = 0; module < sim::kModulesPerCabinet; ++module) {
+      const double Y = wall.emitted(cabinet, module, {1, 1, 1}).Y;
+      low = std::min(low, Y);
+      high = std::max(high, Y);
+      sum += Y;
+      ++count;
+    }
+  }
+  return (high - low) / (sum / count);
+}
+
+int StoresOf(const sim::Wall& wall, int cabinet) { return wall.cabinet(cabinet).storesAccepted(); }
+
+// What a gain write would change: every cabinet's stored and shown pages,
+// its store count and its ApplyChanges count.
+std::vector<int> GainState(const sim::Wall& wall) {
+  std::vector<int> state;
+  for (int cabinet = 0; cabinet < wall.cabinetCount(); ++cabinet) {
+    const sim::Cabinet& c = wall.cabinet(cabinet);
+    state.push_back(c.storesAccepted());
+    state.push_back(c.applyCount());
+    for (int page = 0; page < 2 * 12; page += 2) {
+      for (const auto words : {c.gainWords(page), c.displayedGainWords(page)}) state.insert(state.end(), words.begin(), words.end());
+    }
+  }
+  return state;
+}
+
+std::vector<std::filesystem::path> FilesIn(const std::string& folder) {
+  std::vector<std::filesystem::path> files;
+  if (!std::filesystem::exists(folder)) return files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class CalibrationJobsTest : public WallctlTest {
+ protected:
+  void SetUp() override {
+    WallctlTest::SetUp();
+    saveWall({.cabinetCount = kCabinets});
+  }
+};
+
+TEST_F(CalibrationJobsTest, CalibrateEvensTheWallAndLeavesItsReport) {
+  const double before = WhiteRange(savedWall());
+  ASSERT_GT(before, 0.08);
+
+  const auto result = wallctl({"--yes", "--json", "--trace", "calibrate", "--noise", "0"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto json = result.json();
+
+  const sim::Wall& wall = savedWall();
+  EXPECT_LT(WhiteRange(wall), 0.01);
+  for (int cabinet = 0; cabinet < kCabinets; ++cabinet) {
+    for (int page = 0; page < 2 * kPages; page += 2) {
+      ASSERT_EQ(wall.cabinet(cabinet).displayedGainWords(page), wall.cabinet(cabinet).gainWords(page))
+          << "cabinet " << cabinet << " page " << page << " is stored but not shown";
+    }
+  }
+  // Every page of a fresh wall (all gains 127) changes.
+  EXPECT_EQ(json["pagesWritten"], kCabinets * kPages);
+  EXPECT_EQ(json["budgetMs"], kCabinets * (kPages * kPageWaits + kApplyWaits));
+  EXPECT_EQ(json["budgetMs"], TracedWaits(json));
+  EXPECT_EQ(json["figures"]["after"]["source"], "measured");
+  EXPECT_NEAR(json["figures"]["before"]["luminanceRange"].get<double>(), before, 1e-9);
+  EXPECT_TRUE(json["pass"].get<bool>());
+
+  const std::string modules = ReadFile(json["files"]["modules"]);
+  EXPECT_EQ(Count(modules, "\n"), 1 + kCabinets * 24);
+  EXPECT_EQ(modules.substr(0, 15), "cabinet,module,");
+  EXPECT_EQ(json["files"]["heatmaps"].size(), 4u);
+  for (const auto& png : json["files"]["heatmaps"]) {
+    EXPECT_EQ(ReadFile(png).substr(1, 3), "PNG") << png;
+  }
+  const std::string html = ReadFile(json["files"]["html"]);
+  EXPECT_EQ(Count(html, "src=\"data:image/png;base64,"), 4);
+  EXPECT_EQ(Count(html, "src=\"http"), 0) << "the report must stand alone";
+}
+
+// The kept backup holds the gains from before; restoring it gives the wall
+// back, shown.
+TEST_F(CalibrationJobsTest, RestoreFromTheKeptBackupUndoesTheCalibration) {
+  ASSERT_EQ(wallctl({"--yes", "cabinet", "set", "2", "100", "110", "120"}).exitCode, 0);
+  const sim::Wall original = savedWall();
+  const auto calibrate = wallctl({"--yes", "--json", "calibrate"});
+  ASSERT_EQ(calibrate.exitCode, 0) << calibrate.err;
+  const std::string kept = calibrate.json()["backup"];
+  ASSERT_TRUE(std::regex_search(kept, std::regex("before-calibration-\\d{4}-\\d\\d-\\d\\d-\\d{6}\\.txt$"))) << kept;
+
+  const auto restore = wallctl({"--yes", "--json", "restore", "--from", kept});
+  ASSERT_EQ(restore.exitCode, 0) << restore.err;
+
+  const sim::Wall& wall = savedWall();
+  for (int cabinet = 0; cabinet < kCabinets; ++cabinet) {
+    for (int module = 0; module < sim::kModulesPerCabinet; ++module) {
+      ASSERT_EQ(wall.cabinet(cabinet).moduleGains(module), original.cabinet(cabinet).moduleGains(module))
+          << "cabinet " << cabinet << " module " << module;
+      ASSERT_EQ(wall.cabinet(cabinet).shownGains(module), original.cabinet(cabinet).moduleGains(module));
+    }
+  }
+}
+
+// A second pass stores exactly the pages whose words change, nothing else.
+TEST_F(CalibrationJobsTest, SecondPassWritesOnlyThePagesThatChange) {
+  ASSERT_EQ(wallctl({"--yes", "calibrate", "--noise", "0"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"module", "set", "3", "9", "90", "90", "90", "--apply"}).exitCode, 0);
+  const sim::Wall before = savedWall();
+
+  const auto result = wallctl({"--yes", "--json", "calibrate", "--noise", "0"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+
+  const sim::Wall& after = savedWall();
+  int changed = 0;
+  for (int cabinet = 0; cabinet < kCabinets; ++cabinet) {
+    int changedHere = 0;
+    for (int page = 0; page < 2 * kPages; page += 2) {
+      changedHere += before.cabinet(cabinet).gainWords(page) != after.cabinet(cabinet).gainWords(page) ? 1 : 0;
+    }
+    EXPECT_EQ(StoresOf(after, cabinet) - StoresOf(before, cabinet), changedHere) << "cabinet " << cabinet;
+    changed += changedHere;
+  }
+  EXPECT_GE(changed, 1);
+  EXPECT_LT(changed, kCabinets * kPages / 4);
+  EXPECT_EQ(result.json()["pagesWritten"], changed);
+}
+
+TEST_F(CalibrationJobsTest, RestoreWritesOnlyTheCabinetThatDiffers) {
+  saveWall({.cabinetCount = 96});
+  ASSERT_EQ(wallctl({"backup"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"cabinet", "set", "41", "10", "20", "30"}).exitCode, 0);
+  const sim::Wall before = savedWall();
+
+  const auto result = wallctl({"--yes", "--json", "--trace", "restore"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto json = result.json();
+  EXPECT_EQ(json["cabinetsWritten"], nlohmann::json::array({41}));
+  EXPECT_EQ(json["pagesWritten"], kPages);
+  EXPECT_EQ(json["waitMs"], kPages * kPageWaits + kApplyWaits);
+  EXPECT_EQ(json["budgetMs"], TracedWaits(json));
+  EXPECT_LE(json["waitMs"].get<long long>() * 50, kFullRestoreWaits);
+  const sim::Wall& after = savedWall();
+  for (int cabinet = 0; cabinet < 96; ++cabinet) {
+    EXPECT_EQ(StoresOf(after, cabinet) - StoresOf(before, cabinet), cabinet == 41 ? kPages : 0) << cabinet;
+  }
+  EXPECT_EQ(after.cabinet(41).shownGains(0), (sim::Gains{127, 127, 127}));
+}
+
+TEST_F(CalibrationJobsTest, RestoreRefusesASilentCabinetBeforeAnyWrite) {
+  ASSERT_EQ(wallctl({"backup"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"cabinet", "set", "1", "10", "20", "30"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"cabinet", "set", "6", "10", "20", "30"}).exitCode, 0);
+  sim::Wall& wall = savedWall();
+  wall.setCabinetPresent(6, false);
+  ASSERT_TRUE(wall.save(kStateFile));
+  const std::vector<int> state = GainState(wall);
+
+  const auto result = wallctl({"--yes", "restore"});
+  EXPECT_EQ(result.exitCode, 4);
+  EXPECT_NE(result.err.find("cabinet 6 does not answer"), std::string::npos) << result.err;
+  EXPECT_TRUE(GainState(savedWall()) == state);
+}
+
+TEST_F(CalibrationJobsTest, DryRunWritesNothing) {
+  const std::vector<int> state = GainState(savedWall());
+  const auto result = wallctl({"--json", "calibrate", "--dry-run"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto json = result.json();
+  EXPECT_EQ(json["pagesToWrite"], kCabinets * kPages);
+  EXPECT_EQ(json["figures"]["after"]["source"], "predicted");
+  EXPECT_TRUE(GainState(savedWall()) == state);
+  EXPECT_TRUE(FilesIn("FlashDataFiles").empty());
+  EXPECT_TRUE(FilesIn("calibration-report").empty());
+}
+
+TEST_F(CalibrationJobsTest, CalibrateAsksFirst) {
+  const std::vector<int> state = GainState(savedWall());
+  const auto result = wallctl({"calibrate"});
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_TRUE(GainState(savedWall()) == state);
+}
+
+// The measurement file is the wall's light as an exact instrument sees it,
+// and is what calibrate takes from another instrument.
+TEST_F(CalibrationJobsTest, MeasuredFileCalibratesTheWall) {
+  ASSERT_EQ(wallctl({"measure", "--noise", "0", "--output", "wall.csv"}).exitCode, 0);
+  const sim::Wall& wall = savedWall();
+  std::ifstream csv("wall.csv");
+  std::string header, row;
+  std::getline(csv, header);
+  EXPECT_EQ(header, "cabinet,module,pattern,X,Y,Z");
+  int rows = 0;
+  while (std::getline(csv, row)) {
+    int cabinet = 0, module = 0;
+    char pattern[8] = {};
+    double X = 0, Y = 0, Z = 0;
+    ASSERT_EQ(std::sscanf(row.c_str(), "%d,%d,%7[a-z],%lf,%lf,%lf", &cabinet, &module, pattern, &X, &Y, &Z), 6) << row;
+    const std::string name = pattern;
+    const sim::Drive drive{name == "white" || name == "red" ? 1.0 : 0, name == "white" || name == "green" ? 1.0 : 0,
+                           name == "white" || name == "blue" ? 1.0 : 0};
+    EXPECT_NEAR(Y, wall.emitted(cabinet, module, drive).Y, 1e-9) << row;
+    ++rows;
+  }
+  EXPECT_EQ(rows, kCabinets * 24 * 4);
+
+  const auto result = wallctl({"--yes", "--json", "calibrate", "--measurements", "wall.csv"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.json()["measurements"], "wall.csv");
+  EXPECT_LT(WhiteRange(savedWall()), 0.01);
+}
+
+TEST_F(CalibrationJobsTest, SeededNoiseRepeatsAndDiffersFromTheExactReading) {
+  ASSERT_EQ(wallctl({"measure", "--seed", "4", "-o", "a.csv"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"measure", "--seed", "4", "-o", "b.csv"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"measure", "--noise", "0", "-o", "exact.csv"}).exitCode, 0);
+  EXPECT_EQ(ReadFile("a.csv"), ReadFile("b.csv"));
+  EXPECT_NE(ReadFile("a.csv"), ReadFile("exact.csv"));
+}
+
+struct BadCalibration {
+  const char* name;
+  std::vector<std::string> args;
+  int exitCode;
+  const char* message;
+};
+
+void PrintTo(const BadCalibration& row, std::ostream* out) { *out << row.name; }
+
+class BadCalibrationTest : public CalibrationJobsTest, public ::testing::WithParamInterface<BadCalibration> {};
+
+// Refused with a clear reason before the first byte goes to the wall or a
+// backup is written.
+TEST_P(BadCalibrationTest, RefusedBeforeAnyWrite) {
+  ASSERT_EQ(wallctl({"measure", "--noise", "0", "-o", "good.csv"}).exitCode, 0);
+  std::string text = ReadFile("good.csv");
+  std::ofstream("short.csv", std::ios::binary) << text.substr(0, text.rfind("7,23,"));
+  std::ofstream("negative.csv", std::ios::binary) << std::regex_replace(text, std::regex("\n0,5,red,[0-9.]+"), "\n0,5,red,-1", std::regex_constants::format_first_only);
+  const std::vector<int> state = GainState(savedWall());
+  std::vector<std::string> args{"--yes", "calibrate"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+
+  const auto result = wallctl(args);
+  EXPECT_EQ(result.exitCode, GetParam().exitCode);
+  EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+  EXPECT_TRUE(GainState(savedWall()) == state);
+  EXPECT_TRUE(FilesIn("FlashDataFiles").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wallctl, BadCalibrationTest,
+    ::testing::Values(BadCalibration{"MissingModule", {"--measurements", "short.csv"}, 1, "short.csv"},
+                      BadCalibration{"NegativeValue", {"--measurements", "negative.csv"}, 1, "negative.csv:"},
+                      BadCalibration{"NoSuchFile", {"--measurements", "none.csv"}, 1, "no measurement file none.csv"},
+                      BadCalibration{"WhiteNotAChromaticity", {"--white", "0.7,0.5"}, 2, "--white"},
+                      BadCalibration{"WhiteNotTwoNumbers", {"--white", "D65"}, 2, "--white"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace walltest

@@ -1,0 +1,344 @@
+// The page-by-page jobs: measure the wall, calibrate it, and restore a
+// backup by writing only the gain pages that differ.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <sstream>
+
+#include "calibration/files/MeasurementFile.h"
+#include "formats/BackupFile.h"
+#include "lumitrim/CabinetAccess.h"
+#include "platform/Files.h"
+#include "tools/wallctl/CalibrationReport.h"
+#include "tools/wallctl/GainPages.h"
+#include "tools/wallctl/HardwareWaits.h"
+#include "tools/wallctl/Jobs.h"
+#include "tools/wallctl/Report.h"
+#include "tools/wallctl/Session.h"
+#include "tools/wallctl/Simulation.h"
+#include "tools/wallctl/WallLayout.h"
+#include "tools/wallctl/WallQueries.h"
+
+namespace wallctl {
+namespace {
+
+namespace backup = formats::backup;
+constexpr double kMaxNoise = 100;
+
+// The wall is cabinets 0 .. N - 1 with N the highest answering ID + 1,
+// within the backup's cabinets.
+int WallCabinets(const LumitrimPort& port) {
+  const std::vector<int> answering = AnsweringCabinets(port, backup::kCabinets);
+  if (answering.empty()) throw JobError(ExitCode::NoConnection, "no cabinet answers at its address");
+  return answering.back() + 1;
+}
+
+// The colorimeter is the simulated wall's; on a real wall the readings come
+// from an instrument's file.
+void RequireColorimeter(const Session& session) {
+  if (session.options().bridge != BridgeKind::Simulated) {
+    throw JobError(ExitCode::Usage,
+                   "only the simulated wall can be measured by wallctl; give an instrument's file with --measurements");
+  }
+}
+
+// Every cabinet the plan writes must answer; a silent one would take the
+// writes without a trace.
+void RequireAnswering(const LumitrimPort& port, const std::vector<PageWrite>& plan) {
+  for (const int cabinet : CabinetsOf(plan)) RequireCabinet(port, cabinet);
+}
+
+nlohmann::json Mismatches(const std::vector<PageMismatch>& mismatches) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const PageMismatch& m : mismatches) list.push_back({{"cabinet", m.wanted.cabinet}, {"page", m.wanted.page}});
+  return list;
+}
+
+// Writes the plan under a progress bar of its waits; a page that reads back
+// otherwise fails the job.
+void WritePlan(Session& session, const std::vector<PageWrite>& plan, const std::string& label, Result& result) {
+  const long long budget = PageWriteWaits(plan);
+  result["budgetMs"] = budget;
+  result["pagesWritten"] = plan.size();
+  result["cabinetsWritten"] = CabinetsOf(plan);
+  std::vector<PageMismatch> mismatches;
+  {
+    ProgressScope bar(session.waits(), label, budget);
+    mismatches = WritePages(session.lumitrim(), plan);
+  }
+  if (!mismatches.empty()) {
+    result["pagesNotVerified"] = Mismatches(mismatches);
+    const PageMismatch& first = mismatches.front();
+    throw Failure(Line(mismatches.size(), " written gain pages read back otherwise, the first cabinet ",
+                       first.wanted.cabinet, " page ", first.wanted.page));
+  }
+}
+
+WallModuleGains BackupGains(const backup::WallGains& wall) { return {wall.begin(), wall.end()}; }
+
+// "FlashDataFiles/before-calibration-2026-12-24-173501.txt", never one that exists.
+std::string DatedBackupPath() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", std::localtime(&now));
+  const std::string base = backup::FolderPath() + "/before-calibration-" + stamp;
+  std::string path = base + ".txt";
+  for (int n = 2; platform::FileExists(path); ++n) path = base + "-" + std::to_string(n) + ".txt";
+  return path;
+}
+
+// Keeps the gains of all backup cabinets, as the flash backup does.
+std::string KeepBackup(LumitrimPort& port) {
+  platform::CreateFolder(backup::FolderPath());
+  const std::string path = DatedBackupPath();
+  const bool written = backup::Write(path, [&port](int cabinet) {
+    lumitrim::AddressCabinet(port, cabinet);
+    return lumitrim::ReadCabinetGains(port);
+  });
+  if (!written) throw Failure("the backup " + path + " cannot be written; nothing was written to the wall");
+  return path;
+}
+
+std::vector<calibration::ModuleInput> SolverInputs(const measurements::Measurements& m, const WallModuleGains& gains) {
+  std::vector<calibration::ModuleInput> inputs;
+  for (const auto& module : m.modules) {
+    const auto& g = gains[static_cast<std::size_t>(module.id.cabinet)][static_cast<std::size_t>(module.id.module)];
+    inputs.push_back({module.id, module.readings, {g.red, g.green, g.blue}});
+  }
+  return inputs;
+}
+
+std::vector<calibration::Xyz> Whites(const measurements::Measurements& m) {
+  std::vector<calibration::Xyz> whites;
+  for (const auto& module : m.modules) whites.push_back(module.readings.white);
+  return whites;
+}
+
+std::optional<calibration::Chromaticity> ParseWhite(const std::string& text) {
+  std::istringstream in(text);
+  calibration::Chromaticity xy;
+  char comma = 0;
+  if (!(in >> xy.x >> comma >> xy.y) || comma != ',' || !in.eof() || !calibration::IsValidChromaticity(xy)) {
+    return std::nullopt;
+  }
+  return xy;
+}
+
+// Text names the first modules ("CABINET-MODULE"); --json has them all.
+constexpr std::size_t kNamedInText = 12;
+
+std::string IdsText(const std::vector<calibration::ModuleId>& ids) {
+  std::string text;
+  for (std::size_t i = 0; i < std::min(ids.size(), kNamedInText); ++i) {
+    text += (i ? ", " : "") + std::to_string(ids[i].cabinet) + "-" + std::to_string(ids[i].module);
+  }
+  if (ids.size() > kNamedInText) text += Line(" and ", ids.size() - kNamedInText, " more");
+  return text;
+}
+
+void AddNoise(CLI::App& job, JobArgs& args) {
+  job.add_option("--noise", args.calibration.noise,
+                 "instrument noise, times the default (0.2 % of Y, 0.0003 in x and y); 0: exact")
+      ->default_val(args.calibration.noise)
+      ->check(CLI::Range(0.0, kMaxNoise));
+  job.add_option("--seed", args.seed, "seed of the instrument noise")->default_val(args.seed);
+}
+
+}  // namespace
+
+void RestoreArguments(CLI::App& job, JobArgs& args) {
+  args.file = backup::FilePath();
+  job.add_option("--from", args.file, "the backup file to restore")->default_val(args.file);
+}
+
+void CheckRestore(JobArgs& args) { ReadBackupFile(args.file); }
+
+std::string RestoreLoss(const JobArgs& args) {
+  return "overwrites the module gains of all " + std::to_string(backup::kCabinets) + " cabinets with the backup in " +
+         args.file + " where they differ (only those gain pages are written; at most " + Duration(waits::kRestore) +
+         " of waits on hardware)";
+}
+
+void RunRestore(Session& session, const JobArgs& args, Result& result) {
+  const auto wanted = ReadBackupFile(args.file);
+  LumitrimPort& port = session.lumitrim();
+  const std::vector<PageWrite> plan = PagesThatDiffer(ReadWallGains(port, backup::kCabinets), BackupGains(*wanted));
+  RequireAnswering(port, plan);
+  result["file"] = args.file;
+  result["cabinets"] = backup::kCabinets;
+  WritePlan(session, plan, "restore", result);
+}
+
+Lines TellRestore(const Result& result) {
+  const auto cabinets = result["cabinetsWritten"].get<std::vector<int>>();
+  if (cabinets.empty()) {
+    return {Line("the module gains of all ", result["cabinets"], " cabinets already match ",
+                 result["file"].get<std::string>(), "; nothing written")};
+  }
+  return {Line("restored from ", result["file"].get<std::string>(), ": ", result["pagesWritten"],
+               " gain pages that differed, in cabinets ", Ranges(cabinets), ", applied and read back")};
+}
+
+void MeasureArguments(CLI::App& job, JobArgs& args) {
+  args.file = "measurements.csv";
+  job.add_option("--output,-o", args.file, "the measurement file (CSV) to write")->default_val(args.file);
+  AddNoise(job, args);
+}
+
+void RunMeasure(Session& session, const JobArgs& args, Result& result) {
+  RequireColorimeter(session);
+  const int cabinets = WallCabinets(session.lumitrim());
+  const auto readings = simulation::Measure(cabinets, args.calibration.noise, args.seed);
+  if (const std::string error = measurements::WriteMeasurementCsv(args.file, readings); !error.empty()) {
+    throw Failure(error);
+  }
+  result["file"] = args.file;
+  result["cabinets"] = cabinets;
+  result["modules"] = readings.modules.size();
+  result["noise"] = args.calibration.noise;
+  result["seed"] = args.seed;
+}
+
+Lines TellMeasure(const Result& result) {
+  return {Line("measured white, red, green and blue of ", result["modules"], " modules in ", result["cabinets"],
+               " cabinets into ", result["file"].get<std::string>(),
+               result["noise"].get<double>() == 0 ? " (exact instrument)" : "")};
+}
+
+void CalibrateArguments(CLI::App& job, JobArgs& args) {
+  CalibrationArgs& c = args.calibration;
+  c.columns = kDefaultCabinetColumns;
+  job.add_option("--measurements", c.measurements, "an instrument's measurement file (CSV or CGATS) instead of measuring");
+  job.add_flag("--dry-run", c.dryRun, "solve and report, write nothing");
+  job.add_option("--white", c.white, "target white chromaticity x,y (default: the wall's median white)");
+  job.add_option("--luminance", c.luminance, "target luminance in cd/m² (default: the highest every module reaches)")
+      ->check(CLI::PositiveNumber);
+  job.add_option("--clip", c.clipPercent, "let the dimmest percent of the modules fall short")
+      ->check(CLI::Range(0.0, 50.0));
+  job.add_option("--tolerance-luminance", c.luminanceTolerance, "pass: within ± this percent of the target")
+      ->default_val(c.luminanceTolerance)
+      ->check(CLI::PositiveNumber);
+  job.add_option("--tolerance-duv", c.deltaUvTolerance, "pass: within this Δu'v' of the target")
+      ->default_val(c.deltaUvTolerance)
+      ->check(CLI::PositiveNumber);
+  job.add_option("--report", c.reportFolder, "folder for the report files")->default_val(c.reportFolder);
+  job.add_option("--width", c.columns, "cabinets per row of the wall, as picture wall draws it")
+      ->default_val(c.columns)
+      ->check(CLI::Range(1, 64));
+  AddNoise(job, args);
+}
+
+void CheckCalibrate(JobArgs& args) {
+  const CalibrationArgs& c = args.calibration;
+  if (!c.white.empty() && !ParseWhite(c.white)) {
+    throw JobError(ExitCode::Usage, "--white: give the chromaticity as x,y, e.g. 0.3127,0.3290");
+  }
+  if (!c.measurements.empty() && !platform::FileExists(c.measurements)) {
+    throw Failure("there is no measurement file " + c.measurements);
+  }
+}
+
+std::string CalibrateLoss(const JobArgs&) {
+  return "stores new gains in the modules of the wall's cabinets (only the gain pages that change; at most " +
+         Duration(waits::kRestore) + " of waits on hardware); the present gains are kept in a dated backup first";
+}
+
+void RunCalibrate(Session& session, const JobArgs& args, Result& result) {
+  const CalibrationArgs& c = args.calibration;
+  LumitrimPort& port = session.lumitrim();
+  const int cabinets = WallCabinets(port);
+  const bool simulated = session.options().bridge == BridgeKind::Simulated;
+  if (c.measurements.empty()) RequireColorimeter(session);
+
+  measurements::Measurements before;
+  if (!c.measurements.empty()) {
+    measurements::MeasurementRead read = measurements::ReadMeasurementFile(c.measurements, {cabinets});
+    if (!read.ok()) throw Failure(read.error);
+    before = std::move(read.measurements);
+  } else {
+    before = simulation::Measure(cabinets, c.noise, args.seed);
+  }
+  const WallModuleGains present = ReadWallGains(port, cabinets);
+
+  calibration::SolverOptions options;
+  if (!c.white.empty()) options.white = ParseWhite(c.white);
+  if (c.luminance > 0) options.luminance = c.luminance;
+  options.clipPercent = c.clipPercent;
+  options.tolerances = {c.luminanceTolerance, c.deltaUvTolerance};
+  const calibration::Solution solution = calibration::Solve(SolverInputs(before, present), options);
+  if (!solution.ok()) throw Failure("the measurements cannot be solved: " + solution.error);
+
+  WallModuleGains wanted = present;
+  std::vector<calibration::Xyz> predicted;
+  for (const calibration::ModuleResult& m : solution.modules) {
+    wanted[static_cast<std::size_t>(m.id.cabinet)][static_cast<std::size_t>(m.id.module)] = {m.gains.red, m.gains.green,
+                                                                                            m.gains.blue};
+    predicted.push_back(m.predicted);
+  }
+  const std::vector<PageWrite> plan = PagesThatDiffer(present, wanted);
+  RequireAnswering(port, plan);
+
+  const calibration::Target& t = solution.target;
+  result["cabinets"] = cabinets;
+  result["measurements"] = c.measurements.empty() ? std::string("instrument on the simulated wall") : c.measurements;
+  result["target"] = {{"x", t.white.x}, {"y", t.white.y}, {"luminance", t.luminance},
+                      {"reachableLuminance", t.reachableLuminance}};
+  nlohmann::json shortfall = nlohmann::json::array();
+  for (const auto& id : solution.shortfall) shortfall.push_back({{"cabinet", id.cabinet}, {"module", id.module}});
+  result["shortfall"] = shortfall;
+  result["dryRun"] = c.dryRun;
+  result["pagesToWrite"] = plan.size();
+  result["budgetMs"] = PageWriteWaits(plan);
+
+  CalibrationFigures figures{cabinets, c.columns, t, options.tolerances,
+                             {"measured", Whites(before), present}, {"predicted", predicted, wanted},
+                             solution.shortfall};
+  if (!c.dryRun) {
+    result["backup"] = KeepBackup(port);
+    WritePlan(session, plan, "calibrate", result);
+    if (simulated) {
+      // A fresh draw of the instrument's noise for the second look.
+      const measurements::Measurements after = simulation::Measure(cabinets, c.noise, args.seed + 1);
+      figures.after = {"measured", Whites(after), wanted};
+    }
+  }
+  result["figures"] = FiguresJson(figures);
+  result["pass"] = result["figures"]["pass"];
+  if (!c.dryRun) {
+    nlohmann::json summary = {{"lines", TellCalibrate(result)}, {"figures", result["figures"]}};
+    result["files"] = WriteReportFiles(figures, summary, c.reportFolder);
+  }
+}
+
+Lines TellCalibrate(const Result& result) {
+  const auto& t = result["target"];
+  std::ostringstream target;
+  target.precision(4);
+  target << std::fixed << "target white x " << t["x"].get<double>() << ", y " << t["y"].get<double>() << " at ";
+  target.precision(1);
+  target << t["luminance"].get<double>() << " cd/m² (the highest every module reaches: "
+         << t["reachableLuminance"].get<double>() << ")";
+  Lines lines{Line("calibration of ", result["cabinets"], " cabinets from ", result["measurements"].get<std::string>()),
+              target.str()};
+  std::vector<calibration::ModuleId> shortfall;
+  for (const auto& id : result["shortfall"]) shortfall.push_back({id["cabinet"], id["module"]});
+  if (!shortfall.empty()) lines.push_back(Line("modules that fall short of the target: ", IdsText(shortfall)));
+  if (result["dryRun"].get<bool>()) {
+    lines.push_back(Line("dry run: ", result["pagesToWrite"], " gain pages would change (", Duration(result["budgetMs"]),
+                         " of waits on hardware); nothing written"));
+  } else if (result.contains("pagesWritten")) {
+    lines.push_back(Line("wrote ", result["pagesWritten"], " gain pages that changed, in ",
+                         result["cabinetsWritten"].size(), " cabinets (", Duration(result["budgetMs"]),
+                         " of waits on hardware), applied and read back"));
+    lines.push_back("the gains before are kept in " + result["backup"].get<std::string>() +
+                    " (undo: wallctl restore --from FILE)");
+  }
+  if (result.contains("figures")) {
+    for (std::string& line : FiguresLines(result["figures"])) lines.push_back(std::move(line));
+  }
+  if (result.contains("files")) lines.push_back("report: " + result["files"]["html"].get<std::string>());
+  return lines;
+}
+
+}  // namespace wallctl

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/SeedMain.h"
 #include "imagewriter/ImageWriter.h"
 
 namespace {
@@ -26,24 +27,20 @@ bool WriteSeed(const std::string& folder, const std::string& name, const imagewr
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-    return 2;
-  }
-  const std::string folder = argv[1];
-  using imagewriter::ExampleContent;
-  using imagewriter::ExampleShape;
-  imagewriter::ImageContent versionOnly;
-  versionOnly.version = "V1.0";
-  bool ok = WriteSeed(folder, "empty", {});
-  ok = WriteSeed(folder, "version", versionOnly) && ok;
-  ok = WriteSeed(folder, "modes", ExampleContent({.version = "M", .gammaSets = 0, .modes = 3, .writesPerMode = 4})) &&
-       ok;
-  ok = WriteSeed(folder, "one-gamma",
-                 ExampleContent({.version = "G", .gammaSets = 1, .modes = 1, .writesPerMode = 1})) &&
-       ok;
-  ok = WriteSeed(folder, "full",
-                 ExampleContent({.version = "V2.10", .gammaSets = 3, .modes = 10, .writesPerMode = 255})) &&
-       ok;
-  return ok ? 0 : 1;
+  return SeedMain(argc, argv, [](const std::string& folder) {
+    using imagewriter::ExampleContent;
+    imagewriter::ImageContent versionOnly;
+    versionOnly.version = "V1.0";
+    bool ok = WriteSeed(folder, "empty", {});
+    ok = WriteSeed(folder, "version", versionOnly) && ok;
+    ok = WriteSeed(folder, "modes", ExampleContent({.version = "M", .gammaSets = 0, .modes = 3, .writesPerMode = 4})) &&
+         ok;
+    ok = WriteSeed(folder, "one-gamma",
+                   ExampleContent({.version = "G", .gammaSets = 1, .modes = 1, .writesPerMode = 1})) &&
+         ok;
+    ok = WriteSeed(folder, "full",
+                   ExampleContent({.version = "V2.10", .gammaSets = 3, .modes = 10, .writesPerMode = 255})) &&
+         ok;
+    return ok;
+  });
 }

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "sim/CabinetRegisters.h"
-#include "sim/SimulatedWall.h"
+#include "sim/WallImpl.h"
 
 namespace sim {
 namespace {
@@ -21,6 +21,12 @@ bool IsGammaTable(int select, int colour) {
   return select >= 0 && select < kGammaSelects && colour >= 0 && colour < kColours;
 }
 
+bool IsPageNumber(int number) { return number >= 0 && number < kPageCount; }
+
+bool IsModule(int module) { return module >= 0 && module < kModulesPerCabinet; }
+
+bool IsMatrixRegister(int number) { return number >= reg::Matrix0 && number < reg::Matrix0 + reg::MatrixCount; }
+
 FlashPage PageIn(const std::map<int, FlashPage>& pages, int number) {
   const auto found = pages.find(number);
   return found == pages.end() ? FlashPage{} : found->second;
@@ -31,19 +37,25 @@ int EvenGainPage(int module) { return module & ~1; }
 
 int GainShift(int module) { return (module & 1) == 0 ? kEvenGainShift : 0; }
 
+// A module's half of red, green and blue pair gain words.
+Gains GainsIn(const std::array<std::uint16_t, 3>& words, int module) {
+  const int shift = GainShift(module);
+  return {(words[0] >> shift) & kGainMask, (words[1] >> shift) & kGainMask, (words[2] >> shift) & kGainMask};
+}
+
 }  // namespace
 
-Cabinet::Cabinet() : registers_(kRegisterCount, 0) { registers_[reg::EnableStatus] = kEnabled; }
+Cabinet::Cabinet() { registers_.set(reg::EnableStatus, kEnabled); }
 
-std::uint16_t Cabinet::reg(int number) const { return IsRegisterNumber(number) ? registers_[number] : 0; }
+std::uint16_t Cabinet::reg(int number) const { return IsRegisterNumber(number) ? registers_.get(number) : 0; }
 
 void Cabinet::setReg(int number, std::uint16_t value) {
-  if (IsRegisterNumber(number)) registers_[number] = value;
+  if (IsRegisterNumber(number)) registers_.set(number, value);
 }
 
 std::uint16_t Cabinet::readValue(int number) const {
   if (!IsRegisterNumber(number)) return 0;
-  const int selected = registers_[reg::PageSelect];
+  const int selected = registers_.get(reg::PageSelect);
   const auto pairGain = std::find(kPairGainRegisters.begin(), kPairGainRegisters.end(), number);
   if (pairGain != kPairGainRegisters.end()) {
     return gainWords(selected)[static_cast<std::size_t>(pairGain - kPairGainRegisters.begin())];
@@ -53,26 +65,28 @@ std::uint16_t Cabinet::readValue(int number) const {
   }
   if (number == reg::PcDateRead) return page(selected).pcDate;
   if (number == reg::PcNumberRead) return page(selected).pcNumber;
-  return registers_[number];
+  return registers_.get(number);
 }
 
 FlashPage Cabinet::page(int number) const { return PageIn(pages_, number); }
 
-void Cabinet::setPage(int number, const FlashPage& page) { pages_[number] = page; }
+void Cabinet::setPage(int number, const FlashPage& page) {
+  if (IsPageNumber(number)) pages_[number] = page;
+}
 
 std::array<std::uint16_t, 3> Cabinet::gainWords(int page) const { return this->page(page).gainWords; }
 
-void Cabinet::setGainWords(int page, std::array<std::uint16_t, 3> words) { pages_[page].gainWords = words; }
+void Cabinet::setGainWords(int page, std::array<std::uint16_t, 3> words) {
+  if (IsPageNumber(page)) pages_[page].gainWords = words;
+}
 
 Gains Cabinet::moduleGains(int module) const {
-  if (module < 0 || module >= kModulesPerCabinet) return {};
-  const auto words = gainWords(EvenGainPage(module));
-  const int shift = GainShift(module);
-  return {(words[0] >> shift) & kGainMask, (words[1] >> shift) & kGainMask, (words[2] >> shift) & kGainMask};
+  if (!IsModule(module)) return {};
+  return GainsIn(gainWords(EvenGainPage(module)), module);
 }
 
 void Cabinet::setModuleGains(int module, Gains gains) {
-  if (module < 0 || module >= kModulesPerCabinet) return;
+  if (!IsModule(module)) return;
   const int shift = GainShift(module);
   const int half = kGainMask << shift;
   const int values[3] = {gains.red, gains.green, gains.blue};
@@ -88,27 +102,49 @@ void Cabinet::setModuleGains(int module, Gains gains) {
 
 std::array<std::uint16_t, 3> Cabinet::displayedGainWords(int page) const { return PageIn(displayed_, page).gainWords; }
 
+const Primaries& Cabinet::primaries(int module) const {
+  static const Primaries none{};
+  return IsModule(module) ? primaries_[static_cast<std::size_t>(module)] : none;
+}
+
+void Cabinet::setPrimaries(int module, const Primaries& primaries) {
+  if (IsModule(module)) primaries_[static_cast<std::size_t>(module)] = primaries;
+}
+
+Gains Cabinet::shownGains(int module) const {
+  if (!IsModule(module)) return {};
+  if (previewing_) {
+    std::array<std::uint16_t, 3> diagonal{};
+    std::transform(kGainSourceRegisters.begin(), kGainSourceRegisters.end(), diagonal.begin(),
+                   [this](int number) { return registers_.get(number); });
+    return GainsIn(diagonal, module);
+  }
+  return GainsIn(displayedGainWords(EvenGainPage(module)), module);
+}
+
 std::array<std::uint16_t, 9> Cabinet::matrix() const {
   std::array<std::uint16_t, reg::MatrixCount> values{};
-  std::copy_n(registers_.begin() + reg::Matrix0, reg::MatrixCount, values.begin());
+  for (int i = 0; i < reg::MatrixCount; ++i) values[static_cast<std::size_t>(i)] = registers_.get(reg::Matrix0 + i);
   return values;
 }
 
-const GammaTable& Cabinet::deviceGamma(int select, int colour) const {
+const GammaTable& Cabinet::gamma(bool device, int select, int colour) const {
   static const GammaTable none{};
-  return IsGammaTable(select, colour) ? deviceGamma_[select][colour] : none;
+  if (!IsGammaTable(select, colour)) return none;
+  const auto table = gamma_.find(GammaKey(device, select, colour));
+  return table == gamma_.end() ? none : table->second;
 }
 
-const GammaTable& Cabinet::targetGamma(int select, int colour) const {
-  static const GammaTable none{};
-  return IsGammaTable(select, colour) ? targetGamma_[select][colour] : none;
-}
+const GammaTable& Cabinet::deviceGamma(int select, int colour) const { return gamma(true, select, colour); }
+
+const GammaTable& Cabinet::targetGamma(int select, int colour) const { return gamma(false, select, colour); }
 
 void Cabinet::write(int number, std::uint16_t value) {
   if (!IsRegisterNumber(number) || IsReadOnly(number)) return;
-  const std::uint16_t previous = registers_[number];
-  registers_[number] = value;
+  const std::uint16_t previous = registers_.get(number);
+  registers_.set(number, value);
   const bool risingEdge = previous == 0 && value != 0;
+  if (IsMatrixRegister(number) && flashOpen_) previewing_ = true;
   switch (number) {
     case reg::FlashCommand:
       if (value == flash::Idle && flashArmed_ != 0) flashOpen_ = flashArmed_ == flash::Open;
@@ -123,15 +159,16 @@ void Cabinet::write(int number, std::uint16_t value) {
     case reg::ApplyChanges:
       if (risingEdge) {
         displayed_ = pages_;
-        ++applyCount_;
+        previewing_ = false;
+        CountUp(applyCount_);
       }
       break;
     case reg::LutLoadSelect:
       if (value != 0) {
-        registers_[reg::LutChecksum] = 0;
-        registers_[reg::LutCount] = 0;
+        registers_.set(reg::LutChecksum, 0);
+        registers_.set(reg::LutCount, 0);
         gammaToLose_ = -1;
-        ++gammaUploads_;
+        CountUp(gammaUploads_);
       }
       break;
     default:
@@ -142,41 +179,47 @@ void Cabinet::write(int number, std::uint16_t value) {
 
 // Flash only takes a store inside the open bracket; outside it the strobe is
 // counted and the page keeps what it held.
+// A store that lands also ends a preview: the stored values replace the
+// live matrix on screen only at the next ApplyChanges edge.
 void Cabinet::storeGains() {
   if (!flashOpen_) {
-    ++storesRejected_;
+    CountUp(storesRejected_);
     return;
   }
-  auto& words = pages_[registers_[reg::PageSelect]].gainWords;
-  for (std::size_t colour = 0; colour < words.size(); ++colour) words[colour] = registers_[kGainSourceRegisters[colour]];
-  ++storesAccepted_;
+  auto& words = pages_[registers_.get(reg::PageSelect)].gainWords;
+  for (std::size_t colour = 0; colour < words.size(); ++colour) words[colour] = registers_.get(kGainSourceRegisters[colour]);
+  previewing_ = false;
+  CountUp(storesAccepted_);
 }
 
 void Cabinet::storeRecord() {
   if (!flashOpen_) {
-    ++storesRejected_;
+    CountUp(storesRejected_);
     return;
   }
-  FlashPage& stored = pages_[registers_[reg::PageSelect]];
-  std::copy_n(registers_.begin() + reg::SerialWrite0, reg::SerialWordCount, stored.serialWords.begin());
-  stored.pcDate = registers_[reg::PcDateWrite];
-  stored.pcNumber = registers_[reg::PcNumberWrite];
-  ++storesAccepted_;
+  FlashPage& stored = pages_[registers_.get(reg::PageSelect)];
+  for (int i = 0; i < reg::SerialWordCount; ++i) {
+    stored.serialWords[static_cast<std::size_t>(i)] = registers_.get(reg::SerialWrite0 + i);
+  }
+  stored.pcDate = registers_.get(reg::PcDateWrite);
+  stored.pcNumber = registers_.get(reg::PcNumberWrite);
+  CountUp(storesAccepted_);
 }
 
 void Cabinet::streamGamma(int port, std::uint16_t value) {
   const GammaPort* target = FindGammaPort(port);
-  if (target == nullptr || (registers_[reg::LutLoadSelect] & target->mask) == 0) return;
-  const std::uint16_t received = registers_[reg::LutCount];
+  if (target == nullptr || (registers_.get(reg::LutLoadSelect) & target->mask) == 0) return;
+  const std::uint16_t received = registers_.get(reg::LutCount);
   if (gammaToLose_ == received) {
     gammaToLose_ = -1;
     return;
   }
-  registers_[reg::LutChecksum] ^= value;
-  registers_[reg::LutCount] = static_cast<std::uint16_t>(received + 1);
-  const int select = registers_[target->device ? reg::DeviceGammaSelect : reg::TargetGammaSelect];
-  auto& tables = target->device ? deviceGamma_ : targetGamma_;
-  if (select < kGammaSelects && received < kGammaEntries) tables[select][target->colour][received] = value;
+  registers_.set(reg::LutChecksum, static_cast<std::uint16_t>(registers_.get(reg::LutChecksum) ^ value));
+  registers_.set(reg::LutCount, static_cast<std::uint16_t>(received + 1));
+  const int select = registers_.get(target->device ? reg::DeviceGammaSelect : reg::TargetGammaSelect);
+  if (select < kGammaSelects && received < kGammaEntries) {
+    gamma_[GammaKey(target->device, select, target->colour)][received] = value;
+  }
 }
 
 }  // namespace sim

@@ -35,14 +35,39 @@
 //    LutCount (355) and stored in the table chosen by the select register
 //    (TargetGammaSelect 129, DeviceGammaSelect 150) at position count - 1.
 //    A block write to a register streams each word to that register.
+//  - Counters (applies, stores, uploads) stop at INT_MAX rather than wrap.
+//  - Page numbers are those PageSelect can hold, 0 .. 65535.
+//
+// What the screen shows (the gains of the light model, sim/Light.h):
+//  - Normally each module shows its gains from its even gain page as the last
+//    ApplyChanges edge made it visible (erased pages: 127 each); what has
+//    been stored since is not seen until the next edge.
+//  - Preview: a write to the live matrix (Matrix0 .. Matrix8) while the flash
+//    bracket is open puts the cabinet's live matrix on screen. Every module
+//    of the cabinet then shows the diagonal, read as pair gain words: red
+//    from Matrix0, green from Matrix4, blue from Matrix8, the even module
+//    bits 13..7, the odd one bits 6..0 (so LumitrimPreview's words give
+//    every module its gains). The other six entries do not enter the light.
+//    The preview follows later writes to the matrix and ends with the next
+//    gain store that lands (a store strobe inside the open bracket) or the
+//    next ApplyChanges edge. Matrix writes outside the bracket (the matrix
+//    put back after a store) start none.
+//
+// Threads: save() and stateText() may run on another thread than the bridge
+// calls (a Ctrl-C handler): they wait for the call in progress and see every
+// call whole. The rest of the control API belongs to one thread.
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "sim/Light.h"
+#include "sim/RegisterFile.h"
 #include "sim/Trace.h"
 #include "transport/Tavlink.h"
 
@@ -50,7 +75,8 @@ namespace sim {
 
 constexpr std::uint8_t kUnusedFill = 0xA5;
 constexpr int kMaxCabinets = 112;  // slaves 16..127
-constexpr int kRegisterCount = 0x10000;
+constexpr int kRegisterCount = RegisterFile::kCount;
+constexpr int kPageCount = 0x10000;  // what PageSelect can select
 constexpr int kModulesPerCabinet = 24;
 constexpr int kGammaEntries = 4096;
 constexpr int kGammaSelects = 8;  // select register values 0..7
@@ -60,11 +86,7 @@ struct WallSettings {
   int cabinetCount = 96;
   bool bridgeAttached = true;
   int bridgeIndex = 0;  // what a search returns
-};
-
-struct Gains {
-  int red = 0, green = 0, blue = 0;
-  friend bool operator==(const Gains&, const Gains&) = default;
+  LightSettings light{};  // the spread the modules' primaries are drawn from
 };
 
 // What an unwritten flash word reads as.
@@ -95,7 +117,8 @@ class TAVLINK_API Cabinet {
   // What a read of the register answers, side-effect free.
   std::uint16_t readValue(int number) const;
 
-  // Stored flash pages (erased when never written).
+  // Stored flash pages (erased when never written); numbers outside
+  // 0 .. kPageCount - 1 hold nothing.
   FlashPage page(int number) const;
   void setPage(int number, const FlashPage& page);
   // Pair gain words of a page: red, green, blue.
@@ -109,12 +132,20 @@ class TAVLINK_API Cabinet {
   std::array<std::uint16_t, 3> displayedGainWords(int page) const;
   int applyCount() const { return applyCount_; }
 
+  // Light: the module's primaries, and the gains the screen shows for it
+  // (the live matrix while previewing, otherwise the displayed pages).
+  const Primaries& primaries(int module) const;
+  void setPrimaries(int module, const Primaries& primaries);
+  Gains shownGains(int module) const;
+  bool previewing() const { return previewing_; }
+
   std::array<std::uint16_t, 9> matrix() const;  // live matrix, registers 86..94
   bool flashOpen() const { return flashOpen_; }
   int storesAccepted() const { return storesAccepted_; }
   int storesRejected() const { return storesRejected_; }
 
-  // Gamma tables as received, by select register value and colour.
+  // Gamma tables as received, by select register value and colour (all 0
+  // when never uploaded).
   const GammaTable& deviceGamma(int select, int colour) const;
   const GammaTable& targetGamma(int select, int colour) const;
   int gammaUploads() const { return gammaUploads_; }
@@ -128,11 +159,14 @@ class TAVLINK_API Cabinet {
   void storeGains();
   void storeRecord();
   void streamGamma(int port, std::uint16_t value);
+  const GammaTable& gamma(bool device, int select, int colour) const;
 
   bool present_ = true;
-  std::vector<std::uint16_t> registers_;
+  RegisterFile registers_;
   std::map<int, FlashPage> pages_;
   std::map<int, FlashPage> displayed_;
+  std::array<Primaries, kModulesPerCabinet> primaries_{};
+  bool previewing_ = false;
   int applyCount_ = 0;
   bool flashOpen_ = false;
   int flashArmed_ = 0;  // 2 or 3 written, waiting for the 0
@@ -140,15 +174,41 @@ class TAVLINK_API Cabinet {
   int storesRejected_ = 0;
   int gammaUploads_ = 0;
   int gammaToLose_ = -1;  // index of the value the current upload drops
-  std::array<std::array<GammaTable, kColours>, kGammaSelects> deviceGamma_{};
-  std::array<std::array<GammaTable, kColours>, kGammaSelects> targetGamma_{};
+  // Received tables by GammaKey (device tables first), only those uploaded.
+  std::map<int, GammaTable> gamma_;
+};
+
+// An EEPROM byte that reads back wrong: the stored byte XOR mask.
+struct EepromReadFault {
+  int address = 0;
+  std::uint8_t mask = 0;
+  friend bool operator==(const EepromReadFault&, const EepromReadFault&) = default;
+};
+
+// The seeded faults that are set, as Wall::faults() lists them.
+struct Faults {
+  std::vector<EepromReadFault> eepromReadFaults;  // ascending addresses
+  std::vector<int> eepromLostWrites;              // ascending addresses
+  int gammaLossUploads = 0;                       // uploads still to lose a value
+  int gammaLossIndex = kGammaEntries - 1;         // which value they lose
+  double eepromNoise = 0;                         // bit flip probability per byte read; 0: none
+  unsigned eepromNoiseSeed = 0;
+  std::vector<int> silentCabinets;                // cabinets that do not answer, ascending
+  bool any() const {
+    return !eepromReadFaults.empty() || !eepromLostWrites.empty() || gammaLossUploads > 0 || eepromNoise > 0 ||
+           !silentCabinets.empty();
+  }
+  friend bool operator==(const Faults&, const Faults&) = default;
 };
 
 class TAVLINK_API Wall {
  public:
   Wall();
+  Wall(const Wall& other);
+  Wall& operator=(const Wall& other);
 
-  // A fresh wall: settings applied, every cabinet present and erased, the
+  // A fresh wall: settings applied (out-of-range values brought into their
+  // limits), every cabinet present and erased, the primaries drawn, the
   // EEPROM erased, no device open, trace cleared and tracing on, faults
   // cleared.
   void reset(const WallSettings& settings = {});
@@ -158,8 +218,14 @@ class TAVLINK_API Wall {
   int cabinetCount() const { return settings_.cabinetCount; }
   Cabinet& cabinet(int id);
   const Cabinet& cabinet(int id) const;
+  // A cabinet that does not answer on the bus (a fault that faults() lists);
+  // its screen still shows what it held.
   void setCabinetPresent(int id, bool present);
   int openDevice() const { return openDevice_; }  // -1 when none
+
+  // The light a module emits at this drive (sim/Light.h); nothing for a
+  // cabinet or module the wall does not have.
+  Xyz emitted(int cabinet, int module, Drive drive) const;
 
   // EEPROM contents, 131,072 bytes.
   std::vector<std::uint8_t>& eeprom() { return eeprom_; }
@@ -170,19 +236,27 @@ class TAVLINK_API Wall {
   void clearTrace() { trace_.clear(); }
   void setTracing(bool on) { tracing_ = on; }
 
-  // Seeded faults (cleared by reset):
+  // Seeded faults (cleared by reset and clearFaults, kept in the state file):
   // a read of this EEPROM byte returns it XOR mask;
   void injectEepromReadFault(int address, std::uint8_t mask);
   // a write of this EEPROM byte reports nothing and does not land;
   void injectEepromLostWrite(int address);
-  // the next `uploads` gamma uploads drop the value at `index`;
+  // the next `uploads` gamma uploads drop the value at `index` (0 .. 65535);
   void injectGammaLoss(int uploads, int index = kGammaEntries - 1);
   // every EEPROM byte read flips one bit with this probability, seeded.
   void injectEepromNoise(unsigned seed, double probability);
+  // The faults set, silent cabinets included; clearFaults removes them all
+  // and makes every cabinet answer again.
+  Faults faults() const;
+  void clearFaults();
 
-  // The whole wall (settings, cabinets, EEPROM) to and from a text file.
+  // The whole wall (settings, cabinets, light, EEPROM, faults) to and from a
+  // text file. A load that fails leaves the wall as it was.
   bool save(const std::string& path) const;
   bool load(const std::string& path);
+  // The same as text.
+  std::string stateText() const;
+  bool loadStateText(std::string_view text);
 
   // Bridge functions' bodies.
   int enumerate(int n);
@@ -195,6 +269,17 @@ class TAVLINK_API Wall {
 
  private:
   struct Impl;
+  struct Empty {};
+  // A wall of no cabinets, for a load to fill.
+  explicit Wall(Empty);
+  // Serialises the bridge calls with saving; each copy of a wall has its own.
+  struct CallLock {
+    std::mutex mutex;
+    CallLock() = default;
+    CallLock(const CallLock&) {}
+    CallLock& operator=(const CallLock&) { return *this; }
+  };
+
   WallSettings settings_;
   std::vector<Cabinet> cabinets_;
   std::vector<std::uint8_t> eeprom_;
@@ -202,6 +287,7 @@ class TAVLINK_API Wall {
   Trace trace_;
   bool tracing_ = true;
   std::shared_ptr<Impl> faults_;
+  mutable CallLock lock_;
 };
 
 // The process's one wall, behind the bridge functions.

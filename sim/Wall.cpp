@@ -6,6 +6,7 @@
 // transfers measure the transfers alone.
 
 #include <algorithm>
+#include <mutex>
 
 #include "platform/Clock.h"
 #include "sim/CabinetRegisters.h"
@@ -29,6 +30,9 @@ constexpr int kNotEeprom = -1;
 constexpr unsigned kHalfOffsetMask = kEepromHalfSize - 1;
 constexpr int kRandomBits = 32;
 constexpr int kBitIndexShift = kRandomBits - 3;  // top three bits pick one of 8
+constexpr int kGammaIndexMax = 0xFFFF;          // LutCount's range
+
+using Lock = std::lock_guard<std::mutex>;
 
 bool IsBlockCount(int count) { return count >= 0 && count <= kMaxBlockEntries; }
 
@@ -84,13 +88,24 @@ struct ProcessWall {
 
 }  // namespace
 
+std::uint32_t NoiseSource::next() {
+  constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ULL;
+  ++draws;
+  std::uint64_t z = seed + draws * kGolden;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return static_cast<std::uint32_t>((z ^ (z >> 31)) >> kRandomBits);
+}
+
 std::uint8_t Wall::Impl::readEeprom(const std::vector<std::uint8_t>& eeprom, int address) {
   auto byte = eeprom[static_cast<std::size_t>(address)];
   if (!readFaults.empty()) {
     const auto fault = readFaults.find(address);
     if (fault != readFaults.end()) byte ^= fault->second;
   }
-  if (noiseThreshold > 0 && noise() < noiseThreshold) byte ^= static_cast<std::uint8_t>(1u << (noise() >> kBitIndexShift));
+  if (noiseThreshold > 0 && noise.next() < noiseThreshold) {
+    byte ^= static_cast<std::uint8_t>(1u << (noise.next() >> kBitIndexShift));
+  }
   return byte;
 }
 
@@ -113,19 +128,58 @@ int Wall::Impl::WriteRegister(Wall& wall, int bus, int number, std::uint16_t val
   return reached;
 }
 
+void Wall::Impl::ResetModel(Wall& wall, const WallSettings& settings) {
+  wall.settings_ = settings;
+  wall.settings_.cabinetCount = std::clamp(settings.cabinetCount, 0, kMaxCabinets);
+  wall.settings_.bridgeIndex = std::clamp(settings.bridgeIndex, 0, transport::kNoBridge - 1);
+  wall.settings_.light = Limited(settings.light);
+  wall.cabinets_.clear();
+  wall.cabinets_.resize(static_cast<std::size_t>(wall.settings_.cabinetCount));
+  wall.eeprom_.assign(kEepromSize, kErasedByte);
+  wall.openDevice_ = kNoDevice;
+  wall.trace_.clear();
+  wall.tracing_ = true;
+  *wall.faults_ = Impl{};
+}
+
+void Wall::Impl::TakeLoaded(Wall& wall, Wall& loaded) {
+  wall.settings_ = loaded.settings_;
+  wall.cabinets_ = std::move(loaded.cabinets_);
+  wall.eeprom_ = std::move(loaded.eeprom_);
+  wall.faults_ = std::move(loaded.faults_);
+  if (!wall.settings_.bridgeAttached || wall.openDevice_ != wall.settings_.bridgeIndex) wall.openDevice_ = kNoDevice;
+}
+
 Wall::Wall() : faults_(std::make_shared<Impl>()) { reset(); }
 
+Wall::Wall(Empty) : faults_(std::make_shared<Impl>()) { Impl::ResetModel(*this, {.cabinetCount = 0}); }
+
+// A copy is a wall of its own: its faults are not shared with the original.
+Wall::Wall(const Wall& other)
+    : settings_(other.settings_),
+      cabinets_(other.cabinets_),
+      eeprom_(other.eeprom_),
+      openDevice_(other.openDevice_),
+      trace_(other.trace_),
+      tracing_(other.tracing_),
+      faults_(std::make_shared<Impl>(*other.faults_)) {}
+
+Wall& Wall::operator=(const Wall& other) {
+  if (this == &other) return *this;
+  settings_ = other.settings_;
+  cabinets_ = other.cabinets_;
+  eeprom_ = other.eeprom_;
+  openDevice_ = other.openDevice_;
+  trace_ = other.trace_;
+  tracing_ = other.tracing_;
+  faults_ = std::make_shared<Impl>(*other.faults_);
+  return *this;
+}
+
 void Wall::reset(const WallSettings& settings) {
-  settings_ = settings;
-  settings_.cabinetCount = std::clamp(settings.cabinetCount, 0, kMaxCabinets);
-  settings_.bridgeIndex = std::clamp(settings.bridgeIndex, 0, transport::kNoBridge - 1);
-  cabinets_.clear();
-  cabinets_.resize(static_cast<std::size_t>(settings_.cabinetCount));
-  eeprom_.assign(kEepromSize, Impl::kErasedByte);
-  openDevice_ = Impl::kNoDevice;
-  trace_.clear();
-  tracing_ = true;
-  *faults_ = Impl{};
+  const Lock lock(lock_.mutex);
+  Impl::ResetModel(*this, settings);
+  Impl::DrawPrimaries(*this);
 }
 
 Cabinet& Wall::cabinet(int id) { return cabinets_.at(static_cast<std::size_t>(id)); }
@@ -145,21 +199,53 @@ void Wall::injectEepromLostWrite(int address) {
 }
 
 void Wall::injectGammaLoss(int uploads, int index) {
+  if (index < 0 || index > kGammaIndexMax) return;
   faults_->gammaLossUploads = std::max(uploads, 0);
   faults_->gammaLossIndex = index;
 }
 
 void Wall::injectEepromNoise(unsigned seed, double probability) {
-  constexpr double kDraws = 4294967296.0;  // 2^32 outcomes of one mt19937 draw
-  faults_->noise.seed(seed);
+  faults_->noise = NoiseSource{seed, 0};
   if (!(probability > 0)) {
     faults_->noiseThreshold = 0;
   } else {
-    faults_->noiseThreshold = static_cast<std::uint64_t>(std::min(probability, 1.0) * kDraws);
+    faults_->noiseThreshold =
+        static_cast<std::uint64_t>(std::min(probability, 1.0) * static_cast<double>(Impl::kNoiseDraws));
   }
 }
 
+Faults Wall::faults() const {
+  const Impl& impl = *faults_;
+  Faults faults;
+  for (const auto& [address, mask] : impl.readFaults) faults.eepromReadFaults.push_back({address, mask});
+  faults.eepromLostWrites.assign(impl.lostWrites.begin(), impl.lostWrites.end());
+  if (impl.gammaLossUploads > 0) {
+    faults.gammaLossUploads = impl.gammaLossUploads;
+    faults.gammaLossIndex = impl.gammaLossIndex;
+  }
+  if (impl.noiseThreshold > 0) {
+    faults.eepromNoise = static_cast<double>(impl.noiseThreshold) / static_cast<double>(Impl::kNoiseDraws);
+    faults.eepromNoiseSeed = static_cast<unsigned>(impl.noise.seed);
+  }
+  for (int id = 0; id < cabinetCount(); ++id) {
+    if (!cabinets_[static_cast<std::size_t>(id)].present()) faults.silentCabinets.push_back(id);
+  }
+  return faults;
+}
+
+void Wall::clearFaults() {
+  *faults_ = Impl{};
+  for (Cabinet& cabinet : cabinets_) cabinet.setPresent(true);
+}
+
+Xyz Wall::emitted(int cabinet, int module, Drive drive) const {
+  if (cabinet < 0 || cabinet >= cabinetCount() || module < 0 || module >= kModulesPerCabinet) return {};
+  const Cabinet& shown = cabinets_[static_cast<std::size_t>(cabinet)];
+  return Emitted(shown.primaries(module), shown.shownGains(module), drive);
+}
+
 int Wall::enumerate(int n) {
+  const Lock lock(lock_.mutex);
   if (n == transport::kSearchBridges) {
     const int result = settings_.bridgeAttached ? settings_.bridgeIndex : transport::kNoBridge;
     if (tracing_) trace_.push_back(Search(result));
@@ -172,6 +258,7 @@ int Wall::enumerate(int n) {
 }
 
 int Wall::closeDevice(int index) {
+  const Lock lock(lock_.mutex);
   const bool closes = openDevice_ != Impl::kNoDevice && index == openDevice_;
   if (closes) openDevice_ = Impl::kNoDevice;
   if (tracing_) trace_.push_back(Close(index));
@@ -179,6 +266,7 @@ int Wall::closeDevice(int index) {
 }
 
 int Wall::setFpga(int bus, int reg, const unsigned char* data, int length) {
+  const Lock lock(lock_.mutex);
   if (length != kWordBytes || data == nullptr) {
     if (tracing_) {
       Access access{AccessKind::WriteWord, bus, reg, 0, length, {}};
@@ -193,6 +281,7 @@ int Wall::setFpga(int bus, int reg, const unsigned char* data, int length) {
 }
 
 int Wall::getFpga(int bus, int reg, unsigned char* reply) {
+  const Lock lock(lock_.mutex);
   int value = kNoAnswer;
   if (Impl::Connected(*this) && reply != nullptr) {
     // Open drain: a 0 from any cabinet pulls the bit low for all.
@@ -209,6 +298,7 @@ int Wall::getFpga(int bus, int reg, unsigned char* reply) {
 }
 
 int Wall::setFpgaWords(int bus, int start, const int* words, int count) {
+  const Lock lock(lock_.mutex);
   const bool valid = IsBlockCount(count) && (words != nullptr || count == 0);
   if (tracing_) {
     Access access{AccessKind::WriteBlock, bus, start, 0, count, {}};
@@ -230,6 +320,7 @@ int Wall::setFpgaWords(int bus, int start, const int* words, int count) {
 }
 
 int Wall::getFpgaBytes(int bus, int start, unsigned char* reply, int count) {
+  const Lock lock(lock_.mutex);
   const int base = EepromBase(bus);
   const bool answers =
       Impl::Connected(*this) && base != kNotEeprom && IsBlockCount(count) && (reply != nullptr || count == 0);
@@ -245,6 +336,7 @@ int Wall::getFpgaBytes(int bus, int start, unsigned char* reply, int count) {
 }
 
 void Wall::recordWait(int milliseconds) {
+  const Lock lock(lock_.mutex);
   if (tracing_) trace_.push_back(Wait(milliseconds));
 }
 

@@ -1,28 +1,51 @@
 #pragma once
-// The wall's private side, shared by the bus model (Wall.cpp) and the state
-// file (StateFile.cpp): the seeded faults, and the steps that reach inside
-// cabinets.
+// The wall's private side, shared by the bus model (Wall.cpp), the light
+// (Light.cpp) and the state file (StateFile.cpp): the seeded faults, and the
+// steps that reach inside cabinets.
 
+#include <climits>
 #include <cstdint>
+#include <functional>
 #include <map>
-#include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/SimulatedWall.h"
 
 namespace sim {
 
+// Counters of the model stop at the top of their range.
+inline void CountUp(int& counter) {
+  if (counter < INT_MAX) ++counter;
+}
+
+// Where a received gamma table sits among a cabinet's tables: device tables
+// first, then target tables, each by select and colour.
+constexpr int GammaKey(bool device, int select, int colour) {
+  return (device ? 0 : kGammaSelects * kColours) + select * kColours + colour;
+}
+constexpr int kGammaKeys = 2 * kGammaSelects * kColours;
+
+// The EEPROM noise's generator, SplitMix64: its whole state is one counter,
+// so a state file keeps its place in two numbers.
+struct NoiseSource {
+  std::uint64_t seed = 0;
+  std::uint64_t draws = 0;
+  std::uint32_t next();
+};
+
 struct Wall::Impl {
   static constexpr int kNoDevice = -1;
   static constexpr std::uint8_t kErasedByte = 0xFF;
+  static constexpr std::uint64_t kNoiseDraws = 1ULL << 32;  // outcomes of one noise draw
 
   std::map<int, std::uint8_t> readFaults;  // EEPROM address -> XOR mask
   std::set<int> lostWrites;                // EEPROM addresses
   int gammaLossUploads = 0;
   int gammaLossIndex = kGammaEntries - 1;
-  std::mt19937 noise;
+  NoiseSource noise;
   std::uint64_t noiseThreshold = 0;  // a draw below it flips a bit; 0: no noise
 
   // A byte as the EEPROM answers it, faults applied.
@@ -36,8 +59,19 @@ struct Wall::Impl {
   // starts the gamma loss on uploads that it opens. Returns how many took it.
   static int WriteRegister(Wall& wall, int bus, int number, std::uint16_t value);
 
-  // State file: the text of a wall, and a reader that rebuilds one.
-  static std::string StateText(const Wall& wall);
+  // A fresh wall of these settings, its primaries not yet drawn.
+  static void ResetModel(Wall& wall, const WallSettings& settings);
+  // Draws every module's primaries from the wall's light settings.
+  static void DrawPrimaries(Wall& wall);
+  // Takes over everything a load reads, keeping the open device where the
+  // bridge still is.
+  static void TakeLoaded(Wall& wall, Wall& loaded);
+
+  // State file: the text of a wall, in parts, and a reader that rebuilds one
+  // line by line.
+  static void WriteState(const Wall& wall, const std::function<void(std::string_view)>& put);
+  template <typename NextLine>
+  static bool LoadLines(Wall& wall, NextLine next);
   class StateReader;
 };
 

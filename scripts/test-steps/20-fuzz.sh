@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Fuzzes the EEPROM image parser for a bounded time under AddressSanitizer and
-# UndefinedBehaviorSanitizer, starting from valid images of the image writer.
-# A finding fails the step; libFuzzer leaves the input as crash-* in the
-# build folder.
+# Fuzzes the EEPROM image parser and the simulated wall's state file reader,
+# each for a bounded time under AddressSanitizer and UndefinedBehaviorSanitizer,
+# starting from valid images of the image writer and valid state files. A
+# finding fails the step; libFuzzer leaves the input as crash-* in the build
+# folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -17,15 +18,19 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_CXX_FLAGS="$sanitizers -fsanitize=fuzzer-no-link" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" \
   -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers" >/dev/null
-cmake --build "$build" --target quillon_parser_fuzzer quillon_fuzz_seeds
+cmake --build "$build" --target quillon_parser_fuzzer quillon_fuzz_seeds sim_state_fuzzer sim_state_fuzz_seeds
 
-seeds=$build/fuzz-seeds
-corpus=$build/fuzz-corpus
-rm -rf "$seeds" "$corpus"
-mkdir -p "$seeds" "$corpus"
-"$build/bin/quillon_fuzz_seeds" "$seeds"
+# fuzz <fuzzer> <seed writer> <max input length>
+fuzz() {
+  local seeds=$build/$1-seeds corpus=$build/$1-corpus
+  rm -rf "$seeds" "$corpus"
+  mkdir -p "$seeds" "$corpus"
+  "$build/bin/$2" "$seeds"
+  (cd "$build" &&
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      "bin/$1" -max_total_time="$seconds" -max_len="$3" -print_final_stats=1 \
+      "$1-corpus" "$1-seeds")
+}
 
-cd "$build"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  bin/quillon_parser_fuzzer -max_total_time="$seconds" -max_len=131072 -print_final_stats=1 \
-  fuzz-corpus fuzz-seeds
+fuzz quillon_parser_fuzzer quillon_fuzz_seeds 131072
+fuzz sim_state_fuzzer sim_state_fuzz_seeds 65536

@@ -157,6 +157,9 @@ std::optional<Problem> Read(const std::string& path, WallGains& gains) {
 }
 
 bool Write(const std::string& path, const std::function<CabinetGains(int cabinet)>& readCabinet) {
+  // The replacement could be written beside a folder, but never moved over
+  // it: found out before the first cabinet is read.
+  if (platform::FolderExists(path)) return false;
   platform::Replacement replacement;
   std::FILE* file = replacement.Open(path, kWriteMode);
   if (file == nullptr) return false;

@@ -64,7 +64,8 @@ std::optional<Problem> Read(const std::string& path, WallGains& gains);
 // so that a backup that fails half way leaves the earlier one as it was.
 // `readCabinet` gives each cabinet's gains, cabinet 0 first, and is called
 // only once the file is open. False when the file cannot be opened or
-// written; `readCabinet` has then not been called or its blocks are lost.
+// written, or a folder stands at `path`; `readCabinet` has then not been
+// called, or its blocks are lost when the writing itself failed.
 bool Write(const std::string& path, const std::function<CabinetGains(int cabinet)>& readCabinet);
 
 }  // namespace formats::backup

@@ -142,12 +142,13 @@ TEST_F(WallctlTest, ProgressBarOnATerminal) {
   EXPECT_EQ(ReadFile("json.txt").find("cabinet set ["), std::string::npos) << ReadFile("json.txt");
 }
 
-// A failing job whose wall state then cannot be kept still reports its own error.
-TEST_F(WallctlTest, FailedJobKeepsItsErrorWhenTheStateCannotBeSaved) {
-  const auto result = wallctl({"--wall", "missing/wall.txt", "pc", "read", "3"});
+// A state file in a folder that does not exist cannot be locked, nor kept
+// afterwards: the run refuses before the wall is reached.
+TEST_F(WallctlTest, WallFileInAMissingFolderIsRefusedBeforeTheJob) {
+  const auto result = wallctl({"--trace", "--wall", "missing/wall.txt", "pc", "write", "3", "18DEC-S007"});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.err.find("no valid PC record"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("cannot be saved"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("missing/wall.txt.lock: No such file or directory"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out, "");
 }
 
 // wallctl --fast <args> on a terminal, typing `typed`; its exit code.

@@ -48,6 +48,19 @@ void RunCabinetGains(Session& session, const JobArgs& args, Result& result, int 
   result["stored"] = stores;
 }
 
+// Cabinets whose block holds only zero gains: in a backup, those that did
+// not answer when it was taken (a silent cabinet reads 0).
+std::vector<int> AllZeroCabinets(const backup::WallGains& wall) {
+  std::vector<int> ids;
+  for (int id = 0; id < backup::kCabinets; ++id) {
+    const auto& modules = wall[static_cast<size_t>(id)];
+    if (std::all_of(modules.begin(), modules.end(), [](const ModuleGains& g) { return g == ModuleGains{}; })) {
+      ids.push_back(id);
+    }
+  }
+  return ids;
+}
+
 bool CopyFile(const std::string& from, const std::string& to) {
   std::ifstream file(from, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -125,17 +138,9 @@ void RunBackup(Session& session, const JobArgs& args, Result& result) {
   LumitrimPort& port = session.lumitrim();
   const std::string path = backup::FilePath();
   if (port.ReadCabinetFlashdata() != port.doneCode) throw Failure("the backup file " + path + " cannot be written");
-  const auto wall = ReadBackupFile(path);
-  std::vector<int> silent;
-  for (int id = 0; id < backup::kCabinets; ++id) {
-    const auto& modules = (*wall)[static_cast<size_t>(id)];
-    if (std::all_of(modules.begin(), modules.end(), [](const ModuleGains& g) { return g == ModuleGains{}; })) {
-      silent.push_back(id);
-    }
-  }
   result["file"] = path;
   result["cabinets"] = backup::kCabinets;
-  result["allZeroCabinets"] = silent;
+  result["allZeroCabinets"] = AllZeroCabinets(*ReadBackupFile(path));
   if (!args.output.empty()) {
     if (!CopyFile(path, args.output)) throw Failure("the backup file " + path + " cannot be copied to " + args.output);
     result["copy"] = args.output;
@@ -151,14 +156,31 @@ Lines TellBackup(const Result& result) {
   return lines;
 }
 
-void CheckRestore(JobArgs&) { ReadBackupFile(backup::FilePath()); }
-
-std::string RestoreLoss(const JobArgs&) {
-  return "overwrites the module gains of all " + std::to_string(backup::kCabinets) + " cabinets with the backup in " +
-         backup::FilePath();
+void RestoreArguments(CLI::App& job, JobArgs& args) {
+  job.add_flag("--include-zero-blocks", args.includeZeroBlocks,
+               "also write cabinets whose block holds only zero gains (which turns them dark)");
 }
 
-void RunRestore(Session& session, const JobArgs&, Result& result) {
+// A block of zeros would black its cabinet out: refused unless asked for,
+// before anything goes to the wall.
+void CheckRestore(JobArgs& args) {
+  args.zeroBlocks = AllZeroCabinets(*ReadBackupFile(backup::FilePath()));
+  if (!args.zeroBlocks.empty() && !args.includeZeroBlocks) {
+    throw Failure("refused: the backup " + backup::FilePath() + " holds only zero gains for cabinets " +
+                  Ranges(args.zeroBlocks) +
+                  " (they did not answer when it was taken); restoring them would turn them dark. Nothing was "
+                  "written; --include-zero-blocks writes them too");
+  }
+}
+
+std::string RestoreLoss(const JobArgs& args) {
+  std::string loss = "overwrites the module gains of all " + std::to_string(backup::kCabinets) +
+                     " cabinets with the backup in " + backup::FilePath();
+  if (!args.zeroBlocks.empty()) loss += ", and turns cabinets " + Ranges(args.zeroBlocks) + " dark (all gains 0)";
+  return loss;
+}
+
+void RunRestore(Session& session, const JobArgs& args, Result& result) {
   LumitrimPort& port = session.lumitrim();
   const std::string path = backup::FilePath();
   if (port.WriteCabinetFlashData() != port.doneCode) {
@@ -166,11 +188,15 @@ void RunRestore(Session& session, const JobArgs&, Result& result) {
   }
   result["file"] = path;
   result["cabinets"] = backup::kCabinets;
+  result["zeroBlocksWritten"] = args.zeroBlocks;
 }
 
 Lines TellRestore(const Result& result) {
-  return {Line("restored the module gains of ", result["cabinets"], " cabinets from ",
-               result["file"].get<std::string>())};
+  Lines lines{Line("restored the module gains of ", result["cabinets"], " cabinets from ",
+                   result["file"].get<std::string>())};
+  const auto zero = result["zeroBlocksWritten"].get<std::vector<int>>();
+  if (!zero.empty()) lines.push_back("all gains 0 written to cabinets " + Ranges(zero));
+  return lines;
 }
 
 }  // namespace wallctl

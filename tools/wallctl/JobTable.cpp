@@ -4,6 +4,7 @@
 #include <map>
 
 #include "formats/BackupFile.h"
+#include "platform/Files.h"
 #include "tools/wallctl/HardwareWaits.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
@@ -35,6 +36,7 @@ std::string ModuleSetLoss(const JobArgs&) { return "stores the module's gains in
 std::string SerialLoss(const JobArgs&) { return "writes the same serial number into every cabinet"; }
 std::string PcLoss(const JobArgs&) { return "writes the same PC record into every cabinet"; }
 std::string RegisterLoss(const JobArgs&) { return "writes a register of every cabinet of the wall"; }
+std::string SimResetLoss(const JobArgs&) { return "replaces the simulated wall saved in its state file"; }
 
 const JobGroup kGroups[] = {
     {"display", "Switch display features of all cabinets on or off"},
@@ -68,7 +70,7 @@ const JobRow kJobs[] = {
   {"register", "write", "Write a 16-bit value to a register",
      R::Wall, D::WhenAllCabinets, ApplyWaitsWhenAsked, RegisterWriteArguments, nullptr, RegisterLoss,
      RunRegisterWrite, TellRegisterWrite},
-  {"register", "read", "Read a register (a cabinet that does not answer reads 0)",
+  {"register", "read", "Read a register of a cabinet that answers",
      R::Wall, D::No, nullptr, RegisterReadArguments, nullptr, nullptr, RunRegisterRead, TellRegisterRead},
   {"cabinet", "set", "Store red, green and blue gains for every module of a cabinet and apply them",
      R::Wall, D::WhenAllCabinets, CabinetSetWaits, CabinetGainArguments, nullptr, CabinetSetLoss,
@@ -84,7 +86,7 @@ const JobRow kJobs[] = {
   {"", "backup", "Save the module gains of cabinets 0 to 95 to the backup file",
      R::Wall, D::No, NoWaits, BackupArguments, nullptr, nullptr, RunBackup, TellBackup},
   {"", "restore", "Write the module gains of the backup file back into cabinets 0 to 95",
-     R::Wall, D::Yes, RestoreWaits, nullptr, CheckRestore, RestoreLoss, RunRestore, TellRestore},
+     R::Wall, D::Yes, RestoreWaits, RestoreArguments, CheckRestore, RestoreLoss, RunRestore, TellRestore},
   {"serial", "write", "Store a serial number",
      R::Wall, D::WhenAllCabinets, SerialWriteWaits, SerialWriteArguments, nullptr, SerialLoss,
      RunSerialWrite, TellSerialWrite},
@@ -115,7 +117,10 @@ const JobRow kJobs[] = {
      R::WallUnlessBackupFile, D::No, NoWaits, PictureWallArguments, nullptr, nullptr, RunPictureWall,
      TellPictureWall},
   {"sim", "reset", "Set up a new simulated wall in the state file: every cabinet erased, the EEPROM erased",
-     R::StateFile, D::No, nullptr, SimResetArguments, CheckSimReset, nullptr, RunSimReset, TellSimReset},
+     R::StateFile, D::WhenWallSaved, nullptr, SimResetArguments, CheckSimReset, SimResetLoss, RunSimReset,
+     TellSimReset},
+  {"sim", "fault", "Seed a fault of the simulated wall, list the faults set, or clear them",
+     R::StateFile, D::No, nullptr, SimFaultArguments, nullptr, nullptr, RunSimFault, TellSimFault},
 };
 // clang-format on
 
@@ -152,7 +157,7 @@ bool NeedsWall(const JobRow& row, const JobArgs& args) {
   return true;
 }
 
-bool AsksFirst(const JobRow& row, const JobArgs& args) {
+bool AsksFirst(const JobRow& row, const JobArgs& args, const Options& options) {
   switch (row.destructive) {
     case Destructive::No:
       return false;
@@ -160,6 +165,8 @@ bool AsksFirst(const JobRow& row, const JobArgs& args) {
       return true;
     case Destructive::WhenAllCabinets:
       return args.cabinet == kAllCabinets;
+    case Destructive::WhenWallSaved:
+      return platform::FileExists(options.wallFile);
   }
   return true;
 }

@@ -43,6 +43,7 @@ Lines TellModuleGet(const Result&);
 void BackupArguments(CLI::App&, JobArgs&);
 void RunBackup(Session&, const JobArgs&, Result&);
 Lines TellBackup(const Result&);
+void RestoreArguments(CLI::App&, JobArgs&);
 void CheckRestore(JobArgs&);
 std::string RestoreLoss(const JobArgs&);
 void RunRestore(Session&, const JobArgs&, Result&);
@@ -98,10 +99,13 @@ void PictureWallArguments(CLI::App&, JobArgs&);
 void RunPictureWall(Session&, const JobArgs&, Result&);
 Lines TellPictureWall(const Result&);
 
-// sim reset (Simulation.cpp)
+// sim reset (Simulation.cpp), sim fault (SimFaults.cpp)
 void SimResetArguments(CLI::App&, JobArgs&);
 void CheckSimReset(JobArgs&);
 void RunSimReset(Session&, const JobArgs&, Result&);
 Lines TellSimReset(const Result&);
+void SimFaultArguments(CLI::App&, JobArgs&);
+void RunSimFault(Session&, const JobArgs&, Result&);
+Lines TellSimFault(const Result&);
 
 }  // namespace wallctl

@@ -142,6 +142,18 @@ TEST_F(WallctlTest, ProgressBarOnATerminal) {
   EXPECT_EQ(ReadFile("json.txt").find("cabinet set ["), std::string::npos) << ReadFile("json.txt");
 }
 
+// The bar goes to the terminal on standard error: standard output sent to a
+// file keeps only the result.
+TEST_F(WallctlTest, ProgressBarStaysOutOfRedirectedOutput) {
+  if (!HaveScript()) GTEST_SKIP() << "no 'script' to give wallctl a terminal";
+  const std::string command =
+      std::string("script -qec '") + WALLCTL_BINARY + " --fast cabinet set 3 1 1 1 >result.txt' /dev/null >terminal.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_NE(ReadFile("terminal.txt").find("cabinet set ["), std::string::npos) << ReadFile("terminal.txt");
+  EXPECT_EQ(ReadFile("result.txt"),
+            "cabinet 3: gains 1 1 1 stored for all 24 modules and applied\nwaits: 2.0 s on hardware (virtual time here)\n");
+}
+
 // A state file in a folder that does not exist cannot be locked, nor kept
 // afterwards: the run refuses before the wall is reached.
 TEST_F(WallctlTest, WallFileInAMissingFolderIsRefusedBeforeTheJob) {

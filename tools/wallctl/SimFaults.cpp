@@ -2,6 +2,7 @@
 // that every failure path can be rehearsed before it is met on a real wall.
 // The faults stay in the state file until cleared.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "controller/Registers.h"
@@ -39,6 +40,16 @@ CLI::Validator Chance() {
       },
       "0 < P <= 1");
 }
+
+// "0x0F", "0x00100": as wide as the value's field.
+std::string Hex(int value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+  return text;
+}
+
+constexpr int kAddressDigits = 5;
+constexpr int kMaskDigits = 2;
 
 nlohmann::json FaultsJson(const sim::Faults& faults) {
   nlohmann::json reads = nlohmann::json::array();
@@ -122,9 +133,12 @@ Lines TellSimFault(const Result& result) {
   if (kind == "clear") lines.push_back("every fault cleared");
   else if (kind != "list") lines.push_back("fault " + kind + " set in " + result["stateFile"].get<std::string>());
   for (const auto& read : faults["eepromReadFaults"]) {
-    lines.push_back(Line("eeprom-read: byte ", read["address"], " reads with bits ", Hex16(read["mask"]), " flipped"));
+    lines.push_back(Line("eeprom-read: byte ", Hex(read["address"], kAddressDigits), " reads with bits ",
+                         Hex(read["mask"], kMaskDigits), " flipped"));
   }
-  for (const auto& address : faults["eepromLostWrites"]) lines.push_back(Line("eeprom-lost-write: byte ", address));
+  for (const auto& address : faults["eepromLostWrites"]) {
+    lines.push_back(Line("eeprom-lost-write: byte ", Hex(address, kAddressDigits), " does not land"));
+  }
   if (!faults["gammaLoss"].is_null()) {
     lines.push_back(Line("gamma-loss: the next ", faults["gammaLoss"]["uploads"], " uploads lose value ",
                          faults["gammaLoss"]["index"]));

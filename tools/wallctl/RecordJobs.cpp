@@ -71,8 +71,8 @@ int DigitsValue(std::string_view digits) {
   return value;
 }
 
-// A text the port stores as it reads: the port itself refuses only after
-// the cabinet has been addressed, and takes any character for a digit.
+// A record text the port would store, checked before the wall is reached;
+// the port itself takes any character for a digit.
 bool IsWritablePcText(std::string_view text) {
   if (text.size() != kPcTextLength) return false;
   const int year = DigitsValue(text.substr(record::YearAt, record::YearDigits));

@@ -1,5 +1,6 @@
 #include "formats/BackupFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <span>
 
@@ -156,7 +157,21 @@ std::optional<Problem> Read(const std::string& path, WallGains& gains) {
   return problem;
 }
 
+std::vector<int> ZeroBlocks(const WallGains& gains) {
+  std::vector<int> ids;
+  for (int id = 0; id < kCabinets; ++id) {
+    const CabinetGains& modules = gains[static_cast<size_t>(id)];
+    if (std::all_of(modules.begin(), modules.end(), [](const ModuleGains& g) { return g == ModuleGains{}; })) {
+      ids.push_back(id);
+    }
+  }
+  return ids;
+}
+
 bool Write(const std::string& path, const std::function<CabinetGains(int cabinet)>& readCabinet) {
+  // The replacement could be written beside a folder, but never moved over
+  // it: found out before the first cabinet is read.
+  if (platform::FolderExists(path)) return false;
   platform::Replacement replacement;
   std::FILE* file = replacement.Open(path, kWriteMode);
   if (file == nullptr) return false;

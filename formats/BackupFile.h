@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "formats/PackedValues.h"
 
@@ -60,11 +61,16 @@ struct Problem {
 // last block is refused with the problem; line 0 when it cannot be opened.
 std::optional<Problem> Read(const std::string& path, WallGains& gains);
 
+// The cabinets whose block holds only zero gains, ascending: in a backup,
+// those that did not answer when it was taken (a silent cabinet reads 0).
+std::vector<int> ZeroBlocks(const WallGains& gains);
+
 // Writes a backup beside the file at `path` and moves it over it when whole,
 // so that a backup that fails half way leaves the earlier one as it was.
 // `readCabinet` gives each cabinet's gains, cabinet 0 first, and is called
 // only once the file is open. False when the file cannot be opened or
-// written; `readCabinet` has then not been called or its blocks are lost.
+// written, or a folder stands at `path`; `readCabinet` has then not been
+// called, or its blocks are lost when the writing itself failed.
 bool Write(const std::string& path, const std::function<CabinetGains(int cabinet)>& readCabinet);
 
 }  // namespace formats::backup

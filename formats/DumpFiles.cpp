@@ -31,11 +31,14 @@ std::string DumpPath(std::string_view versionText) {
   return platform::NativePath(name);
 }
 
+// Replaced whole, so that a host reading it while another run writes it
+// never finds it empty or half written.
 bool WriteRecord(const std::string& dumpPath) {
-  std::FILE* file = std::fopen(kDumpRecord, kWriteMode);
+  platform::Replacement replacement;
+  std::FILE* file = replacement.Open(kDumpRecord, kWriteMode);
   if (file == nullptr) return false;
-  const bool written = std::fprintf(file, kRecordFormat, dumpPath.c_str()) > 0;
-  return std::fclose(file) == 0 && written;
+  std::fprintf(file, kRecordFormat, dumpPath.c_str());
+  return replacement.Commit();
 }
 
 std::string ReadRecord() {

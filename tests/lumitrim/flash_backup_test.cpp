@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <ostream>
 #include <string>
@@ -190,6 +191,16 @@ TEST_F(FlashBackupTest, BackupThatCannotCreateItsFileFailsWithNothingSent) {
   std::ofstream(kFolder) << "a file where the folder belongs";
   EXPECT_EQ(port_.ReadCabinetFlashdata(), 0);
   EXPECT_TRACE(sim::Trace{}, trace());
+}
+
+// The replacement could be written beside the folder but never moved over
+// it: that is found out before the first cabinet is addressed.
+TEST_F(FlashBackupTest, BackupWithAFolderAtTheFilesPathFailsWithNothingSent) {
+  std::filesystem::create_directories(std::string(kFile) + "/inside");
+  EXPECT_EQ(port_.ReadCabinetFlashdata(), 0);
+  EXPECT_TRACE(sim::Trace{}, trace());
+  EXPECT_TRUE(std::filesystem::is_directory(std::string(kFile) + "/inside"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(kFolder), std::filesystem::directory_iterator()), 1);
 }
 
 // The new backup goes beside the earlier one and replaces it only when whole.

@@ -1,10 +1,15 @@
 #include "tests/wallctl/WallctlRun.h"
 
-#include "sim/Trace.h"
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "sim/Trace.h"
 
 namespace walltest {
 namespace {
@@ -50,6 +55,36 @@ WallctlResult RunWallctl(const std::vector<std::string>& args, const std::string
   result.exitCode = std::stoi("0" + ReadFile("wallctl.rc"));
   result.out = ReadFile("wallctl.out");
   result.err = ReadFile("wallctl.err");
+  return result;
+}
+
+StartedWallctl StartWallctl(const std::vector<std::string>& args, const std::string& name) {
+  setenv("LSAN_OPTIONS", "suppressions=" WALLCTL_LSAN_SUPPRESSIONS ":print_suppressions=0", 1);
+  std::vector<std::string> words{WALLCTL_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, (name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, (name + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, WALLCTL_BINARY, &files, nullptr, argv.data(), environ) != 0) {
+    ADD_FAILURE() << "cannot start " WALLCTL_BINARY;
+  }
+  posix_spawn_file_actions_destroy(&files);
+  return {pid, name};
+}
+
+WallctlResult FinishWallctl(const StartedWallctl& run) {
+  WallctlResult result;
+  int status = 0;
+  if (run.pid <= 0 || waitpid(run.pid, &status, 0) != run.pid) return result;
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = ReadFile(run.name + ".out");
+  result.err = ReadFile(run.name + ".err");
   return result;
 }
 

@@ -26,6 +26,17 @@ constexpr const char* kStateFile = "simulated-wall.txt";
 // wallctl with the given arguments, standard input from `input` (no terminal).
 WallctlResult RunWallctl(const std::vector<std::string>& args, const std::string& input = {});
 
+// A wallctl run started without waiting for it, standard input empty; its
+// output goes to NAME.out and NAME.err.
+struct StartedWallctl {
+  int pid = -1;
+  std::string name;
+};
+StartedWallctl StartWallctl(const std::vector<std::string>& args, const std::string& name);
+// Waits for the run to end: its output, and its exit code or 128 + the
+// signal that ended it.
+WallctlResult FinishWallctl(const StartedWallctl& run);
+
 class WallctlTest : public WallTest {
  protected:
   // wallctl --fast <args>.

@@ -142,12 +142,25 @@ TEST_F(WallctlTest, ProgressBarOnATerminal) {
   EXPECT_EQ(ReadFile("json.txt").find("cabinet set ["), std::string::npos) << ReadFile("json.txt");
 }
 
-// A failing job whose wall state then cannot be kept still reports its own error.
-TEST_F(WallctlTest, FailedJobKeepsItsErrorWhenTheStateCannotBeSaved) {
-  const auto result = wallctl({"--wall", "missing/wall.txt", "pc", "read", "3"});
+// The bar goes to the terminal on standard error: standard output sent to a
+// file keeps only the result.
+TEST_F(WallctlTest, ProgressBarStaysOutOfRedirectedOutput) {
+  if (!HaveScript()) GTEST_SKIP() << "no 'script' to give wallctl a terminal";
+  const std::string command =
+      std::string("script -qec '") + WALLCTL_BINARY + " --fast cabinet set 3 1 1 1 >result.txt' /dev/null >terminal.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_NE(ReadFile("terminal.txt").find("cabinet set ["), std::string::npos) << ReadFile("terminal.txt");
+  EXPECT_EQ(ReadFile("result.txt"),
+            "cabinet 3: gains 1 1 1 stored for all 24 modules and applied\nwaits: 2.0 s on hardware (virtual time here)\n");
+}
+
+// A state file in a folder that does not exist cannot be locked, nor kept
+// afterwards: the run refuses before the wall is reached.
+TEST_F(WallctlTest, WallFileInAMissingFolderIsRefusedBeforeTheJob) {
+  const auto result = wallctl({"--trace", "--wall", "missing/wall.txt", "pc", "write", "3", "18DEC-S007"});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.err.find("no valid PC record"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("cannot be saved"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("missing/wall.txt.lock: No such file or directory"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out, "");
 }
 
 // wallctl --fast <args> on a terminal, typing `typed`; its exit code.

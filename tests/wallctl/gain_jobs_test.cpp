@@ -1,6 +1,7 @@
 // Cabinet and module gains, backup and restore, through wallctl.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "tests/wallctl/WallctlRun.h"
@@ -119,6 +120,62 @@ INSTANTIATE_TEST_SUITE_P(
                       BadBackup{"TextAfterTheLastBlock", "23 :   127,  127,  127\n",
                                 "23 :   127,  127,  127\n\nCabinet ID : 96\n", "line 2402: text after the last", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A cabinet that did not answer when the backup was taken has a block of
+// zeros; restoring it would turn the cabinet dark.
+TEST_F(WallctlTest, RestoreRefusesAZeroBlockThatIncludeZeroBlocksThenWrites) {
+  saveWall({.cabinetCount = 96});
+  wall().setCabinetPresent(5, false);
+  wall().setCabinetPresent(6, false);
+  ASSERT_TRUE(wall().save(kStateFile));
+  ASSERT_EQ(wallctl({"backup"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"sim", "fault", "clear"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"cabinet", "set", "5", "64", "70", "80"}).exitCode, 0);
+  const int storesBefore = savedWall().cabinet(5).storesAccepted();
+
+  // The wall's pages are read to find what differs; nothing is stored.
+  const auto refused = wallctl({"--yes", "--trace", "restore"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("only zero gains for cabinets 5-6"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("--include-zero-blocks"), std::string::npos) << refused.err;
+  constexpr char kFlashCommandWrite[] = ":147 = ";  // opens a page for a store
+  EXPECT_EQ(refused.out.find(kFlashCommandWrite), std::string::npos) << refused.out;
+  EXPECT_EQ(savedWall().cabinet(5).storesAccepted(), storesBefore);
+  EXPECT_EQ(savedWall().cabinet(5).moduleGains(0), (sim::Gains{64, 70, 80}));
+
+  const auto written = wallctl({"--yes", "--json", "restore", "--include-zero-blocks"});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  EXPECT_EQ(written.json()["zeroBlocksWritten"], (nlohmann::json{5, 6}));
+  const sim::Wall& saved = savedWall();
+  EXPECT_EQ(saved.cabinet(5).moduleGains(0), (sim::Gains{0, 0, 0}));
+  EXPECT_EQ(saved.cabinet(6).moduleGains(23), (sim::Gains{0, 0, 0}));
+  EXPECT_EQ(saved.cabinet(7).moduleGains(0), kErased);
+}
+
+// The question names the cabinets whose blocks would turn them dark.
+TEST_F(WallctlTest, RestoreOfZeroBlocksSaysSoWhenItAsks) {
+  saveWall({.cabinetCount = 4});
+  ASSERT_EQ(wallctl({"backup"}).exitCode, 0);
+  const auto result = wallctl({"restore", "--include-zero-blocks"});
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_NE(result.err.find("turns those of cabinets 4-95 that answer dark"), std::string::npos) << result.err;
+}
+
+// The backup's file cannot replace a folder: found out before any cabinet
+// is read, and the folder stays.
+TEST_F(WallctlTest, BackupWithAFolderAtTheFilesPathFailsBeforeAnyRegisterTraffic) {
+  std::filesystem::create_directories("FlashDataFiles/FlashDataFiles.txt");
+  const auto result = wallctl({"--json", "--trace", "backup"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("cannot be written"), std::string::npos) << result.err;
+  ASSERT_TRUE(std::filesystem::exists(kStateFile));
+  EXPECT_TRUE(std::filesystem::is_directory("FlashDataFiles/FlashDataFiles.txt"));
+  ResetWall({});
+  ASSERT_TRUE(wall().load(kStateFile));
+  constexpr int kPageSelect = 141;  // a backup leaves page 22 selected in every cabinet
+  EXPECT_EQ(wall().cabinet(0).reg(kPageSelect), 0) << "no cabinet was addressed";
+  EXPECT_EQ(wall().cabinet(95).reg(kPageSelect), 0);
+}
 
 TEST_F(WallctlTest, RestoreWithoutBackupSaysHowToMakeOne) {
   const auto result = wallctl({"--yes", "restore"});

@@ -84,7 +84,7 @@ TEST_F(WallctlTest, WallPictureFromTheWallShowsEveryModulesGains) {
 TEST_F(WallctlTest, WallPictureFromABackupFileNeedsNoWall) {
   ASSERT_EQ(wallctl({"cabinet", "set", "95", "10", "20", "30"}).exitCode, 0);
   ASSERT_EQ(wallctl({"backup", "--output", "gains.txt"}).exitCode, 0);
-  ASSERT_EQ(wallctl({"sim", "reset", "--no-bridge"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"--yes", "sim", "reset", "--no-bridge"}).exitCode, 0);
   const auto result = wallctl({"picture", "wall", "--backup", "gains.txt", "--width", "16", "-o", "backup.png"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const Png png = Decode("backup.png");

@@ -1,6 +1,8 @@
 // Serial numbers and PC records through wallctl.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/wallctl/WallctlRun.h"
 
 namespace walltest {
@@ -17,9 +19,11 @@ TEST_F(WallctlTest, SerialNumberWrittenInOneRunReadInTheNext) {
   EXPECT_EQ(savedWall().cabinet(3).page(24).serialWords[0], ('N' << 8) | 'S');
 }
 
+// Like a PC record, an erased page holds no serial number: the read fails.
 TEST_F(WallctlTest, SerialNumberOfAnErasedPageShowsItsBytes) {
   const auto result = wallctl({"--json", "serial", "read", "3", "--page", "29"});
-  ASSERT_EQ(result.exitCode, 0) << result.err;
+  ASSERT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_NE(result.err.find("holds no serial number"), std::string::npos) << result.err;
   EXPECT_EQ(result.json()["erased"], true);
   EXPECT_EQ(result.json()["serial"].get<std::string>().substr(0, 8), "\\xFF\\xFF");
 }
@@ -42,12 +46,37 @@ TEST_F(WallctlTest, PcRecordAsTextAndAsNumbers) {
   EXPECT_EQ(selects, 1u) << four.out;
 }
 
-TEST_F(WallctlTest, PcRecordOutsideItsRangesIsRefusedUnwritten) {
-  const auto result = wallctl({"pc", "write", "3", "17DEC-S001"});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.err.find("refused"), std::string::npos) << result.err;
-  EXPECT_EQ(savedWall().cabinet(3).page(25), sim::FlashPage{});
+struct RefusedRecord {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+void PrintTo(const RefusedRecord& row, std::ostream* out) { *out << row.name; }
+
+class RefusedPcRecordTest : public WallctlTest, public ::testing::WithParamInterface<RefusedRecord> {};
+
+// A record the port would refuse is a bad argument like a badly formed
+// one: refused before the wall is reached.
+TEST_P(RefusedPcRecordTest, IsABadArgumentAndReachesNothing) {
+  std::vector<std::string> args{"--trace", "pc", "write", "3"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  const auto result = wallctl(args);
+  EXPECT_EQ(result.exitCode, 2) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_FALSE(std::filesystem::exists(kStateFile)) << "the wall was opened";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Wallctl, RefusedPcRecordTest,
+    ::testing::Values(RefusedRecord{"YearBeforeTheFirst", {"17DEC-S001"}},
+                      RefusedRecord{"NoSuchMonth", {"18DEX-S001"}},
+                      RefusedRecord{"NumberZero", {"18DEC-S000"}},
+                      RefusedRecord{"LettersForDigits", {"1ADEC-S001"}},
+                      RefusedRecord{"ShortText", {"18DEC-S01"}},
+                      RefusedRecord{"YearField", {"--year", "17", "--month", "1", "--number", "1"}},
+                      RefusedRecord{"MonthField", {"--year", "18", "--month", "13", "--number", "1"}},
+                      RefusedRecord{"NumberField", {"--year", "18", "--month", "1", "--number", "1000"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WallctlTest, PcReadOfAnUnwrittenPageFails) {
   const auto result = wallctl({"--json", "pc", "read", "3"});

@@ -23,6 +23,7 @@ class WaitBudgetTest : public WallctlTest, public ::testing::WithParamInterface<
     ASSERT_EQ(wallctl({"image", "build", WALLCTL_EXAMPLES "/demo-image.json", "demo.bin"}).exitCode, 0);
     ASSERT_EQ(wallctl({"--yes", "eeprom", "write", "demo.bin"}).exitCode, 0);
     ASSERT_EQ(wallctl({"backup"}).exitCode, 0);
+    ASSERT_EQ(wallctl({"serial", "write", "3", "SN-1"}).exitCode, 0);
   }
 };
 

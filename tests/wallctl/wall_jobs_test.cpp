@@ -32,6 +32,92 @@ TEST_F(WallctlTest, StatusListsTheCabinetsThatAnswer) {
   EXPECT_NE(wallctl({"status"}).out.find("cabinets answering: 38 (0-2, 4-6, 8-39)"), std::string::npos);
 }
 
+// A saved wall is replaced only when the engineer says so.
+TEST_F(WallctlTest, SimResetAsksBeforeReplacingASavedWall) {
+  saveWall({.cabinetCount = 8});
+  const std::string before = ReadFile(kStateFile);
+  const auto refused = wallctl({"sim", "reset", "--cabinets", "4"});
+  EXPECT_EQ(refused.exitCode, 3);
+  EXPECT_NE(refused.err.find("replaces the simulated wall saved in its state file"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadFile(kStateFile), before);
+  ASSERT_EQ(wallctl({"--yes", "sim", "reset", "--cabinets", "4"}).exitCode, 0);
+  EXPECT_EQ(savedWall().cabinetCount(), 4);
+}
+
+// A silent cabinet reads 0 like a register that holds 0: refused as in
+// every job that addresses one cabinet.
+TEST_F(WallctlTest, RegisterReadOfASilentCabinetSaysSo) {
+  ASSERT_EQ(wallctl({"sim", "fault", "silent", "5"}).exitCode, 0);
+  const auto result = wallctl({"register", "read", "5", "19"});
+  EXPECT_EQ(result.exitCode, 4);
+  EXPECT_NE(result.err.find("cabinet 5 does not answer"), std::string::npos) << result.err;
+  EXPECT_EQ(result.exitCode, wallctl({"module", "get", "5", "0"}).exitCode);
+}
+
+struct Rehearsal {
+  const char* name;
+  std::vector<std::string> fault;  // after "sim fault"
+  std::vector<std::string> job;
+  int exitCode;
+  const char* message;
+  bool imageInEeprom = true;  // the demo image written before the fault
+};
+
+void PrintTo(const Rehearsal& row, std::ostream* out) { *out << row.name; }
+
+class FaultRehearsalTest : public WallctlTest, public ::testing::WithParamInterface<Rehearsal> {
+ protected:
+  void SetUp() override {
+    WallctlTest::SetUp();
+    ASSERT_EQ(wallctl({"image", "build", WALLCTL_EXAMPLES "/demo-image.json", "demo.bin"}).exitCode, 0);
+    if (GetParam().imageInEeprom) {
+      ASSERT_EQ(wallctl({"--yes", "eeprom", "write", "demo.bin"}).exitCode, 0);
+    }
+  }
+};
+
+// A fault seeded from the command line stays for the next runs, makes its
+// job fail as on a real wall, and is gone once cleared.
+TEST_P(FaultRehearsalTest, FailsTheJobUntilCleared) {
+  std::vector<std::string> seed{"sim", "fault"};
+  seed.insert(seed.end(), GetParam().fault.begin(), GetParam().fault.end());
+  ASSERT_EQ(wallctl(seed).exitCode, 0);
+  EXPECT_TRUE(savedWall().faults().any());
+
+  const auto failed = wallctl(GetParam().job);
+  EXPECT_EQ(failed.exitCode, GetParam().exitCode) << failed.err;
+  EXPECT_NE(failed.err.find(GetParam().message), std::string::npos) << failed.err;
+
+  ASSERT_EQ(wallctl({"sim", "fault", "clear"}).exitCode, 0);
+  EXPECT_EQ(wallctl({"sim", "fault", "list"}).out, "no faults set\n");
+  const auto again = wallctl(GetParam().job);
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wallctl, FaultRehearsalTest,
+    ::testing::Values(Rehearsal{"LostEepromWrite", {"eeprom-lost-write", "0x100"}, {"--yes", "eeprom", "write", "demo.bin"},
+                                1, "a block read back different", false},
+                      Rehearsal{"EepromReadFault", {"eeprom-read", "0", "0x01"}, {"eeprom", "read"}, 1,
+                                "holds no valid image"},
+                      Rehearsal{"SilentCabinet", {"silent", "3"}, {"module", "get", "3", "0"}, 4,
+                                "cabinet 3 does not answer"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WallctlTest, SimFaultListsWhatIsSet) {
+  ASSERT_EQ(wallctl({"sim", "fault", "eeprom-read", "0x20", "0x0F"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"sim", "fault", "gamma-loss", "2", "--index", "7"}).exitCode, 0);
+  const auto list = wallctl({"--json", "sim", "fault", "list"});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(list.json()["faults"]["eepromReadFaults"], (nlohmann::json{{{"address", 32}, {"mask", 15}}}));
+  EXPECT_EQ(list.json()["faults"]["gammaLoss"], (nlohmann::json{{"uploads", 2}, {"index", 7}}));
+  const sim::Faults faults = savedWall().faults();
+  EXPECT_EQ(faults.gammaLossUploads, 2);
+  EXPECT_EQ(faults.gammaLossIndex, 7);
+  EXPECT_EQ(wallctl({"sim", "fault", "eeprom-noise", "1", "0"}).exitCode, 2);
+  EXPECT_EQ(wallctl({"sim", "fault", "silent", "96"}).exitCode, 2) << "the default wall has cabinets 0 to 95";
+}
+
 TEST_F(WallctlTest, SimResetRefusesMissingCabinetsOutsideTheWall) {
   const auto result = wallctl({"sim", "reset", "--cabinets", "10", "--missing", "12"});
   EXPECT_EQ(result.exitCode, 2) << result.err;

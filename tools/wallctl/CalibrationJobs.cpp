@@ -55,18 +55,34 @@ nlohmann::json Mismatches(const std::vector<PageMismatch>& mismatches) {
   return list;
 }
 
+// What Ctrl-C leaves: the cabinets of the plan written, the one in part,
+// those not reached; `undo` says how to get the earlier gains back.
+std::string PlanHowFar(const std::string& label, const PlanProgress& progress, const std::string& undo) {
+  const auto listed = [](const std::vector<int>& ids) { return ids.empty() ? std::string("none") : Ranges(ids); };
+  std::string text = Line("the ", label, " stopped in cabinet ", progress.inPart, ". Written: ", listed(progress.written),
+                          "; written in part: ", progress.inPart, "; not written: ", listed(progress.notWritten),
+                          "; the other cabinets needed no change. ");
+  return text + undo;
+}
+
 // Writes the plan under a progress bar of its waits; a page that reads back
 // otherwise fails the job.
-void WritePlan(Session& session, const std::vector<PageWrite>& plan, const std::string& label, Result& result) {
+void WritePlan(Session& session, const std::vector<PageWrite>& plan, const std::string& label, const std::string& undo,
+               Result& result) {
   const long long budget = PageWriteWaits(plan);
   result["budgetMs"] = budget;
   result["pagesWritten"] = plan.size();
   result["cabinetsWritten"] = CabinetsOf(plan);
+  const long long start = session.waits().total();
+  session.describeProgress([&plan, label, undo, start](long long waitsDoneMs) {
+    return PlanHowFar(label, ProgressOf(plan, waitsDoneMs - start), undo);
+  });
   std::vector<PageMismatch> mismatches;
   {
     ProgressScope bar(session.waits(), label, budget);
     mismatches = WritePages(session.lumitrim(), plan);
   }
+  session.describeProgress({});
   if (!mismatches.empty()) {
     result["pagesNotVerified"] = Mismatches(mismatches);
     const PageMismatch& first = mismatches.front();
@@ -150,24 +166,53 @@ void AddNoise(CLI::App& job, JobArgs& args) {
 void RestoreArguments(CLI::App& job, JobArgs& args) {
   args.file = backup::FilePath();
   job.add_option("--from", args.file, "the backup file to restore")->default_val(args.file);
+  job.add_flag("--include-zero-blocks", args.includeZeroBlocks,
+               "also write cabinets whose block holds only zero gains (which turns them dark)");
 }
 
-void CheckRestore(JobArgs& args) { ReadBackupFile(args.file); }
+void CheckRestore(JobArgs& args) { args.zeroBlocks = backup::ZeroBlocks(*ReadBackupFile(args.file)); }
 
 std::string RestoreLoss(const JobArgs& args) {
-  return "overwrites the module gains of all " + std::to_string(backup::kCabinets) + " cabinets with the backup in " +
-         args.file + " where they differ (only those gain pages are written; at most " + Duration(waits::kRestore) +
-         " of waits on hardware)";
+  std::string loss = "overwrites the module gains of all " + std::to_string(backup::kCabinets) +
+                     " cabinets with the backup in " + args.file +
+                     " where they differ (only those gain pages are written; at most " + Duration(waits::kRestore) +
+                     " of waits on hardware)";
+  if (!args.zeroBlocks.empty() && args.includeZeroBlocks) {
+    loss += ", and turns those of cabinets " + Ranges(args.zeroBlocks) +
+            " that answer dark (their blocks hold only zero gains)";
+  }
+  return loss;
 }
+
+namespace {
+
+// The cabinets the plan would turn dark: their backup block holds only
+// zeros, as it does for a cabinet that did not answer when the backup was
+// taken. Refused unless asked for, before anything is written.
+std::vector<int> DarkCabinets(const JobArgs& args, const std::vector<PageWrite>& plan) {
+  std::vector<int> dark;
+  for (const int cabinet : CabinetsOf(plan)) {
+    if (std::binary_search(args.zeroBlocks.begin(), args.zeroBlocks.end(), cabinet)) dark.push_back(cabinet);
+  }
+  if (!dark.empty() && !args.includeZeroBlocks) {
+    throw Failure("refused: the backup " + args.file + " holds only zero gains for cabinets " + Ranges(dark) +
+                  " (they did not answer when it was taken); restoring them would turn them dark. Nothing was "
+                  "written; --include-zero-blocks writes them too");
+  }
+  return dark;
+}
+
+}  // namespace
 
 void RunRestore(Session& session, const JobArgs& args, Result& result) {
   const auto wanted = ReadBackupFile(args.file);
   LumitrimPort& port = session.lumitrim();
   const std::vector<PageWrite> plan = PagesThatDiffer(ReadWallGains(port, backup::kCabinets), BackupGains(*wanted));
   RequireAnswering(port, plan);
+  result["zeroBlocksWritten"] = DarkCabinets(args, plan);
   result["file"] = args.file;
   result["cabinets"] = backup::kCabinets;
-  WritePlan(session, plan, "restore", result);
+  WritePlan(session, plan, "restore", "Run the restore again: it writes only the pages that still differ", result);
 }
 
 Lines TellRestore(const Result& result) {
@@ -176,8 +221,11 @@ Lines TellRestore(const Result& result) {
     return {Line("the module gains of all ", result["cabinets"], " cabinets already match ",
                  result["file"].get<std::string>(), "; nothing written")};
   }
-  return {Line("restored from ", result["file"].get<std::string>(), ": ", result["pagesWritten"],
-               " gain pages that differed, in cabinets ", Ranges(cabinets), ", applied and read back")};
+  Lines lines{Line("restored from ", result["file"].get<std::string>(), ": ", result["pagesWritten"],
+                   " gain pages that differed, in cabinets ", Ranges(cabinets), ", applied and read back")};
+  const auto zero = result["zeroBlocksWritten"].get<std::vector<int>>();
+  if (!zero.empty()) lines.push_back("all gains 0 written to cabinets " + Ranges(zero));
+  return lines;
 }
 
 void MeasureArguments(CLI::App& job, JobArgs& args) {
@@ -295,8 +343,10 @@ void RunCalibrate(Session& session, const JobArgs& args, Result& result) {
                              {"measured", Whites(before), present}, {"predicted", predicted, wanted},
                              solution.shortfall};
   if (!c.dryRun) {
-    result["backup"] = KeepBackup(port);
-    WritePlan(session, plan, "calibrate", result);
+    const std::string kept = KeepBackup(port);
+    result["backup"] = kept;
+    WritePlan(session, plan, "calibration", "'wallctl restore --from " + kept + "' brings back the gains before it",
+              result);
     if (simulated) {
       // A fresh draw of the instrument's noise for the second look.
       const measurements::Measurements after = simulation::Measure(cabinets, c.noise, args.seed + 1);

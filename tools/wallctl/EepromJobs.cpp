@@ -30,23 +30,25 @@ bool FileHoldsImage(const std::string& path, const Quillon& quillon) {
                     [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
 }
 
+void WriteImageFile(const Quillon& quillon, const std::string& path) {
+  if (!platform::ReplaceWholeFile(path, {reinterpret_cast<const char*>(quillon.Image), sizeof quillon.Image})) {
+    throw Failure("cannot write " + path);
+  }
+}
+
 // Quillon only replaces a dump that is already there: a first dump needs a
-// placeholder file, removed again when Quillon refuses to write it.
+// placeholder, removed again when Quillon refuses to write it. The
+// placeholder is the image itself, so that a run ended between the two
+// leaves a whole dump, never an empty one.
 void SaveDump(Quillon& quillon, const std::string& path) {
   const std::string folder = dump::FolderPath();
   if (!platform::CreateFolder(folder)) throw Failure("the folder " + folder + " cannot be made");
   const bool placeholder = !platform::FileExists(path);
-  if (placeholder && !std::ofstream(path, std::ios::binary)) throw Failure("the dump " + path + " cannot be made");
+  if (placeholder) WriteImageFile(quillon, path);
   if (!quillon.SaveEEPROMImage()) {
     std::error_code ignored;
     if (placeholder) std::filesystem::remove(path, ignored);
     throw Failure("the dump " + path + " cannot be written");
-  }
-}
-
-void WriteImageFile(const Quillon& quillon, const std::string& path) {
-  if (!platform::ReplaceWholeFile(path, {reinterpret_cast<const char*>(quillon.Image), sizeof quillon.Image})) {
-    throw Failure("cannot write " + path);
   }
 }
 

@@ -124,17 +124,9 @@ void RunBackup(Session& session, const JobArgs& args, Result& result) {
   LumitrimPort& port = session.lumitrim();
   const std::string path = backup::FilePath();
   if (port.ReadCabinetFlashdata() != port.doneCode) throw Failure("the backup file " + path + " cannot be written");
-  const auto wall = ReadBackupFile(path);
-  std::vector<int> silent;
-  for (int id = 0; id < backup::kCabinets; ++id) {
-    const auto& modules = (*wall)[static_cast<size_t>(id)];
-    if (std::all_of(modules.begin(), modules.end(), [](const ModuleGains& g) { return g == ModuleGains{}; })) {
-      silent.push_back(id);
-    }
-  }
   result["file"] = path;
   result["cabinets"] = backup::kCabinets;
-  result["allZeroCabinets"] = silent;
+  result["allZeroCabinets"] = backup::ZeroBlocks(*ReadBackupFile(path));
   if (!args.output.empty()) {
     if (!CopyFile(path, args.output)) throw Failure("the backup file " + path + " cannot be copied to " + args.output);
     result["copy"] = args.output;

@@ -13,6 +13,13 @@ bool SameWords(const lumitrim::PairGainWords& a, const lumitrim::PairGainWords& 
   return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
+// Each of the cabinet's pages: three store strobe steps; then its
+// ApplyChanges pulse.
+long long CabinetWriteWaits(const std::vector<PageWrite>& plan, int cabinet) {
+  const auto pages = std::count_if(plan.begin(), plan.end(), [cabinet](const PageWrite& w) { return w.cabinet == cabinet; });
+  return static_cast<long long>(pages) * waits::kStrobeSteps * waits::kStore + waits::kApplyPulse;
+}
+
 }  // namespace
 
 WallModuleGains ReadWallGains(LumitrimPort& port, int count) {
@@ -48,8 +55,25 @@ std::vector<int> CabinetsOf(const std::vector<PageWrite>& plan) {
 }
 
 long long PageWriteWaits(const std::vector<PageWrite>& plan) {
-  return static_cast<long long>(plan.size()) * waits::kStrobeSteps * waits::kStore +
-         static_cast<long long>(CabinetsOf(plan).size()) * waits::kApplyPulse;
+  long long total = 0;
+  for (const int cabinet : CabinetsOf(plan)) total += CabinetWriteWaits(plan, cabinet);
+  return total;
+}
+
+PlanProgress ProgressOf(const std::vector<PageWrite>& plan, long long waitsDoneMs) {
+  PlanProgress progress;
+  long long end = 0;
+  for (const int cabinet : CabinetsOf(plan)) {
+    end += CabinetWriteWaits(plan, cabinet);
+    if (end <= waitsDoneMs) {
+      progress.written.push_back(cabinet);
+    } else if (progress.inPart < 0) {
+      progress.inPart = cabinet;
+    } else {
+      progress.notWritten.push_back(cabinet);
+    }
+  }
+  return progress;
 }
 
 std::vector<PageMismatch> WritePages(LumitrimPort& port, const std::vector<PageWrite>& plan) {

@@ -40,6 +40,16 @@ std::vector<int> CabinetsOf(const std::vector<PageWrite>& plan);
 // steps, each written cabinet's ApplyChanges pulse.
 long long PageWriteWaits(const std::vector<PageWrite>& plan);
 
+// Where a write of the plan stands after `waitsDoneMs` of its waits, as
+// WritePages goes, cabinet by cabinet: those whose pages are stored and shown,
+// the one being written (-1 when none), and those not reached.
+struct PlanProgress {
+  std::vector<int> written;
+  int inPart = -1;
+  std::vector<int> notWritten;
+};
+PlanProgress ProgressOf(const std::vector<PageWrite>& plan, long long waitsDoneMs);
+
 // A page whose words read back other than written.
 struct PageMismatch {
   PageWrite wanted;

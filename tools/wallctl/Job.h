@@ -16,7 +16,8 @@ enum class ExitCode : int {
   Failed = 1,        // an operation reported failure, or a file was unusable
   Usage = 2,         // bad arguments
   NotConfirmed = 3,  // a job that overwrites the wall or the EEPROM was not confirmed
-  NoConnection = 4,  // no bridge, or the screen does not answer
+  NoConnection = 4,  // no bridge, the screen or the cabinet does not answer, or another run holds the wall
+  Interrupted = 130, // Ctrl-C: stopped between two transfers, as the shells count SIGINT
 };
 
 // Ends a job with a message that says what failed.
@@ -42,6 +43,7 @@ struct Options {
   bool json = false;
   bool quiet = false;
   bool yes = false;
+  bool noWait = false;  // refuse at once when another run holds the wall
 };
 
 // Cabinet ID argument value for all cabinets at once.

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "formats/BackupFile.h"
+#include "platform/Files.h"
 #include "tools/wallctl/HardwareWaits.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
@@ -34,6 +35,7 @@ std::string ModuleSetLoss(const JobArgs&) { return "stores the module's gains in
 std::string SerialLoss(const JobArgs&) { return "writes the same serial number into every cabinet"; }
 std::string PcLoss(const JobArgs&) { return "writes the same PC record into every cabinet"; }
 std::string RegisterLoss(const JobArgs&) { return "writes a register of every cabinet of the wall"; }
+std::string SimResetLoss(const JobArgs&) { return "replaces the simulated wall saved in its state file"; }
 
 const JobGroup kGroups[] = {
     {"display", "Switch display features of all cabinets on or off"},
@@ -67,7 +69,7 @@ const JobRow kJobs[] = {
   {"register", "write", "Write a 16-bit value to a register",
      R::Wall, D::WhenAllCabinets, ApplyWaitsWhenAsked, RegisterWriteArguments, nullptr, RegisterLoss,
      RunRegisterWrite, TellRegisterWrite},
-  {"register", "read", "Read a register (a cabinet that does not answer reads 0)",
+  {"register", "read", "Read a register of a cabinet that answers",
      R::Wall, D::No, nullptr, RegisterReadArguments, nullptr, nullptr, RunRegisterRead, TellRegisterRead},
   {"cabinet", "set", "Store red, green and blue gains for every module of a cabinet and apply them",
      R::Wall, D::WhenAllCabinets, CabinetSetWaits, CabinetGainArguments, nullptr, CabinetSetLoss,
@@ -119,7 +121,10 @@ const JobRow kJobs[] = {
      R::WallUnlessBackupFile, D::No, NoWaits, PictureWallArguments, nullptr, nullptr, RunPictureWall,
      TellPictureWall},
   {"sim", "reset", "Set up a new simulated wall in the state file: every cabinet erased, the EEPROM erased",
-     R::StateFile, D::No, nullptr, SimResetArguments, CheckSimReset, nullptr, RunSimReset, TellSimReset},
+     R::StateFile, D::WhenWallSaved, nullptr, SimResetArguments, CheckSimReset, SimResetLoss, RunSimReset,
+     TellSimReset},
+  {"sim", "fault", "Seed a fault of the simulated wall, list the faults set, or clear them",
+     R::StateFile, D::No, nullptr, SimFaultArguments, nullptr, nullptr, RunSimFault, TellSimFault},
 };
 // clang-format on
 
@@ -156,7 +161,7 @@ bool NeedsWall(const JobRow& row, const JobArgs& args) {
   return true;
 }
 
-bool AsksFirst(const JobRow& row, const JobArgs& args) {
+bool AsksFirst(const JobRow& row, const JobArgs& args, const Options& options) {
   switch (row.destructive) {
     case Destructive::No:
       return false;
@@ -166,6 +171,8 @@ bool AsksFirst(const JobRow& row, const JobArgs& args) {
       return args.cabinet == kAllCabinets;
     case Destructive::UnlessDryRun:
       return !args.calibration.dryRun;
+    case Destructive::WhenWallSaved:
+      return platform::FileExists(options.wallFile);
   }
   return true;
 }

@@ -38,6 +38,7 @@ enum class Destructive {
   Yes,
   WhenAllCabinets,  // when the cabinet argument is "all"
   UnlessDryRun,     // unless --dry-run only works out what it would write
+  WhenWallSaved,    // when the simulated wall's state file exists
 };
 
 // The arguments of measure and calibrate.
@@ -52,6 +53,18 @@ struct CalibrationArgs {
   double deltaUvTolerance = 0.004;
   std::string reportFolder = "calibration-report";
   int columns = 0;           // cabinets per row of the wall
+};
+
+// A seeded fault of the simulated wall ("sim fault").
+struct SimFault {
+  std::string kind;  // list, clear, eeprom-read, eeprom-lost-write, gamma-loss, silent, eeprom-noise
+  int address = 0;   // EEPROM byte
+  int mask = 0;      // bits a read of it flips
+  int uploads = 0;   // gamma uploads to lose a value
+  int index = 0;     // the value they lose
+  int cabinet = 0;   // a cabinet that stops answering
+  unsigned seed = 0;
+  double probability = 0;  // a read byte's chance of one flipped bit
 };
 
 // Every argument a job may take; each job's row uses the fields it needs.
@@ -81,9 +94,12 @@ struct JobArgs {
   bool noBridge = false;
   std::uint64_t seed = 1;  // the simulated wall's spread, or the instrument's noise
   CalibrationArgs calibration;
+  bool includeZeroBlocks = false;  // restore: write all-zero blocks too
+  SimFault fault;
   // Found out by the check, before the wall is touched.
   std::string version;
   int gammaLoads = 0;
+  std::vector<int> zeroBlocks;  // restore: cabinets whose block holds only zeros
 };
 
 // A job's result: the data --json prints, from which the text is told.
@@ -119,7 +135,7 @@ std::span<const JobGroup> JobGroups();
 // "cabinet set"
 std::string JobName(const JobRow& row);
 bool NeedsWall(const JobRow& row, const JobArgs& args);
-bool AsksFirst(const JobRow& row, const JobArgs& args);
+bool AsksFirst(const JobRow& row, const JobArgs& args, const Options& options);
 
 // A job on the command line, once parsing has chosen it.
 struct ChosenJob {

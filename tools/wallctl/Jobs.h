@@ -109,10 +109,13 @@ void PictureWallArguments(CLI::App&, JobArgs&);
 void RunPictureWall(Session&, const JobArgs&, Result&);
 Lines TellPictureWall(const Result&);
 
-// sim reset (Simulation.cpp)
+// sim reset (Simulation.cpp), sim fault (SimFaults.cpp)
 void SimResetArguments(CLI::App&, JobArgs&);
 void CheckSimReset(JobArgs&);
 void RunSimReset(Session&, const JobArgs&, Result&);
 Lines TellSimReset(const Result&);
+void SimFaultArguments(CLI::App&, JobArgs&);
+void RunSimFault(Session&, const JobArgs&, Result&);
+Lines TellSimFault(const Result&);
 
 }  // namespace wallctl

@@ -21,13 +21,16 @@ std::vector<std::string> TraceLines() { return {}; }
 
 }  // namespace wallctl::simulation
 
-// Without the simulated wall there is no "sim reset" on the command line;
-// the table's row is left out.
+// Without the simulated wall there are no "sim" jobs on the command line;
+// the table's rows are left out.
 namespace wallctl {
 
 void SimResetArguments(CLI::App&, JobArgs&) {}
 void CheckSimReset(JobArgs&) {}
 void RunSimReset(Session&, const JobArgs&, Result&) { simulation::Begin({}, false); }
 Lines TellSimReset(const Result&) { return {}; }
+void SimFaultArguments(CLI::App&, JobArgs&) {}
+void RunSimFault(Session&, const JobArgs&, Result&) { simulation::Begin({}, false); }
+Lines TellSimFault(const Result&) { return {}; }
 
 }  // namespace wallctl

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <string>
 #include <tuple>
 
+#include "platform/Files.h"
 #include "tools/wallctl/ImageSummary.h"
 #include "tools/wallctl/Job.h"
 
@@ -52,28 +54,39 @@ void Text(cairo_t* cr, double x, double y, double size, const std::string& text,
   cairo_show_text(cr, text.c_str());
 }
 
-// Draws into a surface and checks that the file came out.
-void Render(cairo_surface_t* surface, const std::string& path, const std::function<void(cairo_t*)>& draw,
-            bool png) {
+// cairo's stream writer: the picture's bytes collect in a string.
+cairo_status_t Collect(void* bytes, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(bytes)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// Draws into a surface whose bytes collect in `bytes`, then replaces the file
+// with them whole, so that a picture another run is writing is never torn.
+void Render(cairo_surface_t* surface, std::string& bytes, const std::string& path,
+            const std::function<void(cairo_t*)>& draw, bool png) {
   cairo_t* cr = cairo_create(surface);
   draw(cr);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
-  cairo_status_t status = png ? cairo_surface_write_to_png(surface, path.c_str()) : CAIRO_STATUS_SUCCESS;
+  cairo_status_t status = png ? cairo_surface_write_to_png_stream(surface, Collect, &bytes) : CAIRO_STATUS_SUCCESS;
   cairo_surface_finish(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
   if (status != CAIRO_STATUS_SUCCESS) {
     throw Failure("cannot write the picture " + path + ": " + cairo_status_to_string(status));
   }
+  std::string reason;
+  if (!platform::ReplaceWholeFile(path, bytes, &reason)) throw Failure("cannot write the picture " + path + ": " + reason);
 }
 
 void WritePng(const std::string& path, PictureSize size, const std::function<void(cairo_t*)>& draw) {
-  Render(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height), path, draw, true);
+  std::string bytes;
+  Render(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height), bytes, path, draw, true);
 }
 
 void WriteSvg(const std::string& path, PictureSize size, const std::function<void(cairo_t*)>& draw) {
-  Render(cairo_svg_surface_create(path.c_str(), size.width, size.height), path, draw, false);
+  std::string bytes;
+  Render(cairo_svg_surface_create_for_stream(Collect, &bytes, size.width, size.height), bytes, path, draw, false);
 }
 
 // The gains most modules of the cabinet hold.

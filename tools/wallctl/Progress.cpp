@@ -83,7 +83,7 @@ void WaitWatch::endBar() {
   }
   tickerWake_.notify_all();
   if (ticker_.joinable()) ticker_.join();
-  std::cout << '\r' << std::string(drawnWidth_, ' ') << '\r' << std::flush;
+  std::cerr << '\r' << std::string(drawnWidth_, ' ') << '\r' << std::flush;
   drawnWidth_ = 0;
 }
 
@@ -107,7 +107,7 @@ void WaitWatch::drawLocked() {
   const size_t width = line.size();
   if (line.size() < drawnWidth_) line += std::string(drawnWidth_ - line.size(), ' ');
   drawnWidth_ = std::max(drawnWidth_, width);
-  std::cout << '\r' << line << std::flush;
+  std::cerr << '\r' << line << std::flush;
   lastDraw_ = std::chrono::steady_clock::now();
 }
 

@@ -13,7 +13,7 @@ namespace wallctl {
 
 class WaitWatch {
  public:
-  // draw: a bar may be drawn on standard output (a terminal, not --quiet).
+  // draw: a bar may be drawn on standard error (a terminal, not --quiet).
   explicit WaitWatch(bool draw);
   ~WaitWatch();
   WaitWatch(const WaitWatch&) = delete;

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "formats/PackedValues.h"
 #include "lumitrim/RegisterMap.h"
@@ -59,6 +61,29 @@ CLI::Validator PrintableText(size_t maxLength) {
       "TEXT");
 }
 
+// The value of a field of decimal digits, or -1.
+int DigitsValue(std::string_view digits) {
+  int value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    value = 10 * value + (c - '0');
+  }
+  return value;
+}
+
+// A record text the port would store, checked before the wall is reached;
+// the port itself takes any character for a digit.
+bool IsWritablePcText(std::string_view text) {
+  if (text.size() != kPcTextLength) return false;
+  const int year = DigitsValue(text.substr(record::YearAt, record::YearDigits));
+  const int number = DigitsValue(text.substr(record::NumberAt, record::NumberDigits));
+  const std::string_view month = text.substr(record::MonthAt, record::MonthTextLength);
+  return year >= record::FirstWritableYear && year <= record::LastWritableYear &&
+         number >= record::FirstWritableNumber && number <= record::LastWritableNumber &&
+         std::any_of(std::begin(record::MonthNames), std::end(record::MonthNames),
+                     [month](const char* name) { return month == name; });
+}
+
 }  // namespace
 
 void SerialWriteArguments(CLI::App& job, JobArgs& args) {
@@ -87,31 +112,45 @@ void RunSerialRead(Session& session, const JobArgs& args, Result& result) {
   port.ReadCabinetSN(args.cabinet, args.page, bytes);
   const std::string text = FieldText(bytes, kSerialBytes);
   result["serial"] = Printable(text);
-  result["erased"] = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+  const bool erased = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
     return static_cast<unsigned char>(c) == kErasedByte;
   });
+  result["erased"] = erased;
+  // As for a PC record: a page that holds no record is a failed read.
+  if (erased) {
+    throw Failure("cabinet " + std::to_string(args.cabinet) + " holds no serial number on page " +
+                  std::to_string(args.page) + " (erased page)");
+  }
 }
 
 Lines TellSerialRead(const Result& result) {
-  return {Line("cabinet ", result["cabinet"], " serial number: ",
-               result["erased"].get<bool>() ? "none stored (erased page)" : result["serial"].get<std::string>())};
+  return {Line("cabinet ", result["cabinet"], " serial number: ", result["serial"].get<std::string>())};
 }
 
 void PcWriteArguments(CLI::App& job, JobArgs& args) {
   AddRecordArguments(job, true, kPcPage, args);
   auto* text = job.add_option("text", args.text, "the record as YYMMM-SNNN, e.g. 18DEC-S007")
                    ->check(PrintableText(kPcTextLength));
-  auto* year = job.add_option("--year", args.year, "two-digit year, 18 to 99")->excludes(text);
-  job.add_option("--month", args.month, "month, 1 to 12")->excludes(text)->needs(year);
-  job.add_option("--number", args.number, "number, 1 to 999")->excludes(text)->needs(year);
+  auto* year = job.add_option("--year", args.year, "two-digit year, 18 to 99")
+                   ->excludes(text)
+                   ->check(CLI::Range(record::FirstWritableYear, record::LastWritableYear));
+  job.add_option("--month", args.month, "month, 1 to 12")
+      ->excludes(text)
+      ->needs(year)
+      ->check(CLI::Range(1, record::MonthCount));
+  job.add_option("--number", args.number, "number, 1 to 999")
+      ->excludes(text)
+      ->needs(year)
+      ->check(CLI::Range(record::FirstWritableNumber, record::LastWritableNumber));
 }
 
 void CheckPcWrite(JobArgs& args) {
   if (args.text.empty() && (args.year < 0 || args.month < 0 || args.number < 0)) {
     throw JobError(ExitCode::Usage, "give the record as text (18DEC-S007) or as --year, --month and --number");
   }
-  if (!args.text.empty() && args.text.size() != kPcTextLength) {
-    throw JobError(ExitCode::Usage, "the PC record text has 10 characters: YYMMM-SNNN, e.g. 18DEC-S007");
+  if (!args.text.empty() && !IsWritablePcText(args.text)) {
+    throw JobError(ExitCode::Usage, "the PC record text is YYMMM-SNNN, e.g. 18DEC-S007: a year 18 to 99, a month "
+                                    "JAN to DEC and a number 001 to 999");
   }
 }
 

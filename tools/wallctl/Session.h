@@ -2,6 +2,7 @@
 // One run of wallctl against the wall: the two library ports, opened on the
 // bridge when a job first needs them, and the watch over their waits.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,9 +30,16 @@ class Session {
 
   WaitWatch& waits() { return waits_; }
 
+  // A job whose writes follow a plan of its own says, for Ctrl-C, what they
+  // have reached after a given time of waits; empty for the others.
+  using HowFar = std::function<std::string(long long waitsDoneMs)>;
+  void describeProgress(HowFar howFar) { howFar_ = std::move(howFar); }
+  const HowFar& progressDescription() const { return howFar_; }
+
  private:
   const Options& options_;
   WaitWatch waits_;
+  HowFar howFar_;
   LumitrimPort port_;
   bool portOpen_ = false;
   std::unique_ptr<Quillon> quillon_;

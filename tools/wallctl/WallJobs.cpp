@@ -137,10 +137,13 @@ void RegisterReadArguments(CLI::App& job, JobArgs& args) {
   AddNumber(&job, "register", args.reg, 0, controller::kMaxRegister, "register number", true);
 }
 
+// A silent cabinet would read 0 like a register that holds 0.
 void RunRegisterRead(Session& session, const JobArgs& args, Result& result) {
+  LumitrimPort& port = session.lumitrim();
+  RequireCabinet(port, args.cabinet);
   result["cabinet"] = args.cabinet;
   result["register"] = args.reg;
-  result["value"] = ReadCabinetRegister(session.lumitrim(), args.cabinet, args.reg);
+  result["value"] = ReadCabinetRegister(port, args.cabinet, args.reg);
 }
 
 Lines TellRegisterRead(const Result& result) {

@@ -1,5 +1,6 @@
 // wallctl: the calibration engineer's command line for an LED wall, over the
 // USB-to-I2C bridge; the simulated wall by default.
+#include <cstdlib>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
@@ -8,11 +9,13 @@
 #include "platform/Terminal.h"
 #include "tools/wallctl/Confirm.h"
 #include "tools/wallctl/I2cDevBridge.h"
+#include "tools/wallctl/Interruption.h"
 #include "tools/wallctl/Job.h"
 #include "tools/wallctl/JobTable.h"
 #include "tools/wallctl/Report.h"
 #include "tools/wallctl/Session.h"
 #include "tools/wallctl/Simulation.h"
+#include "tools/wallctl/WallLock.h"
 
 namespace wallctl {
 namespace {
@@ -40,6 +43,7 @@ void AddGlobalOptions(CLI::App& app, Options& options) {
   app.add_flag("--json", options.json, "print the result as JSON");
   app.add_flag("-q,--quiet", options.quiet, "no progress bar and no note on the waits");
   app.add_flag("-y,--yes", options.yes, "do not ask before overwriting the whole wall or the EEPROM");
+  app.add_flag("--no-wait", options.noWait, "refuse at once (exit 4) when another run is using the wall");
 }
 
 void CheckOptions(const Options& options) {
@@ -59,12 +63,35 @@ void PrintFailure(const JobError& error, const Options& options, const Report& r
   }
 }
 
+// Ctrl-C: the simulated wall keeps what reached it, and the run says how far
+// the job got.
+[[noreturn]] void StopInterrupted(const Options& options, Session& session, Report& report, const std::string& howFar) {
+  session.waits().endBar();
+  if (options.bridge == BridgeKind::Simulated) {
+    try {
+      simulation::End(options.wallFile);
+    } catch (const std::exception& error) {
+      std::cerr << "wallctl: " << error.what() << '\n';
+    }
+  }
+  report.data["interrupted"] = true;
+  PrintFailure(JobError(ExitCode::Interrupted, "interrupted: " + howFar), options, report);
+  std::cout.flush();
+  std::cerr.flush();
+  // Ends here, in the middle of the library's operation: nothing after it
+  // may reach the wall.
+  std::_Exit(static_cast<int>(ExitCode::Interrupted));
+}
+
 // Runs a job on the wall: the simulated wall's state is loaded before and
 // kept after, whether the job succeeds or not, as the hardware would keep it.
-void RunOnWall(const Options& options, const ChosenJob& job, Session& session, Report& report) {
+void RunOnWall(const Options& options, const ChosenJob& job, Session& session, Report& report, long long budget) {
   const bool simulated = options.bridge == BridgeKind::Simulated;
   if (simulated) simulation::Begin(options.wallFile, options.trace);
   platform::SetVirtualTime(options.fast);
+  const InterruptWatch interrupts(*job.row, budget, session, [&](const std::string& howFar) {
+    StopInterrupted(options, session, report, howFar);
+  });
   try {
     job.row->run(session, *job.args, report.data);
   } catch (...) {
@@ -94,15 +121,22 @@ int Run(const Options& options, const ChosenJob& job, char** argv) {
     CheckOptions(options);
     if (options.bridge == BridgeKind::Usb && !options.i2cDevice.empty()) i2cdev::Choose(options.i2cDevice, argv);
     if (row.check != nullptr) row.check(args);
-    if (AsksFirst(row, args)) Confirm(row.loss(args), options.yes);
-    // The bar would mix into the JSON document on standard output.
-    const bool draw = !options.quiet && !options.json && platform::IsTerminal(platform::StandardStream::Output);
+    if (AsksFirst(row, args, options)) Confirm(row.loss(args), options.yes);
+    // Held until the run ends, so that no other run loads the state before
+    // this one has saved it.
+    platform::FileLock wallLock;
+    if (options.bridge == BridgeKind::Simulated && (NeedsWall(row, args) || row.reach == Reach::StateFile)) {
+      wallLock = HoldWall(options);
+    }
+    // On standard error, so that what standard output keeps is the result;
+    // none beside a JSON document, which a script reads.
+    const bool draw = !options.quiet && !options.json && platform::IsTerminal(platform::StandardStream::Error);
     Session session(options, draw);
     const long long budget = row.budget != nullptr ? row.budget(args) : 0;
     if (row.budget != nullptr) report.setBudget(budget);
     ProgressScope progress(session.waits(), JobName(row), budget);
     if (NeedsWall(row, args)) {
-      RunOnWall(options, job, session, report);
+      RunOnWall(options, job, session, report, budget);
     } else {
       row.run(session, args, report.data);
     }
@@ -130,7 +164,8 @@ int main(int argc, char** argv) {
   app.fallthrough();
   app.require_subcommand(1);
   app.footer("Runs on the simulated wall, kept in the --wall file, unless --bridge usb is given.\n"
-             "Exit codes: 0 done, 1 failed, 2 bad arguments, 3 not confirmed, 4 no bridge or no answer.");
+             "Exit codes: 0 done, 1 failed, 2 bad arguments, 3 not confirmed, 4 no bridge, no answer or the wall in use,\n"
+             "130 interrupted (Ctrl-C).");
   AddGlobalOptions(app, options);
   std::vector<JobArgs> args;
   ChosenJob chosen;

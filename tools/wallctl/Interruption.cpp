@@ -1,0 +1,54 @@
+#include "tools/wallctl/Interruption.h"
+
+#include "platform/Clock.h"
+#include "platform/Interrupt.h"
+#include "quillon/EepromTransfers.h"
+#include "tools/wallctl/HardwareWaits.h"
+#include "tools/wallctl/Report.h"
+
+namespace wallctl {
+namespace {
+
+// Each block is written, then read back, each transfer followed by a wait.
+std::string EepromWriteHowFar(long long done) {
+  namespace eeprom = quillon::eeprom;
+  constexpr long long perBlock = 2 * waits::kEeprom;
+  const long long block = done / perBlock;
+  const long long verifiedEnd = block * eeprom::kWriteBlockBytes;
+  const long long writtenEnd = verifiedEnd + eeprom::kWriteBlockBytes;
+  return Line("the EEPROM write stopped at block ", block, " of ", eeprom::kWriteBlocks, ". Written and verified: bytes 0 to ",
+              verifiedEnd - 1, "; written, not verified: bytes ", verifiedEnd, " to ", writtenEnd - 1,
+              "; still the earlier image: bytes ", writtenEnd, " to ", quillon::image::kImageSize - 1,
+              ". The EEPROM holds a mixed image: write it again");
+}
+
+}  // namespace
+
+std::string HowFar(const JobRow& row, long long budgetMs, long long waitsDoneMs) {
+  const std::string name = JobName(row);
+  if (name == "eeprom write") return EepromWriteHowFar(waitsDoneMs);
+  return Line("'", name, "' stopped after ", Duration(waitsDoneMs), " of ", Duration(budgetMs),
+              " of waits; what reached the wall stays there");
+}
+
+InterruptWatch::InterruptWatch(const JobRow& row, long long budgetMs, const Session& session,
+                               std::function<void(const std::string&)> stop)
+    : row_(row), budget_(budgetMs), session_(session), stop_(std::move(stop)) {
+  platform::CatchInterrupt();
+  handle_ = platform::AddWaitObserver(&InterruptWatch::Observe, this);
+}
+
+InterruptWatch::~InterruptWatch() { platform::RemoveWaitObserver(handle_); }
+
+void InterruptWatch::Observe(int milliseconds, void* self) {
+  auto& watch = *static_cast<InterruptWatch*>(self);
+  if (platform::Interrupted()) {
+    // The wall gets the time its last transfer needs before the run ends.
+    if (!platform::IsVirtualTime()) platform::SleepPrecisely(milliseconds);
+    const Session::HowFar& own = watch.session_.progressDescription();
+    watch.stop_(own ? own(watch.done_) : HowFar(watch.row_, watch.budget_, watch.done_));
+  }
+  watch.done_ += milliseconds;
+}
+
+}  // namespace wallctl

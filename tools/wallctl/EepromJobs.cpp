@@ -103,7 +103,8 @@ void RunEepromDump(Session& session, const JobArgs&, Result& result) {
   ReadEeprom(quillon, result, {});
   const std::string version = VersionText(quillon);
   if (!dump::IsPlainFileName(version)) {
-    throw Failure("the version text '" + Printable(version) + "' cannot name a file in " + dump::FolderPath());
+    throw Failure("the version text '" + Printable(version) + "' cannot name a file in " + dump::FolderPath() + ": " +
+                  std::string(dump::NameProblemText(dump::CheckName(version))));
   }
   // ReadEEPROM has already replaced a dump that was there.
   const std::string path = DumpPath(quillon);

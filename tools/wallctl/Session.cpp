@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/wallctl/InputFiles.h"
 #include "transport/BusMap.h"
 
 namespace wallctl {
@@ -37,9 +38,10 @@ Quillon& Session::imageTool() {
 }
 
 void LoadImage(Quillon& quillon, const std::string& path) {
+  RequireReadableFile(path, "the image file");
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
-  if (error) throw Failure("cannot read the image file " + path);
+  if (error) throw Failure("the image file " + path + " cannot be read: " + error.message());
   if (size != static_cast<std::uintmax_t>(transport::kEepromSize)) {
     throw Failure(path + " is not an EEPROM image: " + std::to_string(size) + " bytes, an image has " +
                   std::to_string(transport::kEepromSize));

@@ -6,6 +6,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Terminal.h"
+#include "tools/wallctl/CommandLine.h"
 #include "tools/wallctl/Confirm.h"
 #include "tools/wallctl/Job.h"
 #include "tools/wallctl/JobTable.h"
@@ -18,6 +19,7 @@ namespace {
 
 void AddGlobalOptions(CLI::App& app, Options& options) {
   app.add_option("--wall", options.wallFile, "state file of the simulated wall, kept between runs")
+      ->type_name("FILE")
       ->default_val(options.wallFile);
   app.add_option_function<std::string>(
          "--bridge",
@@ -38,14 +40,7 @@ void CheckOptions(const Options& options) {
 }
 
 void PrintFailure(const JobError& error, const Options& options, const Report& report) {
-  std::cerr << "wallctl: " << error.what() << '\n';
-  if (error.code() == ExitCode::Usage) std::cerr << "Run with --help for more information.\n";
-  if (options.json) {
-    nlohmann::json document = report.data;
-    document["error"] = error.what();
-    document["exitCode"] = static_cast<int>(error.code());
-    std::cout << document.dump(2) << '\n';
-  }
+  ReportError(error.code(), error.what(), options.json, report.data);
 }
 
 // Runs a job on the wall: the simulated wall's state is loaded before and
@@ -119,18 +114,21 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer("Runs on the simulated wall, kept in the --wall file, unless --bridge usb is given.\n"
              "Exit codes: 0 done, 1 failed, 2 bad arguments, 3 not confirmed, 4 no bridge or no answer.");
+  UseHelpLayout(app);
   AddGlobalOptions(app, options);
   std::vector<JobArgs> args;
   ChosenJob chosen;
   AddJobs(app, args, chosen);
+  BuiltIns builtIns;
+  AddBuiltIns(app, builtIns);
+  const std::vector<std::string> words(argv + 1, argv + argc);
   try {
     app.parse(argc, argv);
+  } catch (const CLI::Success& done) {
+    return app.exit(done);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? 0 : static_cast<int>(ExitCode::Usage);
+    return ReportError(ExitCode::Usage, UsageMessage(app, words, error.what()), AsksForJson(words));
   }
-  if (chosen.row == nullptr) {
-    std::cerr << app.help();
-    return static_cast<int>(ExitCode::Usage);
-  }
+  if (const auto builtIn = RunBuiltIn(app, builtIns, options.json)) return *builtIn;
   return Run(options, chosen);
 }

@@ -6,6 +6,7 @@
 
 #include "formats/DumpFiles.h"
 #include "platform/Files.h"
+#include "tools/wallctl/ImageDiagnosis.h"
 #include "tools/wallctl/ImageSummary.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
@@ -67,7 +68,7 @@ void ReadEeprom(Quillon& quillon, Result& result, const std::string& output) {
     result["output"] = output;
   }
   result["parsed"] = parsed;
-  if (!parsed) throw Failure("the EEPROM holds no valid image: its header or a section does not match its checksum");
+  if (!parsed) throw Failure("the EEPROM holds no valid image: " + FirstFailedCheck(quillon.Image));
   result["version"] = Printable(VersionText(quillon));
   result["modes"] = ModeCount(quillon);
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/wallctl/ImageDiagnosis.h"
 #include "tools/wallctl/InputFiles.h"
 #include "transport/BusMap.h"
 
@@ -47,7 +48,7 @@ void LoadImage(Quillon& quillon, const std::string& path) {
                   std::to_string(transport::kEepromSize));
   }
   if (!quillon.ReadBinFile(false, path.c_str())) {
-    throw Failure(path + " is not a valid EEPROM image: its header or a section does not match its checksum");
+    throw Failure(path + " is not a valid EEPROM image: " + FirstFailedCheck(quillon.Image));
   }
 }
 

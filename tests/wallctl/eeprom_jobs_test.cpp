@@ -242,3 +242,28 @@ TEST_F(WallctlTest, DemoModeWithoutImageOrDump) {
 
 }  // namespace
 }  // namespace walltest
+
+namespace walltest {
+namespace {
+
+// The text names one-byte fields in two digits and lists in plain words.
+TEST_F(ImageTest, InspectTextIsPlain) {
+  const auto result = wallctl({"image", "inspect", "demo.bin"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("header: flags 0x1F,"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("gamma loaded: target1, device1\n"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("[\""), std::string::npos) << result.out;
+}
+
+TEST_F(WallctlTest, ImageWithoutVersionSaysSo) {
+  std::ofstream("bare.json") << "{}";
+  const auto built = wallctl({"image", "build", "bare.json", "bare.bin"});
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+  EXPECT_NE(built.out.find("no version section"), std::string::npos) << built.out;
+  const auto written = wallctl({"--yes", "eeprom", "write", "bare.bin"});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  EXPECT_NE(written.out.find("(no version text)"), std::string::npos) << written.out;
+}
+
+}  // namespace
+}  // namespace walltest

@@ -74,7 +74,7 @@ void ReadEeprom(Quillon& quillon, Result& result, const std::string& output) {
 }
 
 std::string ReadLine(const Result& result) {
-  return Line("EEPROM image read: version ", result["version"].get<std::string>(), ", ", result["modes"], " modes");
+  return Line("EEPROM image read: ", VersionLabel(result["version"].get<std::string>()), ", ", result["modes"], " modes");
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ void CheckEepromWrite(JobArgs& args) {
 }
 
 std::string EepromWriteLoss(const JobArgs& args) {
-  return "overwrites the controller EEPROM with " + args.file + " (version " + args.version + ")";
+  return "overwrites the controller EEPROM with " + args.file + " (" + VersionLabel(args.version) + ")";
 }
 
 void RunEepromWrite(Session& session, const JobArgs& args, Result& result) {
@@ -147,8 +147,8 @@ void RunEepromWrite(Session& session, const JobArgs& args, Result& result) {
 }
 
 Lines TellEepromWrite(const Result& result) {
-  return {Line("EEPROM written with ", result["image"].get<std::string>(), " (version ",
-               result["version"].get<std::string>(), "), every block verified")};
+  return {Line("EEPROM written with ", result["image"].get<std::string>(), " (",
+               VersionLabel(result["version"].get<std::string>()), "), every block verified")};
 }
 
 void RunEepromVersion(Session& session, const JobArgs&, Result& result) {
@@ -194,7 +194,7 @@ void RunDemo(Session& session, const JobArgs& args, Result& result) {
 Lines TellDemo(const Result& result) {
   const auto& loads = result["gammaLoaded"];
   return {Line("wall switched to mode ", result["mode"], " '", result["name"].get<std::string>(), "': ",
-               result["writes"], " register writes, gamma loaded: ", loads.empty() ? std::string("none") : loads.dump())};
+               result["writes"], " register writes, gamma loaded: ", Listed(loads))};
 }
 
 }  // namespace wallctl

@@ -49,6 +49,14 @@ std::string FieldText(const void* field, size_t size);
 
 // "0x0184"
 std::string Hex16(int value);
+// "0x1F", for a one-byte field
+std::string Hex8(int value);
+
+// "device0, target1", or "none" for an empty list of names.
+std::string Listed(const nlohmann::json& names);
+
+// "version V1.0", or "no version text" for an empty one.
+std::string VersionLabel(const std::string& printableText);
 
 // "2.0 s", "4 min 33 s"
 std::string Duration(long long milliseconds);

@@ -35,9 +35,13 @@ bool FileHoldsImage(const std::string& path, const Quillon& quillon) {
 // placeholder file, removed again when Quillon refuses to write it.
 void SaveDump(Quillon& quillon, const std::string& path) {
   const std::string folder = dump::FolderPath();
-  if (!platform::CreateFolder(folder)) throw Failure("the folder " + folder + " cannot be made");
+  if (!platform::CreateFolder(folder)) {
+    throw Failure("the folder " + folder + " cannot be made: " + platform::LastErrorText());
+  }
   const bool placeholder = !platform::FileExists(path);
-  if (placeholder && !std::ofstream(path, std::ios::binary)) throw Failure("the dump " + path + " cannot be made");
+  if (placeholder && !std::ofstream(path, std::ios::binary)) {
+    throw Failure("the dump " + path + " cannot be made: " + platform::LastErrorText());
+  }
   if (!quillon.SaveEEPROMImage()) {
     std::error_code ignored;
     if (placeholder) std::filesystem::remove(path, ignored);
@@ -46,8 +50,9 @@ void SaveDump(Quillon& quillon, const std::string& path) {
 }
 
 void WriteImageFile(const Quillon& quillon, const std::string& path) {
-  if (!platform::ReplaceWholeFile(path, {reinterpret_cast<const char*>(quillon.Image), sizeof quillon.Image})) {
-    throw Failure("cannot write " + path);
+  std::string reason;
+  if (!platform::ReplaceWholeFile(path, {reinterpret_cast<const char*>(quillon.Image), sizeof quillon.Image}, &reason)) {
+    throw Failure("cannot write " + path + ": " + reason);
   }
 }
 

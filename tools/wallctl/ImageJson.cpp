@@ -200,7 +200,7 @@ std::string WithoutLibraryTag(const json::exception& error) {
 }
 
 json ParseDescription(const std::string& path) {
-  RequireReadableFile(path, "the description");
+  RequireReadableFile(path, "description");
   std::ifstream input(path, std::ios::binary);
   if (!input) throw Failure("cannot read the description " + path + ": " + platform::LastErrorText());
   try {

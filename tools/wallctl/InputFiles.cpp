@@ -8,12 +8,12 @@
 namespace wallctl {
 
 void RequireReadableFile(const std::string& path, const std::string& what) {
-  if (platform::FolderExists(path)) throw Failure(what + " " + path + " is a folder, not a file");
+  if (platform::FolderExists(path)) throw Failure("the " + what + " " + path + " is a folder, not a file");
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     const std::string reason = platform::LastErrorText();
     if (!platform::FileExists(path)) throw Failure("there is no " + what + " " + path);
-    throw Failure(what + " " + path + " cannot be read: " + reason);
+    throw Failure("the " + what + " " + path + " cannot be read: " + reason);
   }
   std::fclose(file);
 }

@@ -8,7 +8,7 @@
 namespace wallctl {
 
 // JobError (Failed) unless `path` is a file this process can open for
-// reading. `what` names it in the message: "the image file".
+// reading. `what` names it in the message: "image file".
 void RequireReadableFile(const std::string& path, const std::string& what);
 
 }  // namespace wallctl

@@ -22,6 +22,7 @@ class Report {
   // Waits the job made, in ms, told as what they take on hardware.
   void setWaits(long long milliseconds, bool virtualTime);
   void setTrace(std::vector<std::string> lines) { trace_ = std::move(lines); }
+  const std::vector<std::string>& trace() const { return trace_; }
 
   // `text`: the result told as lines. quiet leaves out the note on the waits.
   void print(std::ostream& out, bool json, bool quiet, const std::vector<std::string>& text) const;

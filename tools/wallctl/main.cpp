@@ -39,8 +39,16 @@ void CheckOptions(const Options& options) {
   }
 }
 
+// What a failed job sent to the wall is shown as for a job that succeeded.
 void PrintFailure(const JobError& error, const Options& options, const Report& report) {
-  ReportError(error.code(), error.what(), options.json, report.data);
+  nlohmann::json data = report.data;
+  if (!report.trace().empty()) {
+    if (options.json) data["trace"] = report.trace();
+    if (!options.json) {
+      for (const std::string& line : report.trace()) std::cout << line << '\n';
+    }
+  }
+  ReportError(error.code(), error.what(), options.json, data);
 }
 
 // Runs a job on the wall: the simulated wall's state is loaded before and
@@ -55,6 +63,7 @@ void RunOnWall(const Options& options, const ChosenJob& job, Session& session, R
     // The job's own error is the one to report; a state that cannot be kept
     // as well is only noted.
     if (simulated) {
+      if (options.trace) report.setTrace(simulation::TraceLines());
       try {
         simulation::End(options.wallFile);
       } catch (const std::exception& error) {

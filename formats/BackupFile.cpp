@@ -151,7 +151,7 @@ std::string FilePath() { return LocalPath(kFile); }
 
 std::optional<Problem> Read(const std::string& path, WallGains& gains) {
   std::FILE* file = std::fopen(path.c_str(), kReadMode);
-  if (file == nullptr) return Problem{0, "cannot be opened"};
+  if (file == nullptr) return Problem{0, "it cannot be opened: " + platform::LastErrorText()};
   auto problem = BlockReader(file).read(gains);
   std::fclose(file);
   return problem;

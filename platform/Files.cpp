@@ -16,6 +16,7 @@ namespace {
 constexpr char kReplacementEnd[] = ".new";
 constexpr char kNameCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyz";  // one case: Windows folds it
 constexpr int kNameLength = 8;
+static_assert(kReplacementNameExtra == 1 + kNameLength + sizeof kReplacementEnd - 1);
 // Names are random; a taken one is only met by chance, a run of them means
 // something else stands in the way.
 constexpr int kNameAttempts = 16;

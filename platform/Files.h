@@ -45,6 +45,9 @@ PLATFORM_EXPORT std::string LastErrorText();
 // worst an orphaned replacement that nothing reads. The file keeps the
 // permissions of the one it replaces; a new one gets those fopen would give
 // (0666 less the umask; the folder's on Windows).
+// What a replacement's name adds to its target's: "." + 8 + ".new".
+constexpr size_t kReplacementNameExtra = 13;
+
 class PLATFORM_EXPORT Replacement {
  public:
   Replacement() = default;

@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, SaveDump,
                          ::testing::Values(DumpCase{"Plain", "V1.0"}, DumpCase{"Empty", ""},
                                            DumpCase{"SpacesAndDots", "Wall 2.1 .. final"},
                                            DumpCase{"HighBytes", "V\xE9\xFF"},
-                                           DumpCase{"Longest", std::string(200, 'x')}),
+                                           DumpCase{"Longest", std::string(238, 'x')}),
                          walltest::RowName);
 
 TEST_F(EepromTest, SaveEepromImageWithoutAnExistingDumpOnlyCreatesTheFolder) {
@@ -318,7 +318,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, UnsafeVersionText,
                                            DumpCase{"Star", "*"}, DumpCase{"Question", "x?"}, DumpCase{"Quote", "x\""},
                                            DumpCase{"Less", "x<"}, DumpCase{"Greater", "x>"}, DumpCase{"Bar", "x|"},
                                            DumpCase{"Newline", "x\ny"}, DumpCase{"Control1F", "x\x1F"},
-                                           DumpCase{"Delete", "x\x7F"}),
+                                           DumpCase{"Delete", "x\x7F"},
+                                           DumpCase{"OnlyDot", "."}, DumpCase{"DeviceCon", "CON"},
+                                           DumpCase{"DeviceWithExtension", "nul.txt"}, DumpCase{"DeviceCom1", "com1"},
+                                           DumpCase{"DeviceLpt9WithSpace", "LPT9 "},
+                                           DumpCase{"LongerThanItsReplacementTakes", std::string(239, 'x')}),
                          walltest::RowName);
 
 // ---------------------------------------------------------------- CheckVersion

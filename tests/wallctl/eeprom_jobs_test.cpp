@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "imagewriter/ImageWriter.h"
 #include "tests/wallctl/WallctlRun.h"
 
 namespace walltest {
@@ -48,10 +49,15 @@ void PrintTo(const BadDescription& row, std::ostream* out) { *out << row.name; }
 class BadDescriptionTest : public WallctlTest, public ::testing::WithParamInterface<BadDescription> {};
 
 TEST_P(BadDescriptionTest, NamesTheFieldAndWritesNothing) {
-  std::ofstream("bad.json") << GetParam().json;
+  if (GetParam().json != nullptr) {
+    std::ofstream("bad.json") << GetParam().json;
+  } else {
+    std::filesystem::create_directory("bad.json");
+  }
   const auto result = wallctl({"image", "build", "bad.json", "bad.bin"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("json.exception"), std::string::npos) << result.err;
   EXPECT_FALSE(std::filesystem::exists("bad.bin"));
 }
 
@@ -64,7 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadDescription{"ShortTable", R"({"gamma": {"target1": {"table": [0, 1]}}})", "gamma.target1.table must be a list of 4096"},
         BadDescription{"RegisterAbove16Bits", R"({"modes": [{"writes": [[65536, 0]]}]})", "modes[0].writes[0][0]"},
         BadDescription{"LongName", R"({"modes": [{"name": "a name that is longer than thirty-two"}]})", "modes[0].name"},
-        BadDescription{"ElevenModes", R"({"modes": [{},{},{},{},{},{},{},{},{},{},{}]})", "at most 10 modes"}),
+        BadDescription{"ElevenModes", R"({"modes": [{},{},{},{},{},{},{},{},{},{},{}]})", "at most 10 modes"},
+        BadDescription{"NumberOutOfRange", R"({"modes": [{"writes": [[1e400, 0]]}]})",
+                       "bad.json: a number is out of range: number overflow parsing '1e400'"},
+        BadDescription{"DescriptionIsAFolder", nullptr, "bad.json is a folder, not a file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WallctlTest, GammaGivenAsATable) {
@@ -126,8 +135,13 @@ class UnsafeVersionTest : public WallctlTest, public ::testing::WithParamInterfa
 // A version text that cannot name a dump leaves no file behind, and a later
 // read does not claim to have replaced one.
 TEST_P(UnsafeVersionTest, DumpRefusedAndNoFileLeft) {
-  std::ofstream("unsafe.json") << nlohmann::json{{"version", GetParam().version}}.dump();
-  ASSERT_EQ(wallctl({"image", "build", "unsafe.json", "unsafe.bin"}).exitCode, 0);
+  // wallctl builds no such image: it comes from elsewhere.
+  imagewriter::ImageContent content;
+  content.version = GetParam().version;
+  const auto built = imagewriter::BuildImage(content);
+  ASSERT_TRUE(built.image) << built.error;
+  std::ofstream("unsafe.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(built.image->bytes.data()), static_cast<std::streamsize>(built.image->bytes.size()));
   ASSERT_EQ(wallctl({"--yes", "eeprom", "write", "unsafe.bin"}).exitCode, 0);
 
   const auto dump = wallctl({"eeprom", "dump"});
@@ -144,7 +158,8 @@ TEST_P(UnsafeVersionTest, DumpRefusedAndNoFileLeft) {
 INSTANTIATE_TEST_SUITE_P(Wallctl, UnsafeVersionTest,
                          ::testing::Values(UnsafeVersion{"Star", "V*1"}, UnsafeVersion{"Question", "V?1"},
                                            UnsafeVersion{"Pipe", "V|1"}, UnsafeVersion{"Angle", "V<1>"},
-                                           UnsafeVersion{"Quote", "V\"1"}, UnsafeVersion{"Slash", "../V1"}),
+                                           UnsafeVersion{"Quote", "V\"1"}, UnsafeVersion{"Slash", "../V1"},
+                                           UnsafeVersion{"DeviceName", "com1"}, UnsafeVersion{"OnlyDot", "."}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The EEPROM needs its pause after every transfer, the version text's too.
@@ -223,6 +238,31 @@ TEST_F(WallctlTest, DemoModeWithoutImageOrDump) {
   const auto result = wallctl({"demo", "0"});
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_NE(result.err.find("EEPROM.ini"), std::string::npos) << result.err;
+}
+
+}  // namespace
+}  // namespace walltest
+
+namespace walltest {
+namespace {
+
+// The text names one-byte fields in two digits and lists in plain words.
+TEST_F(ImageTest, InspectTextIsPlain) {
+  const auto result = wallctl({"image", "inspect", "demo.bin"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("header: flags 0x1F,"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("gamma loaded: target1, device1\n"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("[\""), std::string::npos) << result.out;
+}
+
+TEST_F(WallctlTest, ImageWithoutVersionSaysSo) {
+  std::ofstream("bare.json") << "{}";
+  const auto built = wallctl({"image", "build", "bare.json", "bare.bin"});
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+  EXPECT_NE(built.out.find("no version section"), std::string::npos) << built.out;
+  const auto written = wallctl({"--yes", "eeprom", "write", "bare.bin"});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  EXPECT_NE(written.out.find("(no version text)"), std::string::npos) << written.out;
 }
 
 }  // namespace

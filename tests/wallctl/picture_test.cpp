@@ -100,9 +100,53 @@ TEST_F(WallctlTest, WallPictureCrossesCabinetsThatDoNotAnswer) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const Png png = Decode("wall.png");
   EXPECT_EQ(png.width, WallWidth(4));
-  EXPECT_EQ(png.height, WallHeight(2));
+  EXPECT_GE(png.height, WallHeight(2)) << "the legend wraps below the cabinets";
   const auto [x, y] = ModuleCentre(2, 1, 4);
   EXPECT_NE(png.pixel(x, y), (std::array<int, 3>{255, 255, 255}));
+}
+
+// Nothing but the background along the picture's right edge and the
+// bottom margin: a text cut off by the edge would run into them.
+::testing::AssertionResult EdgesAreBackground(const Png& png) {
+  const auto background = png.pixel(0, 0);
+  for (int y = 0; y < png.height; ++y) {
+    for (int x = png.width - 10; x < png.width; ++x) {
+      if (png.pixel(x, y) != background) return ::testing::AssertionFailure() << "drawn at " << x << "," << y;
+    }
+  }
+  for (int y = png.height - 8; y < png.height; ++y) {
+    for (int x = 0; x < png.width; ++x) {
+      if (png.pixel(x, y) != background) return ::testing::AssertionFailure() << "drawn at " << x << "," << y;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class NarrowWallTest : public WallctlTest, public ::testing::WithParamInterface<int> {};
+
+// A narrow wall wraps its title and legend and grows to hold them; the
+// cabinets keep their places under the title.
+TEST_P(NarrowWallTest, TitleAndLegendFit) {
+  const int columns = GetParam();
+  ASSERT_EQ(wallctl({"cabinet", "set", "0", "127", "0", "0"}).exitCode, 0);
+  const auto result = wallctl({"picture", "wall", "--cabinets", "8", "--width", std::to_string(columns)});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const Png png = Decode("wall.png");
+  EXPECT_EQ(png.width, WallWidth(columns));
+  EXPECT_GT(png.height, WallHeight((8 + columns - 1) / columns));
+  EXPECT_TRUE(EdgesAreBackground(png));
+}
+
+INSTANTIATE_TEST_SUITE_P(Wallctl, NarrowWallTest, ::testing::Values(1, 4),
+                         [](const auto& info) { return "Width" + std::to_string(info.param); });
+
+TEST_F(WallctlTest, GammaPlotWrapsALongTitle) {
+  const std::string image = std::string(120, 'n') + ".bin";
+  ASSERT_EQ(wallctl({"image", "build", WALLCTL_EXAMPLES "/demo-image.json", image}).exitCode, 0);
+  ASSERT_EQ(wallctl({"image", "plot", image, "--png", "g.png"}).exitCode, 0);
+  const Png png = Decode("g.png");
+  EXPECT_GT(png.height, 20 + 30 + 25 + 300 + 50);
+  EXPECT_TRUE(EdgesAreBackground(png));
 }
 
 TEST_F(WallctlTest, GammaPlotAsPngAndSvg) {

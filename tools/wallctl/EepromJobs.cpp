@@ -6,6 +6,7 @@
 
 #include "formats/DumpFiles.h"
 #include "platform/Files.h"
+#include "tools/wallctl/ImageDiagnosis.h"
 #include "tools/wallctl/ImageSummary.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
@@ -31,8 +32,9 @@ bool FileHoldsImage(const std::string& path, const Quillon& quillon) {
 }
 
 void WriteImageFile(const Quillon& quillon, const std::string& path) {
-  if (!platform::ReplaceWholeFile(path, {reinterpret_cast<const char*>(quillon.Image), sizeof quillon.Image})) {
-    throw Failure("cannot write " + path);
+  std::string reason;
+  if (!platform::ReplaceWholeFile(path, {reinterpret_cast<const char*>(quillon.Image), sizeof quillon.Image}, &reason)) {
+    throw Failure("cannot write " + path + ": " + reason);
   }
 }
 
@@ -42,7 +44,9 @@ void WriteImageFile(const Quillon& quillon, const std::string& path) {
 // leaves a whole dump, never an empty one.
 void SaveDump(Quillon& quillon, const std::string& path) {
   const std::string folder = dump::FolderPath();
-  if (!platform::CreateFolder(folder)) throw Failure("the folder " + folder + " cannot be made");
+  if (!platform::CreateFolder(folder)) {
+    throw Failure("the folder " + folder + " cannot be made: " + platform::LastErrorText());
+  }
   const bool placeholder = !platform::FileExists(path);
   if (placeholder) WriteImageFile(quillon, path);
   if (!quillon.SaveEEPROMImage()) {
@@ -69,13 +73,13 @@ void ReadEeprom(Quillon& quillon, Result& result, const std::string& output) {
     result["output"] = output;
   }
   result["parsed"] = parsed;
-  if (!parsed) throw Failure("the EEPROM holds no valid image: its header or a section does not match its checksum");
+  if (!parsed) throw Failure("the EEPROM holds no valid image: " + FirstFailedCheck(quillon.Image));
   result["version"] = Printable(VersionText(quillon));
   result["modes"] = ModeCount(quillon);
 }
 
 std::string ReadLine(const Result& result) {
-  return Line("EEPROM image read: version ", result["version"].get<std::string>(), ", ", result["modes"], " modes");
+  return Line("EEPROM image read: ", VersionLabel(result["version"].get<std::string>()), ", ", result["modes"], " modes");
 }
 
 }  // namespace
@@ -105,7 +109,8 @@ void RunEepromDump(Session& session, const JobArgs&, Result& result) {
   ReadEeprom(quillon, result, {});
   const std::string version = VersionText(quillon);
   if (!dump::IsPlainFileName(version)) {
-    throw Failure("the version text '" + Printable(version) + "' cannot name a file in " + dump::FolderPath());
+    throw Failure("the version text '" + Printable(version) + "' cannot name a file in " + dump::FolderPath() + ": " +
+                  std::string(dump::NameProblemText(dump::CheckName(version))));
   }
   // ReadEEPROM has already replaced a dump that was there.
   const std::string path = DumpPath(quillon);
@@ -130,7 +135,7 @@ void CheckEepromWrite(JobArgs& args) {
 }
 
 std::string EepromWriteLoss(const JobArgs& args) {
-  return "overwrites the controller EEPROM with " + args.file + " (version " + args.version + ")";
+  return "overwrites the controller EEPROM with " + args.file + " (" + VersionLabel(args.version) + ")";
 }
 
 void RunEepromWrite(Session& session, const JobArgs& args, Result& result) {
@@ -147,8 +152,8 @@ void RunEepromWrite(Session& session, const JobArgs& args, Result& result) {
 }
 
 Lines TellEepromWrite(const Result& result) {
-  return {Line("EEPROM written with ", result["image"].get<std::string>(), " (version ",
-               result["version"].get<std::string>(), "), every block verified")};
+  return {Line("EEPROM written with ", result["image"].get<std::string>(), " (",
+               VersionLabel(result["version"].get<std::string>()), "), every block verified")};
 }
 
 void RunEepromVersion(Session& session, const JobArgs&, Result& result) {
@@ -194,7 +199,7 @@ void RunDemo(Session& session, const JobArgs& args, Result& result) {
 Lines TellDemo(const Result& result) {
   const auto& loads = result["gammaLoaded"];
   return {Line("wall switched to mode ", result["mode"], " '", result["name"].get<std::string>(), "': ",
-               result["writes"], " register writes, gamma loaded: ", loads.empty() ? std::string("none") : loads.dump())};
+               result["writes"], " register writes, gamma loaded: ", Listed(loads))};
 }
 
 }  // namespace wallctl

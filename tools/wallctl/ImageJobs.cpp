@@ -12,9 +12,11 @@ namespace {
 Lines DescribeLines(const nlohmann::json& image) {
   Lines lines;
   const auto& header = image["header"];
-  lines.push_back(Line("header: flags ", Hex16(header["flags"]), ", version at ", header["versionOffset"],
+  lines.push_back(Line("header: flags ", Hex8(header["flags"]), ", version at ", header["versionOffset"],
              ", modes at ", header["modeHeaderOffset"]));
-  lines.push_back(Line("version: ", image["version"].is_null() ? "none" : image["version"].get<std::string>()));
+  lines.push_back(Line("version: ", image["version"].is_null() ? "no version section"
+                                    : image["version"].get<std::string>().empty() ? "empty"
+                                                                                  : image["version"].get<std::string>()));
   for (int set = 0; set < kGammaSets; ++set) {
     const char* name = kGammaSetNames[set];
     if (!image["gamma"].contains(name)) {
@@ -37,7 +39,7 @@ Lines DescribeLines(const nlohmann::json& image) {
       if (on.get<bool>()) flags += " " + flag;
     }
     lines.push_back(Line("  ", mode["index"], " '", mode["name"].get<std::string>(), "': flags", flags.empty() ? " none" : flags,
-               ", gamma loaded: ", mode["gammaLoaded"].empty() ? "none" : mode["gammaLoaded"].dump()));
+               ", gamma loaded: ", Listed(mode["gammaLoaded"])));
     for (const auto& write : mode["writes"]) {
       lines.push_back(Line("      register ", write[0], " (", Hex16(write[0]), ") = ", write[1], " (", Hex16(write[1]), ")"));
     }
@@ -60,8 +62,21 @@ void RunImageInspect(Session& session, const JobArgs& args, Result& result) {
 
 Lines TellImageInspect(const Result& result) { return DescribeLines(result); }
 
+// The description format, as `image build --help` shows it.
+constexpr char kDescriptionFormat[] = R"(The description is one JSON object; every key is optional, and what is left out is not in the image:
+  "version": the version text, 1 to 238 characters; not a name Windows keeps for a device (CON, NUL, COM1 ...),
+             no control character and none of / \ : * ? " < > |, since the EEPROM dump is named after it
+  "gamma":   up to three sets, "device0", "device1", "target1"; each is one curve for all three colours,
+             or {"red": curve, "green": curve, "blue": curve}. A curve is {"exponent": E} (above 0, at most 10:
+             value = 262143 * (i / 4095)^E) or {"table": [4096 values, 0 to 262143]}
+  "modes":   up to 10 modes, each {"name": up to 32 characters, "descriptor": [5 bytes],
+             "flags": {"option0", "target1", "device0", "device1": true or false},
+             "writes": [[register, value], ...] up to 255 writes of 16-bit numbers}
+Numbers are decimal, or texts in hexadecimal: "0x0097". Example: tools/wallctl/examples/demo-image.json)";
+
 void ImageBuildArguments(CLI::App& job, JobArgs& args) {
-  job.add_option("description", args.description, "JSON description (see examples/demo-image.json)")->required();
+  job.footer(kDescriptionFormat);
+  job.add_option("description", args.description, "JSON description of the image (the format is below)")->required();
   job.add_option("image", args.file, "bin image file to write")->required();
 }
 
@@ -79,7 +94,7 @@ void RunImageBuild(Session& session, const JobArgs& args, Result& result) {
 
 Lines TellImageBuild(const Result& result) {
   return {Line("image ", result["image"].get<std::string>(), " built from ", result["description"].get<std::string>(),
-               ": version ", result["version"].is_null() ? "none" : result["version"].get<std::string>(), ", ",
+               ": ", result["version"].is_null() ? "no version section" : VersionLabel(result["version"].get<std::string>()), ", ",
                result["gammaSets"], " gamma sets, ", result["modes"], " modes; it parses")};
 }
 
@@ -106,7 +121,7 @@ void RunImagePlot(Session& session, const JobArgs& args, Result& result) {
       panel.tables[static_cast<size_t>(colour)] = quillon.GammaTables[set][colour];
     }
   }
-  const std::string title = "Gamma of " + args.file + " (version " + Printable(VersionText(quillon)) + ")";
+  const std::string title = "Gamma of " + args.file + " (" + VersionLabel(Printable(VersionText(quillon))) + ")";
   const PictureSize size = DrawGamma(panels, title, args.png, args.svg);
   result = {{"image", args.file}, {"width", size.width}, {"height", size.height}};
   if (!args.png.empty()) result["png"] = args.png;

@@ -6,10 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "formats/DumpFiles.h"
 #include "imagewriter/ImageWriter.h"
 #include "platform/Files.h"
 #include "tools/wallctl/ImageSummary.h"
+#include "tools/wallctl/InputFiles.h"
 #include "tools/wallctl/Job.h"
+#include "tools/wallctl/Report.h"
 
 namespace wallctl {
 namespace {
@@ -26,7 +29,7 @@ class DescriptionReader {
   imagewriter::ImageContent read(const json& root) {
     expectObject(root, "", {"version", "gamma", "modes"});
     imagewriter::ImageContent content;
-    if (root.contains("version")) content.version = text(root["version"], "version", imagewriter::kMaxVersionLength);
+    if (root.contains("version")) content.version = versionText(root["version"]);
     if (root.contains("gamma")) readGamma(root["gamma"], content);
     if (root.contains("modes")) {
       const json& modes = root["modes"];
@@ -53,6 +56,18 @@ class DescriptionReader {
         fail(path.empty() ? key : path + "." + key, "one of: " + known + " (unknown key)");
       }
     }
+  }
+
+  // The EEPROM's version check and the dump named after the text must both
+  // take it, or the image would be written and then neither checked nor kept.
+  std::string versionText(const json& value) const {
+    const std::string version = text(value, "version", imagewriter::kMaxVersionLength);
+    const formats::dump::NameProblem problem = formats::dump::CheckName(version);
+    if (problem != formats::dump::NameProblem::None) {
+      throw Failure(file_ + ": version '" + Printable(version) + "' cannot be the image's version text: " +
+                    std::string(formats::dump::NameProblemText(problem)));
+    }
+    return version;
   }
 
   std::string text(const json& value, const std::string& path, int maxLength) const {
@@ -176,22 +191,37 @@ class DescriptionReader {
   std::string file_;
 };
 
+// The JSON library's message without its "[json.exception.parse_error.101] "
+// tag: the engineer needs what is wrong and where, not the library's name.
+std::string WithoutLibraryTag(const json::exception& error) {
+  const std::string_view text = error.what();
+  const size_t tagEnd = text.starts_with("[json.exception.") ? text.find("] ") : std::string_view::npos;
+  return std::string(tagEnd == std::string_view::npos ? text : text.substr(tagEnd + 2));
+}
+
+json ParseDescription(const std::string& path) {
+  RequireReadableFile(path, "description");
+  std::ifstream input(path, std::ios::binary);
+  if (!input) throw Failure("cannot read the description " + path + ": " + platform::LastErrorText());
+  try {
+    return json::parse(input);
+  } catch (const json::out_of_range& error) {
+    throw Failure(path + ": a number is out of range: " + WithoutLibraryTag(error));
+  } catch (const json::exception& error) {
+    throw Failure(path + " is not JSON: " + WithoutLibraryTag(error));
+  }
+}
+
 }  // namespace
 
 void BuildImageFromJson(const std::string& descriptionPath, const std::string& imagePath) {
-  std::ifstream input(descriptionPath);
-  if (!input) throw Failure("cannot read the description " + descriptionPath);
-  json root;
-  try {
-    root = json::parse(input);
-  } catch (const json::parse_error& error) {
-    throw Failure(descriptionPath + " is not JSON: " + error.what());
-  }
+  const json root = ParseDescription(descriptionPath);
   const imagewriter::BuildResult built = imagewriter::BuildImage(DescriptionReader(descriptionPath).read(root));
   if (!built.image) throw Failure(descriptionPath + ": " + built.error);
   const auto& bytes = built.image->bytes;
-  if (!platform::ReplaceWholeFile(imagePath, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
-    throw Failure("cannot write the image " + imagePath);
+  std::string reason;
+  if (!platform::ReplaceWholeFile(imagePath, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, &reason)) {
+    throw Failure("cannot write the image " + imagePath + ": " + reason);
   }
 }
 

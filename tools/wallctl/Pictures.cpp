@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/Files.h"
 #include "tools/wallctl/ImageSummary.h"
@@ -37,6 +38,12 @@ constexpr int kCabinetLabel = 16;
 constexpr int kMargin = 20;
 constexpr int kTitleHeight = 30;
 constexpr int kLegendHeight = 20;
+// Texts, in points, and the room each further line of a wrapped text takes.
+constexpr double kTitleSize = 16;
+constexpr int kTitleLine = 20;
+constexpr double kLegendSize = 11;
+constexpr int kLegendLine = 14;
+constexpr char kFont[] = "sans-serif";
 
 // Gamma plot layout, in pixels.
 constexpr int kPanelWidth = 300;
@@ -47,11 +54,65 @@ constexpr int kAxisSpace = 50;
 void SetColour(cairo_t* cr, const Colour& c) { cairo_set_source_rgb(cr, c.red, c.green, c.blue); }
 
 void Text(cairo_t* cr, double x, double y, double size, const std::string& text, const Colour& colour) {
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, size);
   SetColour(cr, colour);
   cairo_move_to(cr, x, y);
   cairo_show_text(cr, text.c_str());
+}
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The lines of `text` that each fit in `width` at `size` points: broken
+// between words, and inside a word (a long path) that alone is wider; never
+// inside a UTF-8 character.
+std::vector<std::string> Wrap(const std::string& text, double size, double width) {
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t* cr = cairo_create(scratch);
+  cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
+  const auto fits = [&](const std::string& line) {
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, line.c_str(), &extents);
+    return extents.x_advance <= width;
+  };
+  std::vector<std::string> lines;
+  std::string line;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find(' ', start), text.size());
+    std::string word = text.substr(start, end - start);
+    start = end + 1;
+    const std::string longer = line.empty() ? word : line + " " + word;
+    if (fits(longer)) {
+      line = longer;
+      continue;
+    }
+    if (!line.empty()) lines.push_back(line);
+    while (!fits(word)) {
+      size_t cut = word.size() - 1;
+      while (cut > 1 && (IsContinuationByte(word[cut]) || !fits(word.substr(0, cut)))) --cut;
+      while (cut < word.size() && IsContinuationByte(word[cut])) ++cut;
+      lines.push_back(word.substr(0, cut));
+      word.erase(0, cut);
+    }
+    line = word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  cairo_destroy(cr);
+  cairo_surface_destroy(scratch);
+  return lines;
+}
+
+// Lines of text from the baseline of the first, one under the other.
+void TextLines(cairo_t* cr, double x, double y, double size, int spacing, const std::vector<std::string>& lines,
+               const Colour& colour) {
+  for (size_t i = 0; i < lines.size(); ++i) Text(cr, x, y + static_cast<double>(i) * spacing, size, lines[i], colour);
+}
+
+// The room a wrapped text takes beyond its first line.
+int ExtraLines(const std::vector<std::string>& lines, int spacing) {
+  return lines.empty() ? 0 : static_cast<int>(lines.size() - 1) * spacing;
 }
 
 // cairo's stream writer: the picture's bytes collect in a string.
@@ -184,24 +245,30 @@ PictureSize DrawWall(const std::vector<CabinetPicture>& cabinets, int columns, c
                      const std::string& pngPath) {
   const int count = static_cast<int>(cabinets.size());
   const int rows = std::max(1, (count + columns - 1) / columns);
-  const PictureSize size{2 * kMargin + columns * kCabinetWidth + (columns - 1) * kCabinetGap,
-                         2 * kMargin + kTitleHeight + rows * (kCabinetLabel + kCabinetHeight) +
-                             (rows - 1) * kCabinetGap + kLegendHeight};
+  const int width = 2 * kMargin + columns * kCabinetWidth + (columns - 1) * kCabinetGap;
+  // A narrow wall wraps its title and legend rather than cut them off.
+  const std::vector<std::string> titleLines = Wrap(title, kTitleSize, width - 2 * kMargin);
+  const std::vector<std::string> legendLines = Wrap(
+      "module colour: its red, green, blue gains (127 = full); yellow outline: differs from the rest of its "
+      "cabinet; crossed: no answer",
+      kLegendSize, width - 2 * kMargin);
+  const int titleHeight = kTitleHeight + ExtraLines(titleLines, kTitleLine);
+  const int legendHeight = kLegendHeight + ExtraLines(legendLines, kLegendLine);
+  const PictureSize size{width, 2 * kMargin + titleHeight + rows * (kCabinetLabel + kCabinetHeight) +
+                                    (rows - 1) * kCabinetGap + legendHeight};
   WritePng(pngPath, size, [&](cairo_t* cr) {
     SetColour(cr, kBackground);
     cairo_paint(cr);
-    Text(cr, kMargin, kMargin + 16, 16, title, kText);
+    TextLines(cr, kMargin, kMargin + 16, kTitleSize, kTitleLine, titleLines, kText);
     for (int id = 0; id < count; ++id) {
       const Place at = CabinetPlace(id, columns);
       const double x = kMargin + at.column * (kCabinetWidth + kCabinetGap);
-      const double y = kMargin + kTitleHeight + at.row * (kCabinetLabel + kCabinetHeight + kCabinetGap);
+      const double y = kMargin + titleHeight + at.row * (kCabinetLabel + kCabinetHeight + kCabinetGap);
       Text(cr, x, y + 12, 11, std::to_string(id), kFaint);
       DrawCabinet(cr, x, y + kCabinetLabel, cabinets[static_cast<size_t>(id)]);
     }
-    Text(cr, kMargin, size.height - kMargin + 4, 11,
-         "module colour: its red, green, blue gains (127 = full); yellow outline: differs from the rest of its "
-         "cabinet; crossed: no answer",
-         kFaint);
+    TextLines(cr, kMargin, size.height - kMargin + 4 - ExtraLines(legendLines, kLegendLine), kLegendSize, kLegendLine,
+              legendLines, kFaint);
   });
   return size;
 }
@@ -221,9 +288,15 @@ PictureSize DrawHeatmap(const Heatmap& map, const std::string& pngPath) {
   const int cabinets = static_cast<int>(map.values.size()) / kModulesPerCabinet;
   const int columns = std::max(1, std::min(map.columns, std::max(cabinets, 1)));
   const int rows = std::max(1, (cabinets + columns - 1) / columns);
-  const PictureSize size{2 * kMargin + columns * kCabinetWidth + (columns - 1) * kCabinetGap,
-                         2 * kMargin + kTitleHeight + rows * kCabinetHeight + (rows - 1) * kCabinetGap +
-                             2 * kLegendHeight};
+  const int width = 2 * kMargin + columns * kCabinetWidth + (columns - 1) * kCabinetGap;
+  // A narrow wall wraps its title and legend, and shortens the scale bar.
+  const std::vector<std::string> titleLines = Wrap(map.title, kTitleSize, width - 2 * kMargin);
+  const std::vector<std::string> legendLines = Wrap(map.legend, kLegendSize, width - 2 * kMargin);
+  const int titleHeight = kTitleHeight + ExtraLines(titleLines, kTitleLine);
+  constexpr int kBarHeight = 10;
+  const double barY = kMargin + titleHeight + rows * kCabinetHeight + (rows - 1) * kCabinetGap + kBarHeight;
+  const double legendY = barY + kBarHeight + kLegendLine + 2;
+  const PictureSize size{width, static_cast<int>(legendY) + ExtraLines(legendLines, kLegendLine) + kMargin};
   const double limit = map.limit > 0 ? map.limit : 1;
   const double low = map.signedScale ? -limit : 0;
   const double span = limit - low;
@@ -232,11 +305,11 @@ PictureSize DrawHeatmap(const Heatmap& map, const std::string& pngPath) {
   WritePng(pngPath, size, [&](cairo_t* cr) {
     SetColour(cr, kBackground);
     cairo_paint(cr);
-    Text(cr, kMargin, kMargin + 16, 16, map.title, kText);
+    TextLines(cr, kMargin, kMargin + 16, kTitleSize, kTitleLine, titleLines, kText);
     for (int cabinet = 0; cabinet < cabinets; ++cabinet) {
       const Place at = CabinetPlace(cabinet, columns);
       const double x = kMargin + at.column * (kCabinetWidth + kCabinetGap);
-      const double y = kMargin + kTitleHeight + at.row * (kCabinetHeight + kCabinetGap);
+      const double y = kMargin + titleHeight + at.row * (kCabinetHeight + kCabinetGap);
       for (int module = 0; module < kModulesPerCabinet; ++module) {
         const Place place = ModulePlace(0, module, 1);
         const double value = map.values[static_cast<size_t>(cabinet * kModulesPerCabinet + module)];
@@ -245,15 +318,14 @@ PictureSize DrawHeatmap(const Heatmap& map, const std::string& pngPath) {
         cairo_fill(cr);
       }
     }
-    const double barY = size.height - kMargin - kLegendHeight - 6;
     constexpr int kBarSteps = 100;
-    constexpr double kBarWidth = 300;
+    const double barWidth = std::min(300.0, double(width - 2 * kMargin));
     for (int step = 0; step < kBarSteps; ++step) {
       SetColour(cr, ScaleColour(barStart + (1 - barStart) * step / double(kBarSteps - 1)));
-      cairo_rectangle(cr, kMargin + step * kBarWidth / kBarSteps, barY, kBarWidth / kBarSteps + 1, 10);
+      cairo_rectangle(cr, kMargin + step * barWidth / kBarSteps, barY, barWidth / kBarSteps + 1, kBarHeight);
       cairo_fill(cr);
     }
-    Text(cr, kMargin + kBarWidth + 12, barY + 10, 11, map.legend, kFaint);
+    TextLines(cr, kMargin, legendY, kLegendSize, kLegendLine, legendLines, kFaint);
   });
   return size;
 }
@@ -263,15 +335,18 @@ bool PicturesBuilt() { return true; }
 PictureSize DrawGamma(const std::vector<GammaPanel>& panels, const std::string& title, const std::string& pngPath,
                       const std::string& svgPath) {
   const int count = static_cast<int>(panels.size());
-  const PictureSize size{kMargin + count * (kAxisSpace + kPanelWidth) + (count - 1) * kPanelGap + kMargin,
-                         kMargin + kTitleHeight + kAxisSpace / 2 + kPanelHeight + kAxisSpace};
+  const int width = kMargin + count * (kAxisSpace + kPanelWidth) + (count - 1) * kPanelGap + kMargin;
+  // A long file name wraps the title rather than run off the picture.
+  const std::vector<std::string> titleLines = Wrap(title, kTitleSize, width - 2 * kMargin);
+  const int titleHeight = kTitleHeight + ExtraLines(titleLines, kTitleLine);
+  const PictureSize size{width, kMargin + titleHeight + kAxisSpace / 2 + kPanelHeight + kAxisSpace};
   const auto draw = [&](cairo_t* cr) {
     SetColour(cr, kBackground);
     cairo_paint(cr);
-    Text(cr, kMargin, kMargin + 16, 16, title, kText);
+    TextLines(cr, kMargin, kMargin + 16, kTitleSize, kTitleLine, titleLines, kText);
     for (int i = 0; i < count; ++i) {
       const double x = kMargin + kAxisSpace + i * (kAxisSpace + kPanelWidth + kPanelGap);
-      DrawPanel(cr, x, kMargin + kTitleHeight + kAxisSpace / 2.0, panels[static_cast<size_t>(i)]);
+      DrawPanel(cr, x, kMargin + titleHeight + kAxisSpace / 2.0, panels[static_cast<size_t>(i)]);
     }
     for (int colour = 0; colour < kGammaColours; ++colour) {
       Text(cr, kMargin + kAxisSpace + colour * 70.0, size.height - kMargin + 2, 12, kColourNames[colour],

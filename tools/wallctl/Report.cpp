@@ -59,6 +59,23 @@ std::string Hex16(int value) {
   return text;
 }
 
+std::string Hex8(int value) {
+  constexpr int kByteMask = 0xFF;
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", value & kByteMask);
+  return text;
+}
+
+std::string Listed(const nlohmann::json& names) {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : ", ") + name.get<std::string>();
+  return text.empty() ? "none" : text;
+}
+
+std::string VersionLabel(const std::string& printableText) {
+  return printableText.empty() ? "no version text" : "version " + printableText;
+}
+
 std::string Duration(long long milliseconds) {
   char text[32];
   if (milliseconds < 1000) {

@@ -22,6 +22,7 @@ class Report {
   // Waits the job made, in ms, told as what they take on hardware.
   void setWaits(long long milliseconds, bool virtualTime);
   void setTrace(std::vector<std::string> lines) { trace_ = std::move(lines); }
+  const std::vector<std::string>& trace() const { return trace_; }
 
   // `text`: the result told as lines. quiet leaves out the note on the waits.
   void print(std::ostream& out, bool json, bool quiet, const std::vector<std::string>& text) const;
@@ -49,6 +50,14 @@ std::string FieldText(const void* field, size_t size);
 
 // "0x0184"
 std::string Hex16(int value);
+// "0x1F", for a one-byte field
+std::string Hex8(int value);
+
+// "device0, target1", or "none" for an empty list of names.
+std::string Listed(const nlohmann::json& names);
+
+// "version V1.0", or "no version text" for an empty one.
+std::string VersionLabel(const std::string& printableText);
 
 // "2.0 s", "4 min 33 s"
 std::string Duration(long long milliseconds);

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/Files.h"
+#include "tools/wallctl/ImageDiagnosis.h"
+#include "tools/wallctl/InputFiles.h"
 #include "transport/BusMap.h"
 
 namespace wallctl {
@@ -37,22 +40,27 @@ Quillon& Session::imageTool() {
 }
 
 void LoadImage(Quillon& quillon, const std::string& path) {
+  RequireReadableFile(path, "image file");
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
-  if (error) throw Failure("cannot read the image file " + path);
+  if (error) throw Failure("the image file " + path + " cannot be read: " + error.message());
   if (size != static_cast<std::uintmax_t>(transport::kEepromSize)) {
     throw Failure(path + " is not an EEPROM image: " + std::to_string(size) + " bytes, an image has " +
                   std::to_string(transport::kEepromSize));
   }
   if (!quillon.ReadBinFile(false, path.c_str())) {
-    throw Failure(path + " is not a valid EEPROM image: its header or a section does not match its checksum");
+    throw Failure(path + " is not a valid EEPROM image: " + FirstFailedCheck(quillon.Image));
   }
 }
 
 std::unique_ptr<formats::backup::WallGains> ReadBackupFile(const std::string& path) {
+  if (platform::FolderExists(path)) throw Failure("the backup file " + path + " is a folder, not a file");
   auto wall = std::make_unique<formats::backup::WallGains>();
   if (const auto problem = formats::backup::Read(path, *wall)) {
-    if (problem->line == 0) throw Failure("there is no backup file " + path + "; make one with 'wallctl backup'");
+    if (problem->line == 0 && !platform::FileExists(path)) {
+      throw Failure("there is no backup file " + path + "; make one with 'wallctl backup'");
+    }
+    if (problem->line == 0) throw Failure("the backup file " + path + ": " + problem->what);
     throw Failure("backup file " + path + " line " + std::to_string(problem->line) + ": " + problem->what);
   }
   return wall;

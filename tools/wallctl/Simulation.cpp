@@ -17,6 +17,10 @@ bool Built() { return true; }
 
 void Begin(const std::string& stateFile, bool trace) {
   sim::Wall& wall = sim::TheWall();
+  // Found out before the job: its changes could not be kept afterwards.
+  if (platform::FolderExists(stateFile)) {
+    throw JobError(ExitCode::Usage, "--wall " + stateFile + " is a folder; give the state file of the simulated wall");
+  }
   if (platform::FileExists(stateFile)) {
     if (!wall.load(stateFile)) {
       throw Failure("the simulated wall's state file " + stateFile +

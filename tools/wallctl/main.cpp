@@ -7,6 +7,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Terminal.h"
+#include "tools/wallctl/CommandLine.h"
 #include "tools/wallctl/Confirm.h"
 #include "tools/wallctl/I2cDevBridge.h"
 #include "tools/wallctl/Interruption.h"
@@ -22,6 +23,7 @@ namespace {
 
 void AddGlobalOptions(CLI::App& app, Options& options) {
   app.add_option("--wall", options.wallFile, "state file of the simulated wall, kept between runs")
+      ->type_name("FILE")
       ->default_val(options.wallFile);
   app.add_option_function<std::string>(
          "--bridge",
@@ -52,15 +54,16 @@ void CheckOptions(const Options& options) {
   }
 }
 
+// What a failed job sent to the wall is shown as for a job that succeeded.
 void PrintFailure(const JobError& error, const Options& options, const Report& report) {
-  std::cerr << "wallctl: " << error.what() << '\n';
-  if (error.code() == ExitCode::Usage) std::cerr << "Run with --help for more information.\n";
-  if (options.json) {
-    nlohmann::json document = report.data;
-    document["error"] = error.what();
-    document["exitCode"] = static_cast<int>(error.code());
-    std::cout << document.dump(2) << '\n';
+  nlohmann::json data = report.data;
+  if (!report.trace().empty()) {
+    if (options.json) data["trace"] = report.trace();
+    if (!options.json) {
+      for (const std::string& line : report.trace()) std::cout << line << '\n';
+    }
   }
+  ReportError(error.code(), error.what(), options.json, data);
 }
 
 // Ctrl-C: the simulated wall keeps what reached it, and the run says how far
@@ -98,6 +101,7 @@ void RunOnWall(const Options& options, const ChosenJob& job, Session& session, R
     // The job's own error is the one to report; a state that cannot be kept
     // as well is only noted.
     if (simulated) {
+      if (options.trace) report.setTrace(simulation::TraceLines());
       try {
         simulation::End(options.wallFile);
       } catch (const std::exception& error) {
@@ -166,18 +170,21 @@ int main(int argc, char** argv) {
   app.footer("Runs on the simulated wall, kept in the --wall file, unless --bridge usb is given.\n"
              "Exit codes: 0 done, 1 failed, 2 bad arguments, 3 not confirmed, 4 no bridge, no answer or the wall in use,\n"
              "130 interrupted (Ctrl-C).");
+  UseHelpLayout(app);
   AddGlobalOptions(app, options);
   std::vector<JobArgs> args;
   ChosenJob chosen;
   AddJobs(app, args, chosen);
+  BuiltIns builtIns;
+  AddBuiltIns(app, builtIns);
+  const std::vector<std::string> words(argv + 1, argv + argc);
   try {
     app.parse(argc, argv);
+  } catch (const CLI::Success& done) {
+    return app.exit(done);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? 0 : static_cast<int>(ExitCode::Usage);
+    return ReportError(ExitCode::Usage, UsageMessage(app, words, error.what()), AsksForJson(words));
   }
-  if (chosen.row == nullptr) {
-    std::cerr << app.help();
-    return static_cast<int>(ExitCode::Usage);
-  }
+  if (const auto builtIn = RunBuiltIn(app, builtIns, options.json)) return *builtIn;
   return Run(options, chosen, argv);
 }

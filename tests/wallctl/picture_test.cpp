@@ -140,6 +140,21 @@ TEST_P(NarrowWallTest, TitleAndLegendFit) {
 INSTANTIATE_TEST_SUITE_P(Wallctl, NarrowWallTest, ::testing::Values(1, 4),
                          [](const auto& info) { return "Width" + std::to_string(info.param); });
 
+// A calibration report's heatmaps for a wall one cabinet wide: the title,
+// the scale bar and its legend stay inside the picture.
+TEST_F(WallctlTest, HeatmapsOfANarrowWallKeepTheirTextInside) {
+  saveWall({.cabinetCount = 2});
+  const auto result = wallctl({"--yes", "--json", "calibrate", "--noise", "0", "--width", "1"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto heatmaps = result.json()["files"]["heatmaps"];
+  ASSERT_EQ(heatmaps.size(), 4u);
+  for (const auto& path : heatmaps) {
+    const Png png = Decode(path);
+    EXPECT_EQ(png.width, WallWidth(1)) << path;
+    EXPECT_TRUE(EdgesAreBackground(png)) << path;
+  }
+}
+
 TEST_F(WallctlTest, GammaPlotWrapsALongTitle) {
   const std::string image = std::string(120, 'n') + ".bin";
   ASSERT_EQ(wallctl({"image", "build", WALLCTL_EXAMPLES "/demo-image.json", image}).exitCode, 0);

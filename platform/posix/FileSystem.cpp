@@ -85,8 +85,8 @@ bool MoveOver(const std::string& from, const std::string& to, std::string& error
 }
 
 bool SyncFolderOf(const std::string& path, std::string& error) {
-  std::string folder = std::filesystem::path(path).parent_path().string();
-  if (folder.empty()) folder = ".";
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  const std::string folder = parent.empty() ? std::string(".") : parent.string();
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // EINVAL: a file system whose folders cannot be synced on their own.
   const bool synced = fd >= 0 && (::fsync(fd) == 0 || errno == EINVAL);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Files.h"
 #include "tests/quillon/image_support.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/WallFixture.h"
@@ -234,6 +235,14 @@ class SaveDump : public WallTest, public ::testing::WithParamInterface<DumpCase>
 
 TEST_P(SaveDump, ReplacesTheDumpNamedAfterTheVersionText) {
   const std::string path = DumpName(GetParam().text);
+#if defined(_WIN32)
+  // Windows' file calls take at most 259 characters of the whole path, the
+  // working folder's included, and the replacement's name is longer still.
+  constexpr size_t kWindowsLongestPath = 259;
+  if (fs::absolute(path).string().size() + platform::kReplacementNameExtra > kWindowsLongestPath) {
+    GTEST_SKIP() << "the replacement of " << path << " would pass Windows' path limit in this working folder";
+  }
+#endif
   auto q = NewQuillon();
   Load(*q, Build(VersionOnly(GetParam().text)).bytes);
   ASSERT_TRUE(q->PasingEEPROM());

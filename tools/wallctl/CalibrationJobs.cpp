@@ -165,7 +165,7 @@ void AddNoise(CLI::App& job, JobArgs& args) {
 
 void RestoreArguments(CLI::App& job, JobArgs& args) {
   args.file = backup::FilePath();
-  job.add_option("--from", args.file, "the backup file to restore")->default_val(args.file);
+  job.add_option("--from", args.file, "the backup file to restore")->type_name("FILE")->default_val(args.file);
   job.add_flag("--include-zero-blocks", args.includeZeroBlocks,
                "also write cabinets whose block holds only zero gains (which turns them dark)");
 }
@@ -230,7 +230,7 @@ Lines TellRestore(const Result& result) {
 
 void MeasureArguments(CLI::App& job, JobArgs& args) {
   args.file = "measurements.csv";
-  job.add_option("--output,-o", args.file, "the measurement file (CSV) to write")->default_val(args.file);
+  job.add_option("--output,-o", args.file, "the measurement file (CSV) to write")->type_name("FILE")->default_val(args.file);
   AddNoise(job, args);
 }
 
@@ -257,9 +257,10 @@ Lines TellMeasure(const Result& result) {
 void CalibrateArguments(CLI::App& job, JobArgs& args) {
   CalibrationArgs& c = args.calibration;
   c.columns = kDefaultCabinetColumns;
-  job.add_option("--measurements", c.measurements, "an instrument's measurement file (CSV or CGATS) instead of measuring");
+  job.add_option("--measurements", c.measurements, "an instrument's measurement file (CSV or CGATS) instead of measuring")
+      ->type_name("FILE");
   job.add_flag("--dry-run", c.dryRun, "solve and report, write nothing");
-  job.add_option("--white", c.white, "target white chromaticity x,y (default: the wall's median white)");
+  job.add_option("--white", c.white, "target white chromaticity x,y (default: the wall's median white)")->type_name("X,Y");
   job.add_option("--luminance", c.luminance, "target luminance in cd/m² (default: the highest every module reaches)")
       ->check(CLI::PositiveNumber);
   job.add_option("--clip", c.clipPercent, "let the dimmest percent of the modules fall short")
@@ -270,7 +271,7 @@ void CalibrateArguments(CLI::App& job, JobArgs& args) {
   job.add_option("--tolerance-duv", c.deltaUvTolerance, "pass: within this Δu'v' of the target")
       ->default_val(c.deltaUvTolerance)
       ->check(CLI::PositiveNumber);
-  job.add_option("--report", c.reportFolder, "folder for the report files")->default_val(c.reportFolder);
+  job.add_option("--report", c.reportFolder, "folder for the report files")->type_name("FOLDER")->default_val(c.reportFolder);
   job.add_option("--width", c.columns, "cabinets per row of the wall, as picture wall draws it")
       ->default_val(c.columns)
       ->check(CLI::Range(1, 64));

@@ -72,7 +72,7 @@ check_build() {
     fi
   done
   [ "$status" -eq 0 ] || exit 1
-  ctest --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs" --output-on-failure
 }
 
 check_build windows x86_64-w64-mingw32

@@ -15,6 +15,12 @@ constexpr char kPathSeparator = '\\';
 constexpr char kPathSeparator = '/';
 #endif
 
+// A file `name` in `folder`, joined with the local separator, as the system
+// shows paths to the user.
+inline std::string JoinPath(const std::string& folder, std::string_view name) {
+  return folder + kPathSeparator + std::string(name);
+}
+
 // The libraries name their files in the Windows form (".\EEPROM\V1.0.bin");
 // this gives the same path with the local separator.
 PLATFORM_EXPORT std::string NativePath(std::string_view windowsPath);

@@ -210,19 +210,19 @@ std::vector<std::string> FiguresLines(const nlohmann::json& figures) {
 nlohmann::json WriteReportFiles(const CalibrationFigures& f, const nlohmann::json& summary, const std::string& folder) {
   if (!platform::CreateFolder(folder)) throw Failure("cannot make the report folder " + folder);
   nlohmann::json files = nlohmann::json::object();
-  const std::string modules = folder + "/" + file::kModules;
+  const std::string modules = platform::JoinPath(folder, file::kModules);
   WriteText(modules, ModulesCsv(f));
   files["modules"] = modules;
   std::vector<std::pair<std::string, std::string>> pngs;
   if (PicturesBuilt()) {
     for (const auto& [name, map] : Heatmaps(f)) {
-      const std::string path = folder + "/" + name;
+      const std::string path = platform::JoinPath(folder, name);
       DrawHeatmap(map, path);
       pngs.push_back({map.title, ReadWhole(path)});
       files["heatmaps"].push_back(path);
     }
   }
-  const std::string html = folder + "/" + file::kHtml;
+  const std::string html = platform::JoinPath(folder, file::kHtml);
   WriteText(html, HtmlReport(summary, FiguresLines(summary["figures"]), pngs));
   files["html"] = html;
   return files;

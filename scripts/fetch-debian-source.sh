@@ -34,22 +34,23 @@ apt=(apt-get -qq
 # The upstream tarball alone, checked against the hash in Debian's signed
 # index, for a package whose Debian changes cannot be fetched (a registry that
 # serves no .diff.gz): the library is the same, without Debian's packaging.
+# Called in a condition, where set -e does not hold: each step says itself
+# whether it failed.
 fetch_upstream() {
   local wanted=$1 package=$2 folder=$3 uri name size hash version
-  read -r uri name size hash < <("${apt[@]}" source --print-uris "$wanted" | grep "\.orig\.tar\." | head -n 1)
-  [ -n "${name:-}" ] || return 1
-  /usr/lib/apt/apt-helper -qq download-file "${uri//\'/}" "$folder/$name" "$hash" 2>/dev/null
+  read -r uri name size hash < <("${apt[@]}" source --print-uris "$wanted" | grep "\.orig\.tar\." | head -n 1) || return 1
+  [ -n "${name:-}" ] && [ -n "${hash:-}" ] || return 1
+  /usr/lib/apt/apt-helper -qq -o "APT::Sandbox::User=$(id -un)" download-file "${uri//\'/}" "$folder/$name" "$hash" || return 1
   version=${name#"${package}_"}
   version=${version%.orig.tar.*}
-  mkdir "$folder/$package-$version"
-  tar -xf "$folder/$name" -C "$folder/$package-$version" --strip-components=1
+  mkdir "$folder/$package-$version" || return 1
+  tar -xf "$folder/$name" -C "$folder/$package-$version" --strip-components=1 || return 1
   echo "$package: Debian's changes are not served; built from the upstream tarball of Debian's index" >&2
 }
 
 for wanted in "$@"; do
   package=${wanted%%=*}
   mkdir -p "$work/source/$package"
-  chmod 777 "$work/source/$package"
   (cd "$work/source/$package" && "${apt[@]}" source "$wanted" >/dev/null 2>&1) ||
     fetch_upstream "$wanted" "$package" "$work/source/$package" ||
     { echo "fetch-debian-source.sh: cannot fetch the source of $wanted" >&2; exit 1; }

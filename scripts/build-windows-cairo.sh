@@ -20,7 +20,8 @@ wanted=()
 key=""
 for entry in "${sources[@]}"; do
   package=${entry%%:*}
-  version=$(dpkg-query -W -f='${source:Version}' "${entry#*:}")
+  version=$(dpkg-query -W -f='${source:Version}' "${entry#*:}" 2>/dev/null) ||
+    { echo "build-windows-cairo.sh: ${entry#*:} is not installed (bash scripts/install-deps.sh)" >&2; exit 1; }
   wanted+=("$package=$version")
   key+="$package-$version-"
 done

@@ -9,10 +9,14 @@
 
 namespace platform {
 
+// The system's path separator, and the line end of the text files its editors
+// and spreadsheets read (the libraries' own text files have it too).
 #if defined(_WIN32)
 constexpr char kPathSeparator = '\\';
+constexpr char kLineEnd[] = "\r\n";
 #else
 constexpr char kPathSeparator = '/';
+constexpr char kLineEnd[] = "\n";
 #endif
 
 // A file `name` in `folder`, joined with the local separator, as the system

@@ -42,10 +42,18 @@ function(picture_height file out_var)
   set(${out_var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
 
-# The file holds exactly `text` (ALL) or starts with it (START).
+# The file holds exactly `text` (ALL), starts with it (START) or holds it
+# somewhere (CONTAINS).
 function(expect_bytes file how text)
   file(READ "${WORK}/${file}" actual HEX)
   string(HEX "${text}" wanted)
+  if(how STREQUAL "CONTAINS")
+    string(FIND "${actual}" "${wanted}" at)
+    if(at EQUAL -1 OR NOT at MATCHES "[02468]$")
+      message(FATAL_ERROR "${file} does not hold ${text}")
+    endif()
+    return()
+  endif()
   if(how STREQUAL "START")
     string(LENGTH "${wanted}" length)
     string(SUBSTRING "${actual}" 0 ${length} actual)
@@ -90,13 +98,13 @@ if(NOT svg MATCHES "<svg" OR NOT svg MATCHES "width=\"1130pt\"")
   message(FATAL_ERROR "gamma.svg is no SVG of the plot's size")
 endif()
 
-# Measure: the CSV of every module's four patterns.
+# Measure: the CSV of every module's four patterns, with CR LF line ends.
 wallctl(0 measure --output before.csv)
+expect_bytes(before.csv START "cabinet,module,pattern,X,Y,Z\r\n0,0,white,")
 file(STRINGS "${WORK}/before.csv" rows)
 list(LENGTH rows row_count)
-list(GET rows 0 header)
-if(NOT header STREQUAL "cabinet,module,pattern,X,Y,Z" OR NOT row_count EQUAL 9217)
-  message(FATAL_ERROR "before.csv: header '${header}', ${row_count} rows; expected 1 + 96 x 24 x 4")
+if(NOT row_count EQUAL 9217)
+  message(FATAL_ERROR "before.csv: ${row_count} rows; expected 1 + 96 x 24 x 4")
 endif()
 
 # Calibrate from that file: the dated backup in the Windows form, the heatmaps
@@ -131,6 +139,8 @@ list(LENGTH embedded embedded_count)
 if(NOT embedded_count EQUAL 4)
   message(FATAL_ERROR "${html} holds ${embedded_count} heatmaps, expected 4")
 endif()
+expect_bytes(report/modules.csv START "cabinet,module,column,row,")
+expect_bytes(report/modules.csv CONTAINS ",shortfall\r\n0,0,")
 wallctl(0 backup)
 file(READ "${WORK}/FlashDataFiles/FlashDataFiles.txt" gains_after)
 if(gains_after STREQUAL gains_before)

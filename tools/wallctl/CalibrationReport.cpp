@@ -128,7 +128,7 @@ std::string ModulesCsv(const CalibrationFigures& f) {
   for (const auto& id : f.shortfall) short_.insert({id.cabinet, id.module});
   std::ostringstream out;
   out.precision(6);
-  out << file::kModulesHeader << '\n';
+  out << file::kModulesHeader << platform::kLineEnd;
   for (int cabinet = 0; cabinet < f.cabinets; ++cabinet) {
     for (int module = 0; module < formats::kModulesPerCabinet; ++module) {
       const auto index = static_cast<std::size_t>(cabinet * formats::kModulesPerCabinet + module);
@@ -141,7 +141,7 @@ std::string ModulesCsv(const CalibrationFigures& f) {
           << ',' << gb.blue << ',' << ga.red << ',' << ga.green << ',' << ga.blue << ',' << f.before.whites[index].Y
           << ',' << f.after.whites[index].Y << ',' << b.luminanceErrorPercent << ',' << a.luminanceErrorPercent << ','
           << b.deltaUv << ',' << a.deltaUv << ',' << b.deltaE00 << ',' << a.deltaE00 << ','
-          << (short_.contains({cabinet, module}) ? 1 : 0) << '\n';
+          << (short_.contains({cabinet, module}) ? 1 : 0) << platform::kLineEnd;
     }
   }
   return out.str();

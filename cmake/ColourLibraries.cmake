@@ -3,7 +3,7 @@
 #
 # Debian has no LittleCMS for mingw-w64, so a cross build compiles Debian's
 # LittleCMS source, fetched once into a cache outside the build tree by
-# scripts/fetch-lcms2-source.sh. Eigen's headers are the build machine's: they
+# scripts/fetch-debian-source.sh. Eigen's headers are the build machine's: they
 # hold no C library headers that would shadow the target's.
 if(NOT CMAKE_CROSSCOMPILING)
   find_package(Eigen3 3.3 REQUIRED NO_MODULE)
@@ -23,20 +23,16 @@ endif()
 add_library(wall_eigen INTERFACE)
 target_include_directories(wall_eigen SYSTEM INTERFACE ${WALL_EIGEN3_INCLUDE_DIR})
 
-if(DEFINED ENV{XDG_CACHE_HOME})
-  set(cache_default $ENV{XDG_CACHE_HOME}/ledwall)
-else()
-  set(cache_default $ENV{HOME}/.cache/ledwall)
-endif()
-set(WALL_LCMS2_SOURCE_CACHE ${cache_default} CACHE PATH "Folder holding Debian's LittleCMS source for cross builds")
+include(${CMAKE_CURRENT_LIST_DIR}/CrossCache.cmake)
+set(WALL_LCMS2_SOURCE_CACHE ${WALL_DEPENDENCY_CACHE} CACHE PATH "Folder holding Debian's LittleCMS source for cross builds")
 file(GLOB lcms2_found ${WALL_LCMS2_SOURCE_CACHE}/lcms2-*/src/cmscgats.c)
 if(NOT lcms2_found)
   message(STATUS "Fetching Debian's LittleCMS source into ${WALL_LCMS2_SOURCE_CACHE}")
-  execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/fetch-lcms2-source.sh ${WALL_LCMS2_SOURCE_CACHE}
+  execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/fetch-debian-source.sh ${WALL_LCMS2_SOURCE_CACHE} lcms2
                   RESULT_VARIABLE fetched)
   file(GLOB lcms2_found ${WALL_LCMS2_SOURCE_CACHE}/lcms2-*/src/cmscgats.c)
   if(NOT fetched EQUAL 0 OR NOT lcms2_found)
-    message(FATAL_ERROR "no LittleCMS source in ${WALL_LCMS2_SOURCE_CACHE}: scripts/fetch-lcms2-source.sh failed")
+    message(FATAL_ERROR "no LittleCMS source in ${WALL_LCMS2_SOURCE_CACHE}: scripts/fetch-debian-source.sh failed")
   endif()
 endif()
 list(GET lcms2_found 0 lcms2_file)

@@ -9,11 +9,21 @@
 
 namespace platform {
 
+// The system's path separator, and the line end of the text files its editors
+// and spreadsheets read (the libraries' own text files have it too).
 #if defined(_WIN32)
 constexpr char kPathSeparator = '\\';
+constexpr char kLineEnd[] = "\r\n";
 #else
 constexpr char kPathSeparator = '/';
+constexpr char kLineEnd[] = "\n";
 #endif
+
+// A file `name` in `folder`, joined with the local separator, as the system
+// shows paths to the user.
+inline std::string JoinPath(const std::string& folder, std::string_view name) {
+  return folder + kPathSeparator + std::string(name);
+}
 
 // The libraries name their files in the Windows form (".\EEPROM\V1.0.bin");
 // this gives the same path with the local separator.

@@ -387,12 +387,12 @@ std::string NumberText(double value) {
 std::string WriteMeasurementCsv(const std::string& path, const Measurements& measurements) {
   if (std::string error = CheckForWriting(measurements); !error.empty()) return path + ": " + error;
   std::ostringstream out;
-  out << csv::kHeader << '\n';
+  out << csv::kHeader << platform::kLineEnd;
   for (const ModuleMeasurement& module : measurements.modules) {
     for (const Pattern& p : kPatterns) {
       const Xyz& xyz = module.readings.*p.reading;
       out << module.id.cabinet << csv::kSeparator << module.id.module << csv::kSeparator << p.name << csv::kSeparator
-          << NumberText(xyz.X) << csv::kSeparator << NumberText(xyz.Y) << csv::kSeparator << NumberText(xyz.Z) << '\n';
+          << NumberText(xyz.X) << csv::kSeparator << NumberText(xyz.Y) << csv::kSeparator << NumberText(xyz.Z) << platform::kLineEnd;
     }
   }
   const std::string text = out.str();

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The Windows deliverables, 64-bit and 32-bit: cross-built with mingw-w64,
 # checked to need no DLL beyond Windows' own and each other, the native suite
-# run under Wine (the 32-bit one under 32-bit Wine), and real waits through
-# the Windows clock measured.
+# run under Wine (the 32-bit one under 32-bit Wine), the README's main job run
+# as scripts/demo.cmd, and real waits through the Windows clock measured.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
-jobs=$(nproc)
+jobs=${WALL_JOBS:-$(nproc)}
 
 # Constructs that MSVC does not take, in the code built for Windows (the
 # mingw build alone would accept them). Visibility attributes in the
@@ -79,5 +79,14 @@ check_build windows x86_64-w64-mingw32
 check_build windows-x86 i686-w64-mingw32
 
 bin=build/windows/bin
+echo "-- the calibration session on Windows: scripts/demo.cmd under Wine"
+session=$(mktemp -d)
+trap 'rm -rf "$session"' EXIT
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }  # Wine's drive Z: is the root
+"$bin/wine-run" cmd /c "$(windows_path "$root/scripts/demo.cmd")" "$(windows_path "$session/demo")" \
+  >"$session/demo.log" 2>&1 || { cat "$session/demo.log"; exit 1; }
+bash scripts/check-demo-session.sh "$session/demo" "$session/demo.log"
+echo "demo.cmd: calibrated, report written"
+
 echo "-- real waits under Wine (elapsed over asked: target at most 1.005; none short):"
 "$bin/wine-run" "$bin/wait_accuracy.exe"

@@ -13,16 +13,7 @@ run() {
 }
 
 run demo.sh "$work/demo"
-for file in before.csv after.csv report/report.html report/modules.csv report/luminance-before.png \
-            report/luminance-after.png report/duv-before.png report/duv-after.png; do
-  [ -s "$work/demo/$file" ] || { echo "the calibration session left no $file"; exit 1; }
-done
-[ "$(grep -c 'data:image/png;base64,' "$work/demo/report/report.html")" -eq 4 ] ||
-  { echo "the report does not hold its four heatmaps"; exit 1; }
-grep -q 'luminance (max - min) / mean' "$work/demo.sh.log" || { echo "the session printed no figures"; exit 1; }
-grep -q 'after: luminance pass, colour pass' "$work/demo.sh.log" ||
-  { echo "the calibrated wall does not pass:"; cat "$work/demo.sh.log"; exit 1; }
-ls "$work/demo/FlashDataFiles/"before-calibration-*.txt >/dev/null || { echo "no backup was kept"; exit 1; }
+bash "$root/scripts/check-demo-session.sh" "$work/demo" "$work/demo.sh.log"
 
 run tour.sh "$work/tour"
 for picture in wall.png gamma.png gamma.svg; do

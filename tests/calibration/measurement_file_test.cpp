@@ -6,9 +6,11 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calibration/files/MeasurementFile.h"
+#include "platform/Files.h"
 #include "tests/support/WallFixture.h"
 
 namespace {
@@ -47,10 +49,14 @@ std::string Slurp(const std::string& path) {
 
 void Put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-std::vector<std::string> Lines(const std::string& text) {
+// The lines of a text, each ended by `end`; a last line without it is kept.
+std::vector<std::string> Lines(const std::string& text, std::string_view end = "\n") {
   std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t next = text.find(end, at);
+    lines.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next == std::string::npos ? text.size() : next + end.size();
+  }
   return lines;
 }
 
@@ -111,7 +117,10 @@ TEST_F(MeasurementFile, CsvWrittenInWallOrderReadsBackExactly) {
 
   ASSERT_EQ(measurements::WriteMeasurementCsv("wall.csv", wall), "");
 
-  const std::vector<std::string> lines = Lines(Slurp("wall.csv"));
+  // Lines end as the system's text files do (CR LF on Windows).
+  const std::string text = Slurp("wall.csv");
+  EXPECT_TRUE(text.ends_with(platform::kLineEnd));
+  const std::vector<std::string> lines = Lines(text, platform::kLineEnd);
   ASSERT_EQ(lines.size(), 1u + 2 * 24 * 4);
   EXPECT_EQ(lines[0], "cabinet,module,pattern,X,Y,Z");
   EXPECT_EQ(lines[1], "0,0,white,0.1,0.3333333333333333,2e-07");
@@ -125,7 +134,7 @@ TEST_F(MeasurementFile, CsvWrittenInWallOrderReadsBackExactly) {
 TEST_F(MeasurementFile, CsvRowsInAnyOrderWithWindowsLineEnds) {
   const Measurements wall = WallOf(1);
   ASSERT_EQ(measurements::WriteMeasurementCsv("w.csv", wall), "");
-  std::vector<std::string> lines = Lines(Slurp("w.csv"));
+  std::vector<std::string> lines = Lines(Slurp("w.csv"), platform::kLineEnd);
   std::reverse(lines.begin() + 1, lines.end());
   Put("w.CSV", "\xEF\xBB\xBF" + Joined(lines, "\r\n"));
 
@@ -182,7 +191,7 @@ class RefusedCsv : public walltest::WallTest, public ::testing::WithParamInterfa
 
 TEST_P(RefusedCsv, NamesTheLineAndReadsNothing) {
   ASSERT_EQ(measurements::WriteMeasurementCsv("w.csv", WallOf(1)), "");
-  PutChanged("w.csv", Lines(Slurp("w.csv")), GetParam());
+  PutChanged("w.csv", Lines(Slurp("w.csv"), platform::kLineEnd), GetParam());
   ExpectRefused("w.csv", GetParam());
 }
 

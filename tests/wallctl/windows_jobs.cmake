@@ -1,9 +1,10 @@
 # wallctl.exe under the emulator, on the simulated wall in virtual time: the
-# jobs whose files and questions take a Windows form.
-#   cmake -DWALLCTL=<wallctl.exe> -DEMULATOR=<runner> -DWORK=<scratch folder>
-#         -DEXAMPLES=<tools/wallctl/examples> -P windows_jobs.cmake
+# jobs whose files and questions take a Windows form, the pictures (decoded by
+# png_probe.exe) and the calibration run.
+#   cmake -DWALLCTL=<wallctl.exe> -DPNG_PROBE=<png_probe.exe> -DEMULATOR=<runner>
+#         -DWORK=<scratch folder> -DEXAMPLES=<tools/wallctl/examples> -P windows_jobs.cmake
 file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}/images")
+file(MAKE_DIRECTORY "${WORK}/images" "${WORK}/pictures")
 file(COPY "${EXAMPLES}/demo-image.json" DESTINATION "${WORK}")
 
 # Runs wallctl with standard input from a device that is no console.
@@ -15,12 +16,44 @@ function(wallctl expected)
     message(FATAL_ERROR "wallctl ${ARGN}: exit ${rc}, expected ${expected}\n${out}${err}")
   endif()
   set(said "${out}${err}" PARENT_SCOPE)
+  set(printed "${out}" PARENT_SCOPE)
 endfunction()
 
-# The file holds exactly `text` (ALL) or starts with it (START).
+# A picture decodes to width x height, and its title rows (from the margin to
+# below the first line of the title) hold drawn text.
+function(expect_picture file width height)
+  execute_process(COMMAND ${EMULATOR} ${PNG_PROBE} "${file}" 20 45
+    WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "^([0-9]+) ([0-9]+) ([0-9]+)")
+    message(FATAL_ERROR "${file} does not decode as PNG: ${out}${err}")
+  endif()
+  if(NOT CMAKE_MATCH_1 EQUAL width OR NOT CMAKE_MATCH_2 EQUAL height)
+    message(FATAL_ERROR "${file}: ${CMAKE_MATCH_1} x ${CMAKE_MATCH_2} px, expected ${width} x ${height}")
+  endif()
+  if(CMAKE_MATCH_3 LESS 50)
+    message(FATAL_ERROR "${file}: no text in the title rows (${CMAKE_MATCH_3} pixels off the background)")
+  endif()
+endfunction()
+
+# A picture's height as decoded.
+function(picture_height file out_var)
+  execute_process(COMMAND ${EMULATOR} ${PNG_PROBE} "${file}" 0 0 WORKING_DIRECTORY "${WORK}" OUTPUT_VARIABLE out)
+  string(REGEX MATCH "^[0-9]+ ([0-9]+)" _ "${out}")
+  set(${out_var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
+# The file holds exactly `text` (ALL), starts with it (START) or holds it
+# somewhere (CONTAINS).
 function(expect_bytes file how text)
   file(READ "${WORK}/${file}" actual HEX)
   string(HEX "${text}" wanted)
+  if(how STREQUAL "CONTAINS")
+    string(FIND "${actual}" "${wanted}" at)
+    if(at EQUAL -1 OR NOT at MATCHES "[02468]$")
+      message(FATAL_ERROR "${file} does not hold ${text}")
+    endif()
+    return()
+  endif()
   if(how STREQUAL "START")
     string(LENGTH "${wanted}" length)
     string(SUBSTRING "${actual}" 0 ${length} actual)
@@ -49,3 +82,75 @@ file(MAKE_DIRECTORY "${WORK}/EEPROM")
 file(WRITE "${WORK}/EEPROM/V1.0.bin" "")
 wallctl(0 eeprom dump)
 expect_bytes(EEPROM.ini ALL ".\\EEPROM\\V1.0.bin\r\n")
+
+# The wall picture of the default wall (96 cabinets, 12 a row) at a backslash
+# path: 20 px margins, 80 px cabinets 10 px apart, a 30 px title, 16 px labels
+# over 120 px cabinets, a 20 px legend.
+set(wall_width 1110)
+wallctl(0 picture wall --output "pictures\\wall.png")
+expect_picture(pictures/wall.png ${wall_width} 1248)
+
+# The gamma plot: three 300 px panels with 50 px of axis each.
+wallctl(0 image plot "images\\demo.bin" --png "pictures\\gamma.png" --svg "pictures\\gamma.svg")
+expect_picture(pictures/gamma.png 1130 425)
+file(READ "${WORK}/pictures/gamma.svg" svg)
+if(NOT svg MATCHES "<svg" OR NOT svg MATCHES "width=\"1130pt\"")
+  message(FATAL_ERROR "gamma.svg is no SVG of the plot's size")
+endif()
+
+# Measure: the CSV of every module's four patterns, with CR LF line ends.
+wallctl(0 measure --output before.csv)
+expect_bytes(before.csv START "cabinet,module,pattern,X,Y,Z\r\n0,0,white,")
+file(STRINGS "${WORK}/before.csv" rows)
+list(LENGTH rows row_count)
+if(NOT row_count EQUAL 9217)
+  message(FATAL_ERROR "before.csv: ${row_count} rows; expected 1 + 96 x 24 x 4")
+endif()
+
+# Calibrate from that file: the dated backup in the Windows form, the heatmaps
+# the width of the wall picture with their titles drawn, and the HTML report
+# holding all four.
+wallctl(0 backup)
+file(READ "${WORK}/FlashDataFiles/FlashDataFiles.txt" gains_before)
+wallctl(0 --yes --json calibrate --measurements before.csv --report "report")
+string(JSON kept GET "${printed}" backup)
+if(NOT kept MATCHES "^\\.\\\\FlashDataFiles\\\\before-calibration-[0-9-]+\\.txt$")
+  message(FATAL_ERROR "the kept backup is named ${kept}")
+endif()
+string(JSON heatmap_count LENGTH "${printed}" files heatmaps)
+if(NOT heatmap_count EQUAL 4)
+  message(FATAL_ERROR "calibrate wrote ${heatmap_count} heatmaps:\n${printed}")
+endif()
+math(EXPR last "${heatmap_count} - 1")
+foreach(index RANGE ${last})
+  string(JSON heatmap GET "${printed}" files heatmaps ${index})
+  if(index EQUAL 0)
+    picture_height("${heatmap}" heatmap_height)
+  endif()
+  expect_picture("${heatmap}" ${wall_width} "${heatmap_height}")
+endforeach()
+string(JSON html GET "${printed}" files html)
+if(NOT html STREQUAL "report\\report.html")
+  message(FATAL_ERROR "the HTML report is named ${html}")
+endif()
+file(READ "${WORK}/report/report.html" page)
+string(REGEX MATCHALL "src=\"data:image/png" embedded "${page}")
+list(LENGTH embedded embedded_count)
+if(NOT embedded_count EQUAL 4)
+  message(FATAL_ERROR "${html} holds ${embedded_count} heatmaps, expected 4")
+endif()
+expect_bytes(report/modules.csv START "cabinet,module,column,row,")
+expect_bytes(report/modules.csv CONTAINS ",shortfall\r\n0,0,")
+wallctl(0 backup)
+file(READ "${WORK}/FlashDataFiles/FlashDataFiles.txt" gains_after)
+if(gains_after STREQUAL gains_before)
+  message(FATAL_ERROR "calibrate left every gain as it was")
+endif()
+
+# Restoring the kept backup gives the wall its gains from before back.
+wallctl(0 --yes restore --from "${kept}")
+wallctl(0 backup)
+file(READ "${WORK}/FlashDataFiles/FlashDataFiles.txt" gains_restored)
+if(NOT gains_restored STREQUAL gains_before)
+  message(FATAL_ERROR "the restore of ${kept} did not give back the gains from before")
+endif()

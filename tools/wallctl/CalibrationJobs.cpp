@@ -93,12 +93,13 @@ void WritePlan(Session& session, const std::vector<PageWrite>& plan, const std::
 
 WallModuleGains BackupGains(const backup::WallGains& wall) { return {wall.begin(), wall.end()}; }
 
-// "FlashDataFiles/before-calibration-2026-12-24-173501.txt", never one that exists.
+// ".\FlashDataFiles\before-calibration-2026-12-24-173501.txt" on Windows, never
+// one that exists.
 std::string DatedBackupPath() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", std::localtime(&now));
-  const std::string base = backup::FolderPath() + "/before-calibration-" + stamp;
+  const std::string base = platform::JoinPath(backup::FolderPath(), "before-calibration-") + stamp;
   std::string path = base + ".txt";
   for (int n = 2; platform::FileExists(path); ++n) path = base + "-" + std::to_string(n) + ".txt";
   return path;

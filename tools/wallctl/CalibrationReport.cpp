@@ -128,7 +128,7 @@ std::string ModulesCsv(const CalibrationFigures& f) {
   for (const auto& id : f.shortfall) short_.insert({id.cabinet, id.module});
   std::ostringstream out;
   out.precision(6);
-  out << file::kModulesHeader << '\n';
+  out << file::kModulesHeader << platform::kLineEnd;
   for (int cabinet = 0; cabinet < f.cabinets; ++cabinet) {
     for (int module = 0; module < formats::kModulesPerCabinet; ++module) {
       const auto index = static_cast<std::size_t>(cabinet * formats::kModulesPerCabinet + module);
@@ -141,7 +141,7 @@ std::string ModulesCsv(const CalibrationFigures& f) {
           << ',' << gb.blue << ',' << ga.red << ',' << ga.green << ',' << ga.blue << ',' << f.before.whites[index].Y
           << ',' << f.after.whites[index].Y << ',' << b.luminanceErrorPercent << ',' << a.luminanceErrorPercent << ','
           << b.deltaUv << ',' << a.deltaUv << ',' << b.deltaE00 << ',' << a.deltaE00 << ','
-          << (short_.contains({cabinet, module}) ? 1 : 0) << '\n';
+          << (short_.contains({cabinet, module}) ? 1 : 0) << platform::kLineEnd;
     }
   }
   return out.str();
@@ -210,19 +210,19 @@ std::vector<std::string> FiguresLines(const nlohmann::json& figures) {
 nlohmann::json WriteReportFiles(const CalibrationFigures& f, const nlohmann::json& summary, const std::string& folder) {
   if (!platform::CreateFolder(folder)) throw Failure("cannot make the report folder " + folder);
   nlohmann::json files = nlohmann::json::object();
-  const std::string modules = folder + "/" + file::kModules;
+  const std::string modules = platform::JoinPath(folder, file::kModules);
   WriteText(modules, ModulesCsv(f));
   files["modules"] = modules;
   std::vector<std::pair<std::string, std::string>> pngs;
   if (PicturesBuilt()) {
     for (const auto& [name, map] : Heatmaps(f)) {
-      const std::string path = folder + "/" + name;
+      const std::string path = platform::JoinPath(folder, name);
       DrawHeatmap(map, path);
       pngs.push_back({map.title, ReadWhole(path)});
       files["heatmaps"].push_back(path);
     }
   }
-  const std::string html = folder + "/" + file::kHtml;
+  const std::string html = platform::JoinPath(folder, file::kHtml);
   WriteText(html, HtmlReport(summary, FiguresLines(summary["figures"]), pngs));
   files["html"] = html;
   return files;

@@ -1,0 +1,86 @@
+@echo off
+rem The main job on Windows, as scripts/demo.sh does it on Linux: calibrate a
+rem simulated wall with a visible spread, in virtual time. In a scratch folder
+rem (default build\demo-session beside this script's folder, or the empty
+rem folder given) it makes a fresh wall, measures it, calibrates it, measures
+rem it again and leaves the report.
+rem   demo.cmd [FOLDER]
+rem wallctl.exe is the one the variable WALLCTL names, otherwise
+rem ..\build\windows\bin\wallctl.exe from this script, otherwise the one on
+rem PATH; its DLLs must be beside it. A failed step ends the session with
+rem wallctl's exit code.
+setlocal EnableExtensions
+set "here=%~dp0"
+if defined WALLCTL (
+  set "wallctl=%WALLCTL%"
+) else if exist "%here%..\build\windows\bin\wallctl.exe" (
+  set "wallctl=%here%..\build\windows\bin\wallctl.exe"
+) else (
+  set "wallctl=wallctl.exe"
+)
+
+rem The default folder starts afresh each time; a folder given must be empty.
+if "%~1"=="" (
+  set "session=%here%..\build\demo-session"
+  if exist "%here%..\build\demo-session\" rmdir /s /q "%here%..\build\demo-session"
+) else (
+  set "session=%~f1"
+  if exist "%~f1\" (
+    dir /b /a "%~f1" | findstr "^" >nul && (
+      echo demo.cmd: %~f1 is not empty; give a new or empty folder 1>&2
+      exit /b 2
+    )
+  )
+)
+if not exist "%session%\" mkdir "%session%"
+cd /d "%session%"
+if errorlevel 1 exit /b 1
+
+echo Calibrating a simulated wall of 96 cabinets (2,304 modules) in %CD%.
+echo Every wait runs on virtual time; each step says how long its waits take on hardware.
+
+call :step "A new wall" "96 cabinets whose modules differ as LEDs from the factory do: luminance, batch and colour spread (seed 1)." ^
+  sim reset --cabinets 96 --seed 1
+if errorlevel 1 exit /b %errorlevel%
+call :step "Connect" "Open the USB-to-I2C bridge and check that the screen answers." ^
+  connect
+if errorlevel 1 exit /b %errorlevel%
+call :step "Measure" "The colorimeter reads every module's white, red, green and blue (0.2 %% noise in Y, 0.0003 in x and y)." ^
+  measure --output before.csv
+if errorlevel 1 exit /b %errorlevel%
+call :step "Calibrate" "Solve every module's gains from before.csv, keep the present gains as a dated backup, write the gain pages that change, read them back, measure again and report." ^
+  --yes calibrate --measurements before.csv --report report
+if errorlevel 1 exit /b %errorlevel%
+call :step "Measure again" "The calibrated wall, for the record." ^
+  measure --seed 2 --output after.csv
+if errorlevel 1 exit /b %errorlevel%
+
+echo.
+echo The report: %CD%\report\report.html (figures and heatmaps in one file);
+echo heatmaps: %CD%\report\luminance-before.png, luminance-after.png, duv-before.png and duv-after.png; per module: report\modules.csv.
+echo Undo: wallctl restore --from FlashDataFiles\before-calibration-*.txt
+exit /b 0
+
+rem step TITLE WHAT WALLCTL-ARGUMENTS...: says what the step does, shows the
+rem command and runs it on virtual time.
+:step
+echo.
+echo == %~1
+echo    %~2
+set "title=%~1"
+shift
+shift
+set "arguments="
+:gather
+if "%~1"=="" goto run
+set "arguments=%arguments% %1"
+shift
+goto gather
+:run
+echo    $ wallctl%arguments%
+"%wallctl%" --fast%arguments%
+if errorlevel 1 (
+  echo demo.cmd: the step "%title%" failed 1>&2
+  exit /b %errorlevel%
+)
+exit /b 0

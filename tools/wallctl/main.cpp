@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/Clock.h"
+#include "platform/ConsoleText.h"
 #include "platform/Terminal.h"
 #include "tools/wallctl/CommandLine.h"
 #include "tools/wallctl/Confirm.h"
@@ -160,6 +161,7 @@ int Run(const Options& options, const ChosenJob& job, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace wallctl;
+  platform::UseUnicodeConsole();
   Options options;
   if (!simulation::Built()) options.bridge = BridgeKind::Usb;
   CLI::App app("Calibrate an LED wall over the USB-to-I2C bridge: cabinet and module gains, backups, records, "

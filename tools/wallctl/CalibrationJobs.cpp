@@ -91,6 +91,22 @@ void WritePlan(Session& session, const std::vector<PageWrite>& plan, const std::
   }
 }
 
+// The cabinets the plan would turn dark: their backup block holds only
+// zeros, as it does for a cabinet that did not answer when the backup was
+// taken. Refused unless asked for, before anything is written.
+std::vector<int> DarkCabinets(const JobArgs& args, const std::vector<PageWrite>& plan) {
+  std::vector<int> dark;
+  for (const int cabinet : CabinetsOf(plan)) {
+    if (std::binary_search(args.zeroBlocks.begin(), args.zeroBlocks.end(), cabinet)) dark.push_back(cabinet);
+  }
+  if (!dark.empty() && !args.includeZeroBlocks) {
+    throw Failure("refused: the backup " + args.file + " holds only zero gains for cabinets " + Ranges(dark) +
+                  " (they did not answer when it was taken); restoring them would turn them dark. Nothing was "
+                  "written; --include-zero-blocks writes them too");
+  }
+  return dark;
+}
+
 WallModuleGains BackupGains(const backup::WallGains& wall) { return {wall.begin(), wall.end()}; }
 
 // ".\FlashDataFiles\before-calibration-2026-12-24-173501.txt" on Windows, never
@@ -184,26 +200,6 @@ std::string RestoreLoss(const JobArgs& args) {
   }
   return loss;
 }
-
-namespace {
-
-// The cabinets the plan would turn dark: their backup block holds only
-// zeros, as it does for a cabinet that did not answer when the backup was
-// taken. Refused unless asked for, before anything is written.
-std::vector<int> DarkCabinets(const JobArgs& args, const std::vector<PageWrite>& plan) {
-  std::vector<int> dark;
-  for (const int cabinet : CabinetsOf(plan)) {
-    if (std::binary_search(args.zeroBlocks.begin(), args.zeroBlocks.end(), cabinet)) dark.push_back(cabinet);
-  }
-  if (!dark.empty() && !args.includeZeroBlocks) {
-    throw Failure("refused: the backup " + args.file + " holds only zero gains for cabinets " + Ranges(dark) +
-                  " (they did not answer when it was taken); restoring them would turn them dark. Nothing was "
-                  "written; --include-zero-blocks writes them too");
-  }
-  return dark;
-}
-
-}  // namespace
 
 void RunRestore(Session& session, const JobArgs& args, Result& result) {
   const auto wanted = ReadBackupFile(args.file);

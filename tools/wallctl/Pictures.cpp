@@ -115,6 +115,25 @@ int ExtraLines(const std::vector<std::string>& lines, int spacing) {
   return lines.empty() ? 0 : static_cast<int>(lines.size() - 1) * spacing;
 }
 
+// A picture's title wrapped to its width, and the room it takes.
+struct Title {
+  std::vector<std::string> lines;
+  int height = 0;
+};
+
+Title WrappedTitle(const std::string& text, int pictureWidth) {
+  Title title{Wrap(text, kTitleSize, pictureWidth - 2 * kMargin)};
+  title.height = kTitleHeight + ExtraLines(title.lines, kTitleLine);
+  return title;
+}
+
+void DrawTitle(cairo_t* cr, const Title& title) {
+  TextLines(cr, kMargin, kMargin + 16, kTitleSize, kTitleLine, title.lines, kText);
+}
+
+// The width of a picture of the wall `columns` cabinets wide.
+int WallPictureWidth(int columns) { return 2 * kMargin + columns * kCabinetWidth + (columns - 1) * kCabinetGap; }
+
 // cairo's stream writer: the picture's bytes collect in a string.
 cairo_status_t Collect(void* bytes, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(bytes)->append(reinterpret_cast<const char*>(data), length);
@@ -245,21 +264,21 @@ PictureSize DrawWall(const std::vector<CabinetPicture>& cabinets, int columns, c
                      const std::string& pngPath) {
   const int count = static_cast<int>(cabinets.size());
   const int rows = std::max(1, (count + columns - 1) / columns);
-  const int width = 2 * kMargin + columns * kCabinetWidth + (columns - 1) * kCabinetGap;
+  const int width = WallPictureWidth(columns);
   // A narrow wall wraps its title and legend rather than cut them off.
-  const std::vector<std::string> titleLines = Wrap(title, kTitleSize, width - 2 * kMargin);
+  const Title wrapped = WrappedTitle(title, width);
   const std::vector<std::string> legendLines = Wrap(
       "module colour: its red, green, blue gains (127 = full); yellow outline: differs from the rest of its "
       "cabinet; crossed: no answer",
       kLegendSize, width - 2 * kMargin);
-  const int titleHeight = kTitleHeight + ExtraLines(titleLines, kTitleLine);
+  const int titleHeight = wrapped.height;
   const int legendHeight = kLegendHeight + ExtraLines(legendLines, kLegendLine);
   const PictureSize size{width, 2 * kMargin + titleHeight + rows * (kCabinetLabel + kCabinetHeight) +
                                     (rows - 1) * kCabinetGap + legendHeight};
   WritePng(pngPath, size, [&](cairo_t* cr) {
     SetColour(cr, kBackground);
     cairo_paint(cr);
-    TextLines(cr, kMargin, kMargin + 16, kTitleSize, kTitleLine, titleLines, kText);
+    DrawTitle(cr, wrapped);
     for (int id = 0; id < count; ++id) {
       const Place at = CabinetPlace(id, columns);
       const double x = kMargin + at.column * (kCabinetWidth + kCabinetGap);
@@ -288,11 +307,11 @@ PictureSize DrawHeatmap(const Heatmap& map, const std::string& pngPath) {
   const int cabinets = static_cast<int>(map.values.size()) / kModulesPerCabinet;
   const int columns = std::max(1, std::min(map.columns, std::max(cabinets, 1)));
   const int rows = std::max(1, (cabinets + columns - 1) / columns);
-  const int width = 2 * kMargin + columns * kCabinetWidth + (columns - 1) * kCabinetGap;
+  const int width = WallPictureWidth(columns);
   // A narrow wall wraps its title and legend, and shortens the scale bar.
-  const std::vector<std::string> titleLines = Wrap(map.title, kTitleSize, width - 2 * kMargin);
+  const Title title = WrappedTitle(map.title, width);
   const std::vector<std::string> legendLines = Wrap(map.legend, kLegendSize, width - 2 * kMargin);
-  const int titleHeight = kTitleHeight + ExtraLines(titleLines, kTitleLine);
+  const int titleHeight = title.height;
   constexpr int kBarHeight = 10;
   const double barY = kMargin + titleHeight + rows * kCabinetHeight + (rows - 1) * kCabinetGap + kBarHeight;
   const double legendY = barY + kBarHeight + kLegendLine + 2;
@@ -305,7 +324,7 @@ PictureSize DrawHeatmap(const Heatmap& map, const std::string& pngPath) {
   WritePng(pngPath, size, [&](cairo_t* cr) {
     SetColour(cr, kBackground);
     cairo_paint(cr);
-    TextLines(cr, kMargin, kMargin + 16, kTitleSize, kTitleLine, titleLines, kText);
+    DrawTitle(cr, title);
     for (int cabinet = 0; cabinet < cabinets; ++cabinet) {
       const Place at = CabinetPlace(cabinet, columns);
       const double x = kMargin + at.column * (kCabinetWidth + kCabinetGap);
@@ -337,13 +356,13 @@ PictureSize DrawGamma(const std::vector<GammaPanel>& panels, const std::string& 
   const int count = static_cast<int>(panels.size());
   const int width = kMargin + count * (kAxisSpace + kPanelWidth) + (count - 1) * kPanelGap + kMargin;
   // A long file name wraps the title rather than run off the picture.
-  const std::vector<std::string> titleLines = Wrap(title, kTitleSize, width - 2 * kMargin);
-  const int titleHeight = kTitleHeight + ExtraLines(titleLines, kTitleLine);
+  const Title wrapped = WrappedTitle(title, width);
+  const int titleHeight = wrapped.height;
   const PictureSize size{width, kMargin + titleHeight + kAxisSpace / 2 + kPanelHeight + kAxisSpace};
   const auto draw = [&](cairo_t* cr) {
     SetColour(cr, kBackground);
     cairo_paint(cr);
-    TextLines(cr, kMargin, kMargin + 16, kTitleSize, kTitleLine, titleLines, kText);
+    DrawTitle(cr, wrapped);
     for (int i = 0; i < count; ++i) {
       const double x = kMargin + kAxisSpace + i * (kAxisSpace + kPanelWidth + kPanelGap);
       DrawPanel(cr, x, kMargin + titleHeight + kAxisSpace / 2.0, panels[static_cast<size_t>(i)]);

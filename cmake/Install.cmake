@@ -10,8 +10,9 @@ install(TARGETS platform tavlink lumitrim quillon
 
 install(FILES transport/Tavlink.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/transport)
 install(FILES platform/Clock.h platform/FileLock.h platform/Files.h platform/SaveDialog.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform)
-install(FILES lumitrim/LumitrimPort.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumitrim)
-install(FILES quillon/Quillon.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon)
+install(FILES lumitrim/LumitrimPort.h lumitrim/PagePlan.h lumitrim/ProcedureWaits.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumitrim)
+install(FILES formats/PackedValues.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/formats)
+install(FILES quillon/Quillon.h quillon/ProcedureWaits.h quillon/VersionRecord.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon)
 install(FILES sim/SimulatedWall.h sim/Trace.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sim)
 foreach(library platform lumitrim quillon)
   install(DIRECTORY ${WALL_GENERATED_INCLUDE_DIR}/${library} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

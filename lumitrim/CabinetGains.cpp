@@ -8,6 +8,7 @@
 #include "lumitrim/GainPage.h"
 #include "lumitrim/LiveMatrix.h"
 #include "lumitrim/LumitrimPort.h"
+#include "lumitrim/Procedures.h"
 #include "lumitrim/RegisterMap.h"
 
 using namespace lumitrim;
@@ -30,14 +31,14 @@ void AddressCabinetGains(LumitrimPort& port, int cabinet, int red, int green, in
   port.cabinetGainBlue = blue;
 }
 
-void OpenCabinetPage(LumitrimPort& port) {
-  SelectPage(port, kCabinetPage);
-  OpenPage(port);
+void OpenCabinetPage(const Transfers& t) {
+  SelectPage(t, kCabinetPage);
+  OpenPage(t);
 }
 
-void CloseCabinetPage(LumitrimPort& port) {
-  SelectPage(port, kCabinetPage);
-  ClosePage(port);
+void CloseCabinetPage(const Transfers& t) {
+  SelectPage(t, kCabinetPage);
+  ClosePage(t);
 }
 
 PairGainWords CabinetGainWords(const LumitrimPort& port) {
@@ -47,34 +48,41 @@ PairGainWords CabinetGainWords(const LumitrimPort& port) {
 
 // The matrix loaded once is stored into each even gain page in turn, each
 // store on a rising edge of the strobe.
-void StoreIntoAllGainPages(LumitrimPort& port) {
-  StrobeStore(port, strobe::Idle);
+void StoreIntoAllGainPages(const Transfers& t) {
+  StrobeStore(t, strobe::Idle);
   for (int pair = 0; pair < kGainPageCount; ++pair) {
-    SelectPage(port, GainPageOfPair(pair));
-    StrobeStore(port, strobe::Fire);
-    StrobeStore(port, strobe::Idle);
+    SelectPage(t, GainPageOfPair(pair));
+    StrobeStore(t, strobe::Fire);
+    StrobeStore(t, strobe::Idle);
   }
 }
 
 }  // namespace
 
+void lumitrim::StoreCabinetGains(const Transfers& t, int cabinet, int red, int green, int blue) {
+  AddressCabinetGains(t.port, cabinet, red, green, blue);
+  OpenCabinetPage(t);
+  const SavedMatrix saved = SaveMatrix(t);
+  WriteDiagonal(t, CabinetGainWords(t.port));
+  StoreIntoAllGainPages(t);
+  CloseCabinetPage(t);
+  SelectPage(t, kCabinetMatrixPage);
+  RestoreMatrix(t, saved);
+  PulseApplyChanges(t);
+}
+
 int LumitrimPort::Lumitrim(int cabinet, int red, int green, int blue) {
-  AddressCabinetGains(*this, cabinet, red, green, blue);
-  OpenCabinetPage(*this);
-  const SavedMatrix saved = SaveMatrix(*this);
-  WriteDiagonal(*this, CabinetGainWords(*this));
-  StoreIntoAllGainPages(*this);
-  CloseCabinetPage(*this);
-  SelectPage(*this, kCabinetMatrixPage);
-  RestoreMatrix(*this, saved);
-  PulseApplyChanges(*this);
+  HardwareSink hardware;
+  StoreCabinetGains({*this, hardware}, cabinet, red, green, blue);
   return doneCode;
 }
 
 int LumitrimPort::LumitrimPreview(int cabinet, int red, int green, int blue) {
+  HardwareSink hardware;
+  const Transfers t{*this, hardware};
   AddressCabinetGains(*this, cabinet, red, green, blue);
-  OpenCabinetPage(*this);
-  WriteDiagonal(*this, CabinetGainWords(*this));
-  CloseCabinetPage(*this);
+  OpenCabinetPage(t);
+  WriteDiagonal(t, CabinetGainWords(*this));
+  CloseCabinetPage(t);
   return doneCode;
 }

@@ -1,9 +1,9 @@
 // Display switches: stored correction, pixel correction and cabinet ID on
 // screen for the whole wall, and ApplyChanges for the cabinet addressed last.
 #include "lumitrim/CabinetAccess.h"
+#include "lumitrim/GainPage.h"
 #include "lumitrim/LumitrimPort.h"
 #include "lumitrim/RegisterMap.h"
-#include "platform/Clock.h"
 #include "transport/BusMap.h"
 
 using namespace lumitrim;
@@ -39,6 +39,6 @@ void LumitrimPort::DisplayCabinetID(bool on) {
 }
 
 void LumitrimPort::DisplayChangesCC(bool on) {
-  WriteRegister(*this, reg::ApplyChanges, SwitchWord(on));
-  platform::Wait(wait::Apply);
+  HardwareSink hardware;
+  SwitchApplyChanges({*this, hardware}, on);
 }

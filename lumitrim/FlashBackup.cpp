@@ -9,6 +9,7 @@
 #include "lumitrim/CabinetAccess.h"
 #include "lumitrim/GainPage.h"
 #include "lumitrim/LumitrimPort.h"
+#include "lumitrim/Procedures.h"
 #include "lumitrim/RegisterMap.h"
 #include "platform/Files.h"
 #include "transport/BusMap.h"
@@ -25,29 +26,40 @@ void AddressBackupCabinet(LumitrimPort& port, int cabinet) {
   port.busAddress = transport::BusAddressOfSlave(port.slaveAddress);
 }
 
+// Every gain page of the cabinet, in page order.
+PagePlan WholeCabinetPlan(const CabinetModuleGains& gains, int cabinet) {
+  static_assert(kModulesPerGainPage * kGainPageCount == formats::kModulesPerCabinet);
+  PagePlan plan;
+  for (int k = 0; k < kGainPageCount; ++k) {
+    const int page = GainPageOfPair(k);
+    plan.push_back({cabinet, page, PageWords(gains, page)});
+  }
+  return plan;
+}
+
 }  // namespace
 
+void lumitrim::RestoreWallGains(const Transfers& t, std::span<const CabinetModuleGains> wall) {
+  for (int cabinet = 0; cabinet < static_cast<int>(wall.size()); ++cabinet) {
+    AddressBackupCabinet(t.port, cabinet);
+    WriteCabinetPages(t, WholeCabinetPlan(wall[static_cast<size_t>(cabinet)], cabinet), cabinet);
+  }
+}
+
 int LumitrimPort::ReadCabinetFlashdata() {
+  HardwareSink hardware;
   platform::CreateFolder(backup::FolderPath());
-  const bool written = backup::Write(backup::FilePath(), [this](int cabinet) {
+  const bool written = backup::Write(backup::FilePath(), [this, &hardware](int cabinet) {
     AddressBackupCabinet(*this, cabinet);
-    return ReadCabinetGains(*this);
+    return ReadCabinetGains({*this, hardware});
   });
   return written ? doneCode : failCode;
 }
 
 int LumitrimPort::WriteCabinetFlashData() {
-  static_assert(kModulesPerGainPage * kGainPageCount == formats::kModulesPerCabinet);
   backup::WallGains wall{};
   if (backup::Read(backup::FilePath(), wall)) return failCode;
-  for (int cabinet = 0; cabinet < backup::kCabinets; ++cabinet) {
-    AddressBackupCabinet(*this, cabinet);
-    for (int k = 0; k < kGainPageCount; ++k) {
-      const int page = GainPageOfPair(k);
-      WriteGainPage(*this, page, PageWords(wall[static_cast<size_t>(cabinet)], page));
-    }
-    // Makes the cabinet show the pages just stored.
-    PulseApplyChanges(*this);
-  }
+  HardwareSink hardware;
+  RestoreWallGains({*this, hardware}, wall);
   return doneCode;
 }

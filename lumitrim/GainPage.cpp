@@ -3,59 +3,62 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "lumitrim/CabinetAccess.h"
-#include "lumitrim/RegisterMap.h"
-#include "platform/Clock.h"
-
 namespace lumitrim {
 
-void SelectPage(LumitrimPort& port, int page) {
-  WriteRegister(port, port.PageSelect, std::clamp(page, 0, kMaxPage));
+void SelectPage(const Transfers& t, int page) { t.Write(t.port.PageSelect, std::clamp(page, 0, kMaxPage)); }
+
+void OpenPage(const Transfers& t) {
+  t.Write(t.port.FlashCommand, flash::Open);
+  t.Write(t.port.FlashCommand, flash::Idle);
 }
 
-void OpenPage(LumitrimPort& port) {
-  WriteRegister(port, port.FlashCommand, flash::Open);
-  WriteRegister(port, port.FlashCommand, flash::Idle);
+void WriteDiagonal(const Transfers& t, const PairGainWords& words) {
+  t.Write(t.port.Matrix0, words.red);
+  t.Write(t.port.Matrix1, 0);
+  t.Write(t.port.Matrix2, 0);
+  t.Write(t.port.Matrix3, 0);
+  t.Write(t.port.Matrix4, words.green);
+  t.Write(t.port.Matrix5, 0);
+  t.Write(t.port.Matrix6, 0);
+  t.Write(t.port.Matrix7, 0);
+  t.Write(t.port.Matrix8, words.blue);
 }
 
-void WriteDiagonal(LumitrimPort& port, const PairGainWords& words) {
-  WriteRegister(port, port.Matrix0, words.red);
-  WriteRegister(port, port.Matrix1, 0);
-  WriteRegister(port, port.Matrix2, 0);
-  WriteRegister(port, port.Matrix3, 0);
-  WriteRegister(port, port.Matrix4, words.green);
-  WriteRegister(port, port.Matrix5, 0);
-  WriteRegister(port, port.Matrix6, 0);
-  WriteRegister(port, port.Matrix7, 0);
-  WriteRegister(port, port.Matrix8, words.blue);
+void StrobeStore(const Transfers& t, int level) {
+  t.Write(t.port.GainStoreStrobe, level);
+  t.Wait(wait::Store);
 }
 
-void StrobeStore(LumitrimPort& port, int level) {
-  WriteRegister(port, port.GainStoreStrobe, level);
-  platform::Wait(wait::Store);
+void StorePage(const Transfers& t) {
+  for (int level : {strobe::Idle, strobe::Fire, strobe::Idle}) StrobeStore(t, level);
 }
 
-void StorePage(LumitrimPort& port) {
-  for (int level : {strobe::Idle, strobe::Fire, strobe::Idle}) StrobeStore(port, level);
+void ClosePage(const Transfers& t) {
+  t.Write(t.port.FlashCommand, flash::Close);
+  t.Write(t.port.FlashCommand, flash::Idle);
 }
 
-void ClosePage(LumitrimPort& port) {
-  WriteRegister(port, port.FlashCommand, flash::Close);
-  WriteRegister(port, port.FlashCommand, flash::Idle);
+void WriteGainPage(const Transfers& t, int page, const PairGainWords& words) {
+  SelectPage(t, page);
+  OpenPage(t);
+  WriteDiagonal(t, words);
+  StorePage(t);
+  ClosePage(t);
 }
 
-void WriteGainPage(LumitrimPort& port, int page, const PairGainWords& words) {
-  SelectPage(port, page);
-  OpenPage(port);
-  WriteDiagonal(port, words);
-  StorePage(port);
-  ClosePage(port);
+void SwitchApplyChanges(const Transfers& t, bool on) {
+  t.Write(reg::ApplyChanges, on ? display::On : display::Off);
+  t.Wait(wait::Apply);
 }
 
-PairGainWords ReadPairGainWords(const LumitrimPort& port) {
-  return {ReadRegister(port, reg::PairGainRed) & kPairWordMask,
-          ReadRegister(port, reg::PairGainGreen) & kPairWordMask,
-          ReadRegister(port, reg::PairGainBlue) & kPairWordMask};
+void PulseApplyChanges(const Transfers& t) {
+  SwitchApplyChanges(t, false);
+  SwitchApplyChanges(t, true);
+}
+
+PairGainWords ReadPairGainWords(const Transfers& t) {
+  return {t.Read(reg::PairGainRed) & kPairWordMask, t.Read(reg::PairGainGreen) & kPairWordMask,
+          t.Read(reg::PairGainBlue) & kPairWordMask};
 }
 
 PairGainWords PageWords(const CabinetModuleGains& modules, int page) {
@@ -64,12 +67,12 @@ PairGainWords PageWords(const CabinetModuleGains& modules, int page) {
   return {PairWordOf(even.red, odd.red), PairWordOf(even.green, odd.green), PairWordOf(even.blue, odd.blue)};
 }
 
-CabinetModuleGains ReadCabinetGains(LumitrimPort& port) {
+CabinetModuleGains ReadCabinetGains(const Transfers& t) {
   CabinetModuleGains modules{};
   for (int k = 0; k < kGainPageCount; ++k) {
     const int page = GainPageOfPair(k);  // modules `page` and `page + 1`
-    SelectPage(port, page);
-    const PairGainWords words = ReadPairGainWords(port);
+    SelectPage(t, page);
+    const PairGainWords words = ReadPairGainWords(t);
     for (int module : {page, page + 1}) {
       modules[static_cast<size_t>(module)] = {ModuleGainOf(words.red, module), ModuleGainOf(words.green, module),
                                               ModuleGainOf(words.blue, module)};

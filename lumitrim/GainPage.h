@@ -1,27 +1,18 @@
 #pragma once
 // The gain page write: the one register sequence that stores three pair gain
-// words into a gain page of the cabinet at the port's current bus address.
-//
-// Also linked into wallctl, which writes only the pages that change, so that
-// there is one copy of the sequence.
+// words into a gain page of the cabinet at the port's current bus address,
+// and the steps it shares with the other gain procedures.
 //
 // Data-loss note: a store rewrites the page's flash for all of its modules.
 // The page must be opened (FlashCommand 2, 0) before the store and closed
 // (3, 0) after it, or the controller leaves the flash page half written.
 
-#include <array>
-
 #include "formats/PackedValues.h"
-#include "lumitrim/LumitrimPort.h"
+#include "lumitrim/PagePlan.h"
 #include "lumitrim/RegisterMap.h"
+#include "lumitrim/Transfers.h"
 
 namespace lumitrim {
-
-struct PairGainWords {
-  int red = 0;
-  int green = 0;
-  int blue = 0;
-};
 
 // Pair k (modules 2k and 2k + 1) keeps its gains in page 2k.
 constexpr int GainPageOfPair(int pair) { return kModulesPerGainPage * pair; }
@@ -33,32 +24,33 @@ using formats::PairWordOf;
 using formats::WithModuleGain;
 
 // The steps, in the order the controller needs them.
-void SelectPage(LumitrimPort& port, int page);
-void OpenPage(LumitrimPort& port);
+void SelectPage(const Transfers& t, int page);
+void OpenPage(const Transfers& t);
 // Matrix0, Matrix4, Matrix8 take the words; the other six entries 0.
-void WriteDiagonal(LumitrimPort& port, const PairGainWords& words);
+void WriteDiagonal(const Transfers& t, const PairGainWords& words);
 // One GainStoreStrobe level and the 75 ms the flash needs after it; the
 // store happens on the rising edge.
-void StrobeStore(LumitrimPort& port, int level);
+void StrobeStore(const Transfers& t, int level);
 // GainStoreStrobe 0, 1, 0.
-void StorePage(LumitrimPort& port);
-void ClosePage(LumitrimPort& port);
+void StorePage(const Transfers& t);
+void ClosePage(const Transfers& t);
 
 // Select, open, diagonal write, store, close.
-void WriteGainPage(LumitrimPort& port, int page, const PairGainWords& words);
+void WriteGainPage(const Transfers& t, int page, const PairGainWords& words);
 
-// The selected page's stored words (PairGainRed, PairGainGreen, PairGainBlue),
-// 14 bits each.
-PairGainWords ReadPairGainWords(const LumitrimPort& port);
+// ApplyChanges set to on or off, and the 70 ms the controller needs to take it up.
+void SwitchApplyChanges(const Transfers& t, bool on);
+// ApplyChanges off, then on: the cabinet then shows the pages stored last.
+void PulseApplyChanges(const Transfers& t);
 
-// A cabinet's module gains, module 0 first.
-using CabinetModuleGains = std::array<formats::ModuleGains, formats::kModulesPerCabinet>;
+// The selected page's stored words, 14 bits each.
+PairGainWords ReadPairGainWords(const Transfers& t);
 
 // The words of gain page `page` from its two modules' gains.
 PairGainWords PageWords(const CabinetModuleGains& modules, int page);
 
 // Every gain page of the addressed cabinet, each selected without opening
 // it: reading costs no waits.
-CabinetModuleGains ReadCabinetGains(LumitrimPort& port);
+CabinetModuleGains ReadCabinetGains(const Transfers& t);
 
 }  // namespace lumitrim

@@ -5,16 +5,16 @@
 
 #include <array>
 
-#include "lumitrim/LumitrimPort.h"
 #include "lumitrim/RegisterMap.h"
+#include "lumitrim/Transfers.h"
 
 namespace lumitrim {
 
 using SavedMatrix = std::array<int, reg::MatrixCount>;
 
 // Reads registers 86 .. 94 in ascending order, 14 bits each.
-SavedMatrix SaveMatrix(LumitrimPort& port);
+SavedMatrix SaveMatrix(const Transfers& t);
 // Writes the saved values to Matrix0 .. Matrix8 of the register table, in order.
-void RestoreMatrix(LumitrimPort& port, const SavedMatrix& saved);
+void RestoreMatrix(const Transfers& t, const SavedMatrix& saved);
 
 }  // namespace lumitrim

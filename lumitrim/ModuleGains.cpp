@@ -10,6 +10,7 @@
 #include "lumitrim/GainPage.h"
 #include "lumitrim/LiveMatrix.h"
 #include "lumitrim/LumitrimPort.h"
+#include "lumitrim/Procedures.h"
 #include "lumitrim/RegisterMap.h"
 
 using namespace lumitrim;
@@ -41,32 +42,39 @@ void AddressModule(LumitrimPort& port, int cabinet, int module) {
 
 }  // namespace
 
+void lumitrim::StoreModuleGains(const Transfers& t, int cabinet, int module, int red, int green, int blue) {
+  AddressModule(t.port, cabinet, module);
+  t.port.moduleGainRed = red;
+  t.port.moduleGainGreen = green;
+  t.port.moduleGainBlue = blue;
+
+  const int page = GainPageOf(module);
+  SelectPage(t, page);
+  OpenPage(t);
+  const SavedMatrix saved = SaveMatrix(t);
+  const PairGainWords words = WithModuleGains(ReadPairGainWords(t), module, red, green, blue);
+  WriteDiagonal(t, words);
+  StorePage(t);
+  ClosePage(t);
+
+  WriteGainPage(t, SecondPassPageOf(module), words);
+  RestoreMatrix(t, saved);
+}
+
 int LumitrimPort::ModuleCorrection(int cabinet, int module, int red, int green, int blue) {
   if (!IsModule(module) || !IsGain(red) || !IsGain(green) || !IsGain(blue)) return failCode;
   if (!isCabinetConnectionOpen()) return failCode;
-  AddressModule(*this, cabinet, module);
-  moduleGainRed = red;
-  moduleGainGreen = green;
-  moduleGainBlue = blue;
-
-  const int page = GainPageOf(module);
-  SelectPage(*this, page);
-  OpenPage(*this);
-  const SavedMatrix saved = SaveMatrix(*this);
-  const PairGainWords words = WithModuleGains(ReadPairGainWords(*this), module, red, green, blue);
-  WriteDiagonal(*this, words);
-  StorePage(*this);
-  ClosePage(*this);
-
-  WriteGainPage(*this, SecondPassPageOf(module), words);
-  RestoreMatrix(*this, saved);
+  HardwareSink hardware;
+  StoreModuleGains({*this, hardware}, cabinet, module, red, green, blue);
   return doneCode;
 }
 
 int LumitrimPort::ReadModuleGain(int cabinet, int module, int) {
+  HardwareSink hardware;
+  const Transfers t{*this, hardware};
   AddressModule(*this, cabinet, module);
-  SelectPage(*this, GainPageOf(module));
-  const PairGainWords words = ReadPairGainWords(*this);
+  SelectPage(t, GainPageOf(module));
+  const PairGainWords words = ReadPairGainWords(t);
   moduleGainRed = ModuleGainOf(words.red, module);
   moduleGainGreen = ModuleGainOf(words.green, module);
   moduleGainBlue = ModuleGainOf(words.blue, module);

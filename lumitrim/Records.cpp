@@ -10,9 +10,9 @@
 #include "formats/PackedValues.h"
 #include "lumitrim/CabinetAccess.h"
 #include "lumitrim/LumitrimPort.h"
+#include "lumitrim/Procedures.h"
 #include "lumitrim/RegisterMap.h"
 #include "lumitrim/RegisterTable.h"
-#include "platform/Clock.h"
 
 using namespace lumitrim;
 
@@ -21,24 +21,24 @@ namespace {
 using formats::PcRecord;
 
 // A record change: each write followed by the wait the flash needs.
-void WriteRecordRegister(LumitrimPort& port, int reg, std::initializer_list<int> values) {
+void WriteRecordRegister(const Transfers& t, int reg, std::initializer_list<int> values) {
   for (int value : values) {
-    WriteRegister(port, reg, value);
-    platform::Wait(wait::RecordWrite);
+    t.Write(reg, value);
+    t.Wait(wait::RecordWrite);
   }
 }
 
-void OpenRecordPage(LumitrimPort& port, int page) {
-  WriteRecordRegister(port, port.PageSelect, {page});
-  WriteRecordRegister(port, port.FlashCommand, {flash::Idle, flash::Open, flash::Idle});
+void OpenRecordPage(const Transfers& t, int page) {
+  WriteRecordRegister(t, t.port.PageSelect, {page});
+  WriteRecordRegister(t, t.port.FlashCommand, {flash::Idle, flash::Open, flash::Idle});
 }
 
 // Stores the record data registers into the page, closes it and makes the
 // cabinet take the record up.
-void StoreRecord(LumitrimPort& port) {
-  WriteRecordRegister(port, port.RecordStoreStrobe, {strobe::Idle, strobe::Fire, strobe::Idle});
-  WriteRecordRegister(port, port.FlashCommand, {flash::Idle, flash::Close, flash::Idle});
-  WriteRecordRegister(port, reg::ApplyChanges, {display::Off, display::On});
+void StoreRecord(const Transfers& t) {
+  WriteRecordRegister(t, t.port.RecordStoreStrobe, {strobe::Idle, strobe::Fire, strobe::Idle});
+  WriteRecordRegister(t, t.port.FlashCommand, {flash::Idle, flash::Close, flash::Idle});
+  WriteRecordRegister(t, reg::ApplyChanges, {display::Off, display::On});
 }
 
 int LowByte(int word) { return word & record::ByteMask; }
@@ -49,27 +49,15 @@ int SerialWord(const char* pair) {
 
 bool ReadSerial(LumitrimPort& port, int cabinetId, int page, char* sn) {
   if (sn == nullptr) return false;
-  AddressCabinet(port, cabinetId);
-  WriteRegister(port, port.PageSelect, page);
-  platform::Wait(wait::SerialSelect);
-  for (int i = 0; i < reg::SerialWordCount; ++i) {
-    const int word = ReadRegister(port, port.*kSerialReadEntries[static_cast<std::size_t>(i)].member);
-    platform::Wait(wait::SerialRead);
-    sn[2 * i] = static_cast<char>(LowByte(word));
-    sn[2 * i + 1] = static_cast<char>(HighByte(word));
-  }
-  sn[record::SerialLast] = '\0';
+  HardwareSink hardware;
+  ReadSerialRecord({port, hardware}, cabinetId, page, sn);
   return true;
 }
 
 bool WriteSerial(LumitrimPort& port, int cabinetId, int page, const char* sn) {
   if (sn == nullptr) return false;
-  AddressCabinet(port, cabinetId);
-  OpenRecordPage(port, page);
-  for (int i = 0; i < reg::SerialWordCount; ++i) {
-    WriteRecordRegister(port, port.*kSerialWriteEntries[static_cast<std::size_t>(i)].member, {SerialWord(sn + 2 * i)});
-  }
-  StoreRecord(port);
+  HardwareSink hardware;
+  WriteSerialRecord({port, hardware}, cabinetId, page, sn);
   return true;
 }
 
@@ -108,13 +96,45 @@ bool IsWritable(int year, int number) {
          number >= record::FirstWritableNumber && number <= record::LastWritableNumber;
 }
 
-// The stored record as text. On 0 the text holds what was filled in before
-// the failing check and no terminator.
-int ReadPcText(LumitrimPort& port, int cabinetId, int page, char* pc) {
-  AddressCabinet(port, cabinetId);
-  WriteRegister(port, port.PageSelect, page);
-  const int date = ReadRegister(port, port.PcDateRead);
-  const int number = ReadRegister(port, port.PcNumberRead);
+}  // namespace
+
+void lumitrim::ReadSerialRecord(const Transfers& t, int cabinetId, int page, char* sn) {
+  AddressCabinet(t.port, cabinetId);
+  t.Write(t.port.PageSelect, page);
+  t.Wait(wait::SerialSelect);
+  for (int i = 0; i < reg::SerialWordCount; ++i) {
+    const int word = t.Read(t.port.*kSerialReadEntries[static_cast<std::size_t>(i)].member);
+    t.Wait(wait::SerialRead);
+    sn[2 * i] = static_cast<char>(LowByte(word));
+    sn[2 * i + 1] = static_cast<char>(HighByte(word));
+  }
+  sn[record::SerialLast] = '\0';
+}
+
+void lumitrim::WriteSerialRecord(const Transfers& t, int cabinetId, int page, const char* sn) {
+  AddressCabinet(t.port, cabinetId);
+  OpenRecordPage(t, page);
+  for (int i = 0; i < reg::SerialWordCount; ++i) {
+    WriteRecordRegister(t, t.port.*kSerialWriteEntries[static_cast<std::size_t>(i)].member, {SerialWord(sn + 2 * i)});
+  }
+  StoreRecord(t);
+}
+
+void lumitrim::WritePcRecord(const Transfers& t, int cabinetId, int page, const PcRecord& pcRecord) {
+  AddressCabinet(t.port, cabinetId);
+  OpenRecordPage(t, page);
+  WriteRecordRegister(t, t.port.PcDateWrite, {pcRecord.month << record::ByteBits | pcRecord.year});
+  WriteRecordRegister(t, t.port.PcNumberWrite, {pcRecord.number});
+  StoreRecord(t);
+}
+
+// On 0 the text holds what was filled in before the failing check and no
+// terminator.
+int lumitrim::ReadPcText(const Transfers& t, int cabinetId, int page, char* pc) {
+  AddressCabinet(t.port, cabinetId);
+  t.Write(t.port.PageSelect, page);
+  const int date = t.Read(t.port.PcDateRead);
+  const int number = t.Read(t.port.PcNumberRead);
   const int year = LowByte(date);
   if (year >= record::YearLimit) return 0;
   PutNumber(pc + record::YearAt, year, record::YearDigits);
@@ -125,6 +145,14 @@ int ReadPcText(LumitrimPort& port, int cabinetId, int page, char* pc) {
   PutNumber(pc + record::NumberAt, number, record::NumberDigits);
   pc[record::EndAt] = '\0';
   return 1;
+}
+
+namespace {
+
+// The stored record as text, read on the hardware.
+int ReadPcTextNow(LumitrimPort& port, int cabinetId, int page, char* pc) {
+  HardwareSink hardware;
+  return ReadPcText({port, hardware}, cabinetId, page, pc);
 }
 
 }  // namespace
@@ -146,12 +174,12 @@ void LumitrimPort::SetCabinetSNChar(int index, char c) {
 }
 
 int LumitrimPort::ReadCabinetPC(int cabinet, int page, char* pc) {
-  return pc == nullptr ? 0 : ReadPcText(*this, cabinet, page, pc);
+  return pc == nullptr ? 0 : ReadPcTextNow(*this, cabinet, page, pc);
 }
 
 int LumitrimPort::ReadCabinetPC(int cabinet, int page) {
   char pc[record::PcTextLength];
-  if (ReadPcText(*this, cabinet, page, pc) == 0) return 0;
+  if (ReadPcTextNow(*this, cabinet, page, pc) == 0) return 0;
   return formats::PackPcRecord(ParsePcText(pc));
 }
 
@@ -161,12 +189,8 @@ bool LumitrimPort::WriteCabinetPC(int cabinet, int page, char* pc) {
   if (pc == nullptr || std::memchr(pc, '\0', record::EndAt) != nullptr) return false;
   const PcRecord pcRecord = ParsePcText(pc);
   if (pcRecord.month == 0 || !IsWritable(pcRecord.year, pcRecord.number)) return false;
-  cabinetId = cabinet;
-  CabinetSlaveAddressSet();
-  OpenRecordPage(*this, page);
-  WriteRecordRegister(*this, PcDateWrite, {pcRecord.month << record::ByteBits | pcRecord.year});
-  WriteRecordRegister(*this, PcNumberWrite, {pcRecord.number});
-  StoreRecord(*this);
+  HardwareSink hardware;
+  WritePcRecord({*this, hardware}, cabinet, page, pcRecord);
   return true;
 }
 

@@ -7,13 +7,14 @@
 #include <string_view>
 
 #include "formats/DumpFiles.h"
-#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "quillon/BinFile.h"
 #include "quillon/EepromTransfers.h"
 #include "quillon/ImageFormat.h"
+#include "quillon/Procedures.h"
 #include "quillon/Quillon.h"
 #include "quillon/QuillonRegisters.h"
+#include "quillon/VersionRecord.h"
 #include "transport/BusMap.h"
 
 using namespace quillon;
@@ -27,6 +28,8 @@ using eeprom::kWriteBlockWords;
 // CheckVersion fetches this much of the version record in one transfer.
 constexpr int kVersionReadBytes = 256;
 constexpr int kVersionRecordMax = image::version::Size(image::version::MaxLength);
+// The version record up to the end of the longest text.
+constexpr int kVersionTextRead = image::version::TextOffset + image::version::MaxLength;
 
 namespace dump = formats::dump;
 
@@ -46,15 +49,75 @@ std::string_view VersionText(const Quillon::VersionSectionRecord& version) {
 
 }  // namespace
 
-bool Quillon::ReadEEPROM() {
-  std::memset(Image, 0, sizeof Image);
+void quillon::ReadImage(TransferSink& t, unsigned char* image) {
+  std::memset(image, 0, image::kImageSize);
   for (int address = 0; address < image::kImageSize; address += kReadBlockBytes) {
     int block[kReadBlockBytes] = {};
-    ReadMultiData_EP(address, block, kReadBlockBytes);
-    platform::Wait(wait::Eeprom);
-    std::transform(block, block + kReadBlockBytes, Image + address,
+    t.ReadEepromBlock(address, block, kReadBlockBytes);
+    t.Wait(wait::Eeprom);
+    std::transform(block, block + kReadBlockBytes, image + address,
                    [](int byte) { return static_cast<unsigned char>(byte); });
   }
+}
+
+// The 10 ms after each write is the EEPROM's write time; a shorter pause
+// reads back, and keeps, a half-written block.
+bool quillon::WriteImageBlock(TransferSink& t, const unsigned char* image, int address) {
+  int words[kWriteBlockWords];
+  for (int i = 0; i < kWriteBlockWords; ++i) words[i] = WordAt(image + address, i);
+  t.WriteEepromBlock(address, words, 0, kWriteBlockWords);
+  t.Wait(wait::Eeprom);
+
+  int readBack[kWriteBlockBytes] = {};
+  t.ReadEepromBlock(address, readBack, kWriteBlockBytes);
+  t.Wait(wait::Eeprom);
+  for (int i = 0; i < kWriteBlockWords; ++i) {
+    if (WordAt(readBack, i) != words[i]) return false;
+  }
+  return true;
+}
+
+bool quillon::WriteImage(TransferSink& t, const unsigned char* image) {
+  for (int address = 0; address < image::kImageSize; address += kWriteBlockBytes) {
+    if (!WriteImageBlock(t, image, address)) return false;
+  }
+  return true;
+}
+
+bool quillon::CheckVersionRecord(TransferSink& t) {
+  namespace v = image::version;
+  int record[kVersionRecordMax] = {};
+  t.ReadEepromBlock(v::kFixedOffset, record, kVersionReadBytes);
+  t.Wait(wait::Eeprom);
+  const int length = record[v::Length.offset];
+  if (length == 0) return false;
+  // A text of 255 bytes puts the checksum one past the first transfer.
+  if (v::Size(length) > kVersionReadBytes) {
+    t.ReadEepromBlock(v::kFixedOffset + kVersionReadBytes, record + kVersionReadBytes,
+                      v::Size(length) - kVersionReadBytes);
+    t.Wait(wait::Eeprom);
+  }
+  if ((length ^ image::XorOf(record + v::TextOffset, length)) != record[v::ChecksumOffset(length)]) return false;
+  // Zero or erased bytes inside the text: a blank or half-written record.
+  return std::none_of(record + v::TextOffset, record + v::TextOffset + length,
+                      [](int byte) { return byte == 0x00 || byte == image::kErased; });
+}
+
+// The check keeps no text: one more read fetches it, with the EEPROM's pause
+// after the transfer like every other.
+std::optional<std::string> quillon::ReadVersionText(TransferSink& t) {
+  namespace v = image::version;
+  if (!CheckVersionRecord(t)) return std::nullopt;
+  int record[kVersionTextRead] = {};
+  t.ReadEepromBlock(v::kFixedOffset, record, kVersionTextRead);
+  t.Wait(wait::Eeprom);
+  const int* text = record + v::TextOffset;
+  return std::string(text, text + std::min(record[v::Length.offset], v::MaxLength));
+}
+
+bool Quillon::ReadEEPROM() {
+  HardwareSink hardware(*this);
+  ReadImage(hardware, Image);
   const bool parsed = PasingEEPROM();
   // The dump is named after the version text. An image without a Version
   // section (an EEPROM that did not answer reads as all zeros, which parses)
@@ -72,23 +135,10 @@ bool Quillon::ReadEEPROM() {
 //    back different the write stops without retrying. The EEPROM then holds
 //    the new image up to that block and the old one after it: a mixed image
 //    that must be written again.
-//  - The 10 ms after each write is the EEPROM's write time; a shorter pause
-//    reads back, and keeps, a half-written block.
+//  - The 10 ms after each write is the EEPROM's write time (WriteImageBlock).
 bool Quillon::WriteEEPROM() {
-  for (int address = 0; address < image::kImageSize; address += kWriteBlockBytes) {
-    int words[kWriteBlockWords];
-    for (int i = 0; i < kWriteBlockWords; ++i) words[i] = WordAt(Image + address, i);
-    SendMultiData_EP(address, words, 0, kWriteBlockWords);
-    platform::Wait(wait::Eeprom);
-
-    int readBack[kWriteBlockBytes] = {};
-    ReadMultiData_EP(address, readBack, kWriteBlockBytes);
-    platform::Wait(wait::Eeprom);
-    for (int i = 0; i < kWriteBlockWords; ++i) {
-      if (WordAt(readBack, i) != words[i]) return false;
-    }
-  }
-  return true;
+  HardwareSink hardware(*this);
+  return WriteImage(hardware, Image);
 }
 
 bool Quillon::SaveEEPROMImage() {
@@ -104,20 +154,11 @@ bool Quillon::SaveEEPROMImage() {
 }
 
 bool Quillon::CheckVersion() {
-  namespace v = image::version;
-  int record[kVersionRecordMax] = {};
-  ReadMultiData_EP(v::kFixedOffset, record, kVersionReadBytes);
-  platform::Wait(wait::Eeprom);
-  const int length = record[v::Length.offset];
-  if (length == 0) return false;
-  // A text of 255 bytes puts the checksum one past the first transfer.
-  if (v::Size(length) > kVersionReadBytes) {
-    ReadMultiData_EP(v::kFixedOffset + kVersionReadBytes, record + kVersionReadBytes,
-                     v::Size(length) - kVersionReadBytes);
-    platform::Wait(wait::Eeprom);
-  }
-  if ((length ^ image::XorOf(record + v::TextOffset, length)) != record[v::ChecksumOffset(length)]) return false;
-  // Zero or erased bytes inside the text: a blank or half-written record.
-  return std::none_of(record + v::TextOffset, record + v::TextOffset + length,
-                      [](int byte) { return byte == 0x00 || byte == image::kErased; });
+  HardwareSink hardware(*this);
+  return CheckVersionRecord(hardware);
+}
+
+std::optional<std::string> quillon::ReadVersionRecord(Quillon& quillon) {
+  HardwareSink hardware(quillon);
+  return ReadVersionText(hardware);
 }

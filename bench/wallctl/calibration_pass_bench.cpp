@@ -24,12 +24,12 @@
 #include "calibration/Solver.h"
 #include "calibration/Uniformity.h"
 #include "lumitrim/LumitrimPort.h"
+#include "lumitrim/PagePlan.h"
+#include "lumitrim/ProcedureWaits.h"
 #include "platform/Clock.h"
 #include "sim/Colorimeter.h"
 #include "sim/SimulatedWall.h"
 #include "sim/Trace.h"
-#include "tools/wallctl/GainPages.h"
-#include "tools/wallctl/HardwareWaits.h"
 #include "tools/wallctl/WallLayout.h"
 
 namespace {
@@ -50,7 +50,7 @@ std::vector<calibration::Xyz> Whites(const std::vector<sim::PatternReadings>& re
 }
 
 std::vector<calibration::ModuleInput> Inputs(const std::vector<sim::PatternReadings>& readings,
-                                             const wallctl::WallModuleGains& gains) {
+                                             const lumitrim::WallModuleGains& gains) {
   std::vector<calibration::ModuleInput> inputs;
   for (std::size_t i = 0; i < readings.size(); ++i) {
     const int cabinet = static_cast<int>(i) / sim::kModulesPerCabinet;
@@ -64,7 +64,7 @@ std::vector<calibration::ModuleInput> Inputs(const std::vector<sim::PatternReadi
   return inputs;
 }
 
-wallctl::WallModuleGains Wanted(const calibration::Solution& solution, wallctl::WallModuleGains gains) {
+lumitrim::WallModuleGains Wanted(const calibration::Solution& solution, lumitrim::WallModuleGains gains) {
   for (const auto& m : solution.modules) {
     gains[static_cast<std::size_t>(m.id.cabinet)][static_cast<std::size_t>(m.id.module)] = {m.gains.red, m.gains.green,
                                                                                           m.gains.blue};
@@ -95,15 +95,15 @@ Pass CalibrationPass(LumitrimPort& port, const sim::InstrumentNoise& noise) {
   // The wall's true light before, as an exact instrument sees it.
   const auto truth = Read(sim::kExactInstrument);
   const auto readings = Read(noise);
-  const wallctl::WallModuleGains present = wallctl::ReadWallGains(port, kCabinets);
+  const lumitrim::WallModuleGains present = lumitrim::ReadWallGains(port, kCabinets);
   const calibration::Solution s = calibration::Solve(Inputs(readings, present));
   if (!s.ok()) return Failed(s.error);
   calibration::SolverOptions atTarget;
   atTarget.white = s.target.white;
   const double reachable = calibration::Solve(Inputs(truth, present), atTarget).target.reachableLuminance;
-  const auto plan = wallctl::PagesThatDiffer(present, Wanted(s, present));
+  const auto plan = lumitrim::PagesThatDiffer(present, Wanted(s, present));
   pass.pagesWritten = plan.size();
-  if (!wallctl::WritePages(port, plan).empty()) return Failed("a written page read back otherwise");
+  if (!lumitrim::WritePages(port, plan).empty()) return Failed("a written page read back otherwise");
 
   const auto neighbours = wallctl::NeighbourPairs(kCabinets, wallctl::kDefaultCabinetColumns);
   pass.before = calibration::MeasureUniformity(Whites(truth), s.target.xyz, neighbours);
@@ -113,13 +113,13 @@ Pass CalibrationPass(LumitrimPort& port, const sim::InstrumentNoise& noise) {
   // The second pass: a fresh look with the instrument, the pages that change.
   sim::InstrumentNoise again = noise;
   again.seed += 1;
-  const auto now = wallctl::ReadWallGains(port, kCabinets);
+  const auto now = lumitrim::ReadWallGains(port, kCabinets);
   const calibration::Solution second = calibration::Solve(Inputs(Read(again), now));
   if (!second.ok()) return Failed(second.error);
-  const auto secondPlan = wallctl::PagesThatDiffer(now, Wanted(second, now));
+  const auto secondPlan = lumitrim::PagesThatDiffer(now, Wanted(second, now));
   int storesBefore = 0, storesAfter = 0;
   for (int c = 0; c < kCabinets; ++c) storesBefore += sim::TheWall().cabinet(c).storesAccepted();
-  if (!wallctl::WritePages(port, secondPlan).empty()) return Failed("a written page read back otherwise");
+  if (!lumitrim::WritePages(port, secondPlan).empty()) return Failed("a written page read back otherwise");
   for (int c = 0; c < kCabinets; ++c) storesAfter += sim::TheWall().cabinet(c).storesAccepted();
   pass.pagesWrittenAgain = static_cast<std::size_t>(storesAfter - storesBefore);
   pass.pagesThatChangedAgain = secondPlan.size();
@@ -156,7 +156,7 @@ void SolveSimulatedWall(benchmark::State& state) {
   sim::TheWall().reset({});
   LumitrimPort port;
   port.isCabinetConnectionOpen();
-  const auto inputs = Inputs(Read({}), wallctl::ReadWallGains(port, kCabinets));
+  const auto inputs = Inputs(Read({}), lumitrim::ReadWallGains(port, kCabinets));
   for (auto _ : state) {
     calibration::Solution s = calibration::Solve(inputs);
     benchmark::DoNotOptimize(s);
@@ -174,19 +174,19 @@ void RestoreOneCabinet(benchmark::State& state) {
   for (auto _ : state) {
     sim::TheWall().reset({});
     port.isCabinetConnectionOpen();
-    const wallctl::WallModuleGains kept = wallctl::ReadWallGains(port, kCabinets);
+    const lumitrim::WallModuleGains kept = lumitrim::ReadWallGains(port, kCabinets);
     port.Lumitrim(kChangedCabinet, 10, 20, 30);
-    const auto plan = wallctl::PagesThatDiffer(wallctl::ReadWallGains(port, kCabinets), kept);
+    const auto plan = lumitrim::PagesThatDiffer(lumitrim::ReadWallGains(port, kCabinets), kept);
     sim::TheWall().clearTrace();
-    if (!wallctl::WritePages(port, plan).empty()) state.SkipWithError("a restored page read back otherwise");
+    if (!lumitrim::WritePages(port, plan).empty()) state.SkipWithError("a restored page read back otherwise");
     waits = 0;
     for (const sim::Access& entry : sim::TheWall().trace()) waits += entry.kind == sim::AccessKind::Wait ? entry.value : 0;
     pages = plan.size();
   }
   state.counters["pages_written"] = static_cast<double>(pages);
   state.counters["waits_ms"] = static_cast<double>(waits);
-  state.counters["full_restore_ms"] = static_cast<double>(wallctl::waits::kRestore);
-  state.counters["share_of_full_restore"] = static_cast<double>(waits) / static_cast<double>(wallctl::waits::kRestore);
+  state.counters["full_restore_ms"] = static_cast<double>(lumitrim::FlashRestoreWaits());
+  state.counters["share_of_full_restore"] = static_cast<double>(waits) / static_cast<double>(lumitrim::FlashRestoreWaits());
 }
 BENCHMARK(RestoreOneCabinet)->Unit(benchmark::kMillisecond)->Iterations(3);
 

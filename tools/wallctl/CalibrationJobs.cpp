@@ -9,10 +9,10 @@
 #include "calibration/files/MeasurementFile.h"
 #include "formats/BackupFile.h"
 #include "lumitrim/CabinetAccess.h"
+#include "lumitrim/PagePlan.h"
+#include "lumitrim/ProcedureWaits.h"
 #include "platform/Files.h"
 #include "tools/wallctl/CalibrationReport.h"
-#include "tools/wallctl/GainPages.h"
-#include "tools/wallctl/HardwareWaits.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
 #include "tools/wallctl/Session.h"
@@ -24,6 +24,9 @@ namespace wallctl {
 namespace {
 
 namespace backup = formats::backup;
+using lumitrim::PageMismatch;
+using lumitrim::PageWrite;
+using lumitrim::PlanProgress;
 constexpr double kMaxNoise = 100;
 
 // The wall is cabinets 0 .. N - 1 with N the highest answering ID + 1,
@@ -46,7 +49,7 @@ void RequireColorimeter(const Session& session) {
 // Every cabinet the plan writes must answer; a silent one would take the
 // writes without a trace.
 void RequireAnswering(const LumitrimPort& port, const std::vector<PageWrite>& plan) {
-  for (const int cabinet : CabinetsOf(plan)) RequireCabinet(port, cabinet);
+  for (const int cabinet : lumitrim::CabinetsOf(plan)) RequireCabinet(port, cabinet);
 }
 
 nlohmann::json Mismatches(const std::vector<PageMismatch>& mismatches) {
@@ -69,18 +72,18 @@ std::string PlanHowFar(const std::string& label, const PlanProgress& progress, c
 // otherwise fails the job.
 void WritePlan(Session& session, const std::vector<PageWrite>& plan, const std::string& label, const std::string& undo,
                Result& result) {
-  const long long budget = PageWriteWaits(plan);
+  const long long budget = lumitrim::PlanWaits(plan);
   result["budgetMs"] = budget;
   result["pagesWritten"] = plan.size();
-  result["cabinetsWritten"] = CabinetsOf(plan);
+  result["cabinetsWritten"] = lumitrim::CabinetsOf(plan);
   const long long start = session.waits().total();
   session.describeProgress([&plan, label, undo, start](long long waitsDoneMs) {
-    return PlanHowFar(label, ProgressOf(plan, waitsDoneMs - start), undo);
+    return PlanHowFar(label, lumitrim::ProgressOf(plan, waitsDoneMs - start), undo);
   });
   std::vector<PageMismatch> mismatches;
   {
     ProgressScope bar(session.waits(), label, budget);
-    mismatches = WritePages(session.lumitrim(), plan);
+    mismatches = lumitrim::WritePages(session.lumitrim(), plan);
   }
   session.describeProgress({});
   if (!mismatches.empty()) {
@@ -96,7 +99,7 @@ void WritePlan(Session& session, const std::vector<PageWrite>& plan, const std::
 // taken. Refused unless asked for, before anything is written.
 std::vector<int> DarkCabinets(const JobArgs& args, const std::vector<PageWrite>& plan) {
   std::vector<int> dark;
-  for (const int cabinet : CabinetsOf(plan)) {
+  for (const int cabinet : lumitrim::CabinetsOf(plan)) {
     if (std::binary_search(args.zeroBlocks.begin(), args.zeroBlocks.end(), cabinet)) dark.push_back(cabinet);
   }
   if (!dark.empty() && !args.includeZeroBlocks) {
@@ -125,10 +128,8 @@ std::string DatedBackupPath() {
 std::string KeepBackup(LumitrimPort& port) {
   platform::CreateFolder(backup::FolderPath());
   const std::string path = DatedBackupPath();
-  const bool written = backup::Write(path, [&port](int cabinet) {
-    lumitrim::AddressCabinet(port, cabinet);
-    return lumitrim::ReadCabinetGains(port);
-  });
+  const WallModuleGains wall = lumitrim::ReadWallGains(port, backup::kCabinets);
+  const bool written = backup::Write(path, [&wall](int cabinet) { return wall[static_cast<size_t>(cabinet)]; });
   if (!written) throw Failure("the backup " + path + " cannot be written; nothing was written to the wall");
   return path;
 }
@@ -192,7 +193,8 @@ void CheckRestore(JobArgs& args) { args.zeroBlocks = backup::ZeroBlocks(*ReadBac
 std::string RestoreLoss(const JobArgs& args) {
   std::string loss = "overwrites the module gains of all " + std::to_string(backup::kCabinets) +
                      " cabinets with the backup in " + args.file +
-                     " where they differ (only those gain pages are written; at most " + Duration(waits::kRestore) +
+                     " where they differ (only those gain pages are written; at most " +
+                     Duration(lumitrim::FlashRestoreWaits()) +
                      " of waits on hardware)";
   if (!args.zeroBlocks.empty() && args.includeZeroBlocks) {
     loss += ", and turns those of cabinets " + Ranges(args.zeroBlocks) +
@@ -204,7 +206,8 @@ std::string RestoreLoss(const JobArgs& args) {
 void RunRestore(Session& session, const JobArgs& args, Result& result) {
   const auto wanted = ReadBackupFile(args.file);
   LumitrimPort& port = session.lumitrim();
-  const std::vector<PageWrite> plan = PagesThatDiffer(ReadWallGains(port, backup::kCabinets), BackupGains(*wanted));
+  const std::vector<PageWrite> plan =
+      lumitrim::PagesThatDiffer(lumitrim::ReadWallGains(port, backup::kCabinets), BackupGains(*wanted));
   RequireAnswering(port, plan);
   result["zeroBlocksWritten"] = DarkCabinets(args, plan);
   result["file"] = args.file;
@@ -287,7 +290,7 @@ void CheckCalibrate(JobArgs& args) {
 
 std::string CalibrateLoss(const JobArgs&) {
   return "stores new gains in the modules of the wall's cabinets (only the gain pages that change; at most " +
-         Duration(waits::kRestore) + " of waits on hardware); the present gains are kept in a dated backup first";
+         Duration(lumitrim::FlashRestoreWaits()) + " of waits on hardware); the present gains are kept in a dated backup first";
 }
 
 void RunCalibrate(Session& session, const JobArgs& args, Result& result) {
@@ -305,7 +308,7 @@ void RunCalibrate(Session& session, const JobArgs& args, Result& result) {
   } else {
     before = simulation::Measure(cabinets, c.noise, args.seed);
   }
-  const WallModuleGains present = ReadWallGains(port, cabinets);
+  const WallModuleGains present = lumitrim::ReadWallGains(port, cabinets);
 
   calibration::SolverOptions options;
   if (!c.white.empty()) options.white = ParseWhite(c.white);
@@ -322,7 +325,7 @@ void RunCalibrate(Session& session, const JobArgs& args, Result& result) {
                                                                                             m.gains.blue};
     predicted.push_back(m.predicted);
   }
-  const std::vector<PageWrite> plan = PagesThatDiffer(present, wanted);
+  const std::vector<PageWrite> plan = lumitrim::PagesThatDiffer(present, wanted);
   RequireAnswering(port, plan);
 
   const calibration::Target& t = solution.target;
@@ -335,7 +338,7 @@ void RunCalibrate(Session& session, const JobArgs& args, Result& result) {
   result["shortfall"] = shortfall;
   result["dryRun"] = c.dryRun;
   result["pagesToWrite"] = plan.size();
-  result["budgetMs"] = PageWriteWaits(plan);
+  result["budgetMs"] = lumitrim::PlanWaits(plan);
 
   CalibrationFigures figures{cabinets, c.columns, t, options.tolerances,
                              {"measured", Whites(before), present}, {"predicted", predicted, wanted},

@@ -10,9 +10,11 @@
 
 #include "calibration/Solver.h"
 #include "calibration/Uniformity.h"
-#include "tools/wallctl/GainPages.h"
+#include "lumitrim/PagePlan.h"
 
 namespace wallctl {
+
+using lumitrim::WallModuleGains;
 
 struct WallWhites {
   std::string source;  // how the whites were had: "measured", "predicted"

@@ -3,7 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Interrupt.h"
 #include "quillon/EepromTransfers.h"
-#include "tools/wallctl/HardwareWaits.h"
+#include "quillon/ProcedureWaits.h"
 #include "tools/wallctl/Report.h"
 
 namespace wallctl {
@@ -12,7 +12,7 @@ namespace {
 // Each block is written, then read back, each transfer followed by a wait.
 std::string EepromWriteHowFar(long long done) {
   namespace eeprom = quillon::eeprom;
-  constexpr long long perBlock = 2 * waits::kEeprom;
+  const long long perBlock = quillon::EepromBlockWriteWaits();
   const long long block = done / perBlock;
   const long long verifiedEnd = block * eeprom::kWriteBlockBytes;
   const long long writtenEnd = verifiedEnd + eeprom::kWriteBlockBytes;

@@ -4,8 +4,9 @@
 #include <map>
 
 #include "formats/BackupFile.h"
+#include "lumitrim/ProcedureWaits.h"
 #include "platform/Files.h"
-#include "tools/wallctl/HardwareWaits.h"
+#include "quillon/ProcedureWaits.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
 #include "tools/wallctl/Simulation.h"
@@ -16,18 +17,20 @@ namespace {
 using D = Destructive;
 using R = Reach;
 
-long long CabinetSetWaits(const JobArgs&) { return waits::kCabinetCorrection; }
+// Each job's fixed waits, from the procedures the libraries run for it.
+long long CabinetSetWaits(const JobArgs&) { return lumitrim::CabinetCorrectionWaits(); }
 long long NoWaits(const JobArgs&) { return 0; }
-long long ApplyWaits(const JobArgs&) { return waits::kApplyPulse; }
-long long ApplyWaitsWhenAsked(const JobArgs& args) { return args.apply ? waits::kApplyPulse : 0; }
-long long ModuleSetWaits(const JobArgs& args) { return waits::kModuleCorrection + ApplyWaitsWhenAsked(args); }
-long long SerialWriteWaits(const JobArgs&) { return waits::kSerialNumberWrite; }
-long long SerialReadWaits(const JobArgs&) { return waits::kSerialNumberRead; }
-long long PcWriteWaits(const JobArgs&) { return waits::kPcRecordWrite; }
-long long EepromReadWaits(const JobArgs&) { return waits::kEepromRead; }
-long long EepromWriteWaits(const JobArgs&) { return waits::kEepromWrite; }
-long long VersionWaits(const JobArgs&) { return waits::kVersionRecord; }
-long long DemoWaits(const JobArgs& args) { return waits::kDemoMode + waits::kGammaSet * args.gammaLoads; }
+long long ApplyWaits(const JobArgs&) { return lumitrim::ApplyChangesPulseWaits(); }
+long long ApplyWaitsWhenAsked(const JobArgs& args) { return args.apply ? lumitrim::ApplyChangesPulseWaits() : 0; }
+long long ModuleSetWaits(const JobArgs& args) { return lumitrim::ModuleCorrectionWaits() + ApplyWaitsWhenAsked(args); }
+long long SerialWriteWaits(const JobArgs&) { return lumitrim::SerialNumberWriteWaits(); }
+long long SerialReadWaits(const JobArgs&) { return lumitrim::SerialNumberReadWaits(); }
+long long PcWriteWaits(const JobArgs&) { return lumitrim::PcRecordWriteWaits(); }
+long long PcReadWaits(const JobArgs&) { return lumitrim::PcRecordReadWaits(); }
+long long EepromReadWaits(const JobArgs&) { return quillon::EepromReadWaits(); }
+long long EepromWriteWaits(const JobArgs&) { return quillon::EepromWriteWaits(); }
+long long VersionWaits(const JobArgs&) { return quillon::VersionRecordWaits(); }
+long long DemoWaits(const JobArgs& args) { return quillon::DemoModeWaits(args.gammaLoads); }
 
 std::string CabinetSetLoss(const JobArgs&) { return "stores the same gains in every module of every cabinet of the wall"; }
 std::string PreviewLoss(const JobArgs&) { return "replaces the live correction matrix of every cabinet of the wall"; }
@@ -99,7 +102,7 @@ const JobRow kJobs[] = {
   {"pc", "write", "Store a PC record, as text or as --year --month --number",
      R::Wall, D::WhenAllCabinets, PcWriteWaits, PcWriteArguments, CheckPcWrite, PcLoss, RunPcWrite, TellPcWrite},
   {"pc", "read", "Read a cabinet's PC record",
-     R::Wall, D::No, NoWaits, PcReadArguments, nullptr, nullptr, RunPcRead, TellPcRead},
+     R::Wall, D::No, PcReadWaits, PcReadArguments, nullptr, nullptr, RunPcRead, TellPcRead},
   {"eeprom", "read", "Read and parse the EEPROM image",
      R::Wall, D::No, EepromReadWaits, EepromReadArguments, nullptr, nullptr, RunEepromRead, TellEepromRead},
   {"eeprom", "dump", "Read the EEPROM and keep it as EEPROM/<version>.bin, named in EEPROM.ini",

@@ -8,6 +8,7 @@
 #include "formats/PackedValues.h"
 #include "lumitrim/LumitrimPort.h"
 #include "quillon/Quillon.h"
+#include "quillon/VersionRecord.h"
 
 namespace wallctl {
 
@@ -30,6 +31,6 @@ formats::ModuleGains ReadModule(LumitrimPort& port, int cabinetId, int module);
 std::vector<int> AnsweringCabinets(const LumitrimPort& port, int count);
 
 // The version text of the EEPROM's version record, when the record is valid.
-std::optional<std::string> ReadVersionRecord(Quillon& quillon);
+using quillon::ReadVersionRecord;
 
 }  // namespace wallctl

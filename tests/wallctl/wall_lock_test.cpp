@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -164,8 +165,17 @@ TEST_F(WallctlTest, CtrlCDuringARestoreNamesTheCabinetsWritten) {
   const int stopped = std::stoi(cabinet[1]);
   ASSERT_LT(stopped, 95);
   EXPECT_NE(result.err.find("not written: " + std::to_string(stopped + 1) + "-95"), std::string::npos) << result.err;
+  std::smatch pages;
+  // Pages 0, 2, 4 ... in the order the restore writes them.
+  ASSERT_TRUE(std::regex_search(result.err, pages, std::regex("gain pages stored: (none|[0-9, ]+)\\)"))) << result.err;
+  const std::string stored = pages[1];
+  const int storedPages = stored == "none" ? 0 : static_cast<int>(std::count(stored.begin(), stored.end(), ',')) + 1;
   const sim::Wall& saved = savedWall();
   for (int id = 0; id < stopped; ++id) EXPECT_EQ(saved.cabinet(id).moduleGains(23), (sim::Gains{10, 20, 30})) << id;
+  // The pages named stored hold the backup's gains for both their modules.
+  for (int page = 0; page < storedPages; ++page) {
+    EXPECT_EQ(saved.cabinet(stopped).gainWords(2 * page), saved.cabinet(0).gainWords(2 * page)) << page;
+  }
   EXPECT_EQ(saved.cabinet(stopped + 1).moduleGains(0), (sim::Gains{1, 2, 3}));
   EXPECT_EQ(saved.cabinet(95).moduleGains(0), (sim::Gains{1, 2, 3}));
 }

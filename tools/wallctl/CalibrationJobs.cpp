@@ -58,13 +58,14 @@ nlohmann::json Mismatches(const std::vector<PageMismatch>& mismatches) {
   return list;
 }
 
-// What Ctrl-C leaves: the cabinets of the plan written, the one in part,
+// What Ctrl-C leaves: the cabinets of the plan written, the one in part
+// with the gain pages of it stored (shown once its ApplyChanges is pulsed),
 // those not reached; `undo` says how to get the earlier gains back.
 std::string PlanHowFar(const std::string& label, const PlanProgress& progress, const std::string& undo) {
   const auto listed = [](const std::vector<int>& ids) { return ids.empty() ? std::string("none") : Ranges(ids); };
   std::string text = Line("the ", label, " stopped in cabinet ", progress.inPart, ". Written: ", listed(progress.written),
-                          "; written in part: ", progress.inPart, "; not written: ", listed(progress.notWritten),
-                          "; the other cabinets needed no change. ");
+                          "; written in part: ", progress.inPart, " (gain pages stored: ", listed(progress.inPartPages),
+                          "); not written: ", listed(progress.notWritten), "; the other cabinets needed no change. ");
   return text + undo;
 }
 

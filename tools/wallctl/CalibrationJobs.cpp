@@ -8,7 +8,6 @@
 
 #include "calibration/files/MeasurementFile.h"
 #include "formats/BackupFile.h"
-#include "lumitrim/CabinetAccess.h"
 #include "lumitrim/PagePlan.h"
 #include "lumitrim/ProcedureWaits.h"
 #include "platform/Files.h"

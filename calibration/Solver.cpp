@@ -42,7 +42,7 @@ bool IsReading(const Xyz& xyz) {
   return true;
 }
 
-bool IsGain(int gain) { return gain >= 0 && gain <= kMaxGain; }
+using formats::IsGain;
 
 std::array<int, kChannels> ChannelsOf(const Gains& g) { return {g.red, g.green, g.blue}; }
 

@@ -15,23 +15,19 @@
 
 #include "calibration/Colour.h"
 #include "calibration/Tolerances.h"
+#include "formats/PackedValues.h"
 
 namespace calibration {
 
-constexpr int kMaxGain = 127;
+using formats::kMaxGain;
+// A module's red, green and blue gains as the controller holds them.
+using Gains = formats::ModuleGains;
 
 struct ModuleId {
   int cabinet = 0;
   int module = 0;
   friend bool operator==(const ModuleId&, const ModuleId&) = default;
   friend auto operator<=>(const ModuleId&, const ModuleId&) = default;
-};
-
-struct Gains {
-  int red = kMaxGain;
-  int green = kMaxGain;
-  int blue = kMaxGain;
-  friend bool operator==(const Gains&, const Gains&) = default;
 };
 
 // What the colorimeter read for one module, each pattern at full drive.
@@ -45,7 +41,7 @@ struct Readings {
 struct ModuleInput {
   ModuleId id;
   Readings readings;
-  Gains gains;  // the gains the readings were taken at
+  Gains gains{kMaxGain, kMaxGain, kMaxGain};  // the gains the readings were taken at
 };
 
 struct SolverOptions {

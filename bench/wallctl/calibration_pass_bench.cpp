@@ -59,7 +59,7 @@ std::vector<calibration::ModuleInput> Inputs(const std::vector<sim::PatternReadi
     const auto& r = readings[i];
     inputs.push_back({{cabinet, module},
                       {ToXyz(r.white), ToXyz(r.red), ToXyz(r.green), ToXyz(r.blue)},
-                      {g.red, g.green, g.blue}});
+                      g});
   }
   return inputs;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "calibration/Colour.h"
+#include "calibration/Patterns.h"
 #include "calibration/Tolerances.h"
 #include "formats/PackedValues.h"
 
@@ -28,14 +29,6 @@ struct ModuleId {
   int module = 0;
   friend bool operator==(const ModuleId&, const ModuleId&) = default;
   friend auto operator<=>(const ModuleId&, const ModuleId&) = default;
-};
-
-// What the colorimeter read for one module, each pattern at full drive.
-struct Readings {
-  Xyz white;
-  Xyz red;
-  Xyz green;
-  Xyz blue;
 };
 
 struct ModuleInput {

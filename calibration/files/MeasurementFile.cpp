@@ -23,21 +23,10 @@ namespace measurements {
 
 namespace {
 
+using calibration::kPatterns;
 using calibration::ModuleId;
-using calibration::Readings;
+using calibration::Pattern;
 using calibration::Xyz;
-
-// The patterns and where each goes in a module's readings; the file's names.
-struct Pattern {
-  std::string_view name;
-  Xyz Readings::* reading;
-};
-constexpr std::array<Pattern, 4> kPatterns = {{
-    {"white", &Readings::white},
-    {"red", &Readings::red},
-    {"green", &Readings::green},
-    {"blue", &Readings::blue},
-}};
 
 namespace csv {
 constexpr std::string_view kHeader = "cabinet,module,pattern,X,Y,Z";

@@ -42,15 +42,14 @@ bool IsReading(const Xyz& xyz) {
   return true;
 }
 
-bool IsGain(int gain) { return gain >= 0 && gain <= kMaxGain; }
+using formats::IsGain;
 
 std::array<int, kChannels> ChannelsOf(const Gains& g) { return {g.red, g.green, g.blue}; }
 
 // A primary read at gain 0 says nothing about the module's native primary.
 std::string CheckModule(const ModuleInput& m) {
-  const Readings& r = m.readings;
-  if (!IsReading(r.white) || !IsReading(r.red) || !IsReading(r.green) || !IsReading(r.blue)) {
-    return NameOf(m.id) + ": a reading is not a finite non-negative number";
+  for (const Pattern& p : kPatterns) {
+    if (!IsReading(m.readings.*p.reading)) return NameOf(m.id) + ": a reading is not a finite non-negative number";
   }
   for (const int gain : ChannelsOf(m.gains)) {
     if (!IsGain(gain)) return NameOf(m.id) + ": gain " + std::to_string(gain) + " is outside 0..127";

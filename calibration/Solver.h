@@ -14,11 +14,15 @@
 #include <vector>
 
 #include "calibration/Colour.h"
+#include "calibration/Patterns.h"
 #include "calibration/Tolerances.h"
+#include "formats/PackedValues.h"
 
 namespace calibration {
 
-constexpr int kMaxGain = 127;
+using formats::kMaxGain;
+// A module's red, green and blue gains as the controller holds them.
+using Gains = formats::ModuleGains;
 
 struct ModuleId {
   int cabinet = 0;
@@ -27,25 +31,10 @@ struct ModuleId {
   friend auto operator<=>(const ModuleId&, const ModuleId&) = default;
 };
 
-struct Gains {
-  int red = kMaxGain;
-  int green = kMaxGain;
-  int blue = kMaxGain;
-  friend bool operator==(const Gains&, const Gains&) = default;
-};
-
-// What the colorimeter read for one module, each pattern at full drive.
-struct Readings {
-  Xyz white;
-  Xyz red;
-  Xyz green;
-  Xyz blue;
-};
-
 struct ModuleInput {
   ModuleId id;
   Readings readings;
-  Gains gains;  // the gains the readings were taken at
+  Gains gains{kMaxGain, kMaxGain, kMaxGain};  // the gains the readings were taken at
 };
 
 struct SolverOptions {

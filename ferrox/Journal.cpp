@@ -1,7 +1,8 @@
 #include "ferrox/Journal.h"
 
-#include <charconv>
 #include <utility>
+
+#include "platform/NumberText.h"
 
 namespace ferrox::detail {
 namespace {
@@ -17,11 +18,7 @@ void AppendArgument(std::string& line, int value) { line += std::to_string(value
 
 void AppendArgument(std::string& line, bool value) { line += value ? "true" : "false"; }
 
-void AppendArgument(std::string& line, double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  line.append(text, result.ptr);
-}
+void AppendArgument(std::string& line, double value) { line += platform::ShortestText(value); }
 
 void AppendLine(std::string line) {
   Lines() += std::move(line);

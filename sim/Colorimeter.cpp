@@ -36,7 +36,8 @@ class Instrument {
 
 }  // namespace
 
-std::vector<PatternReadings> MeasureWall(const Wall& wall, int cabinets, const InstrumentNoise& noise) {
+std::vector<PatternReadings> MeasureWall(const Wall& wall, int cabinets, std::span<const Drive> patterns,
+                                         const InstrumentNoise& noise) {
   Instrument instrument(noise);
   const bool exact = noise.luminanceSigma == 0 && noise.chromaSigma == 0;
   const auto read = [&](int cabinet, int module, Drive drive) {
@@ -49,12 +50,9 @@ std::vector<PatternReadings> MeasureWall(const Wall& wall, int cabinets, const I
   readings.reserve(static_cast<std::size_t>(count * kModulesPerCabinet));
   for (int cabinet = 0; cabinet < count; ++cabinet) {
     for (int module = 0; module < kModulesPerCabinet; ++module) {
-      PatternReadings r;
-      r.white = read(cabinet, module, {1, 1, 1});
-      r.red = read(cabinet, module, {1, 0, 0});
-      r.green = read(cabinet, module, {0, 1, 0});
-      r.blue = read(cabinet, module, {0, 0, 1});
-      readings.push_back(r);
+      PatternReadings& r = readings.emplace_back();
+      r.reserve(patterns.size());
+      for (const Drive& drive : patterns) r.push_back(read(cabinet, module, drive));
     }
   }
   return readings;

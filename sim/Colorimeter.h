@@ -1,6 +1,7 @@
 #pragma once
 // An imaging colorimeter pointed at the simulated wall: every module's XYZ
-// for the patterns white, red, green and blue at full drive.
+// for each pattern it is given (the drive of each primary), such as white,
+// red, green and blue at full drive.
 //
 // Instrument model:
 //  - The colorimeter computes what each pattern makes the module emit
@@ -12,9 +13,10 @@
 //    A noisy chromaticity is kept on the diagram (x, y >= 0, x + y < 1), so
 //    that no reading is negative. Sigmas of 0 read the light exactly.
 //  - Draw order: cabinet 0 first, module 0 to 23, per module the patterns
-//    white, red, green, blue, per reading the deviates of Y, x, y.
+//    in the order given, per reading the deviates of Y, x, y.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "sim/SimulatedWall.h"
@@ -31,12 +33,12 @@ struct InstrumentNoise {
 // An exact instrument.
 constexpr InstrumentNoise kExactInstrument{1, 0, 0};
 
-struct PatternReadings {
-  Xyz white, red, green, blue;
-};
+// A module's readings, one per pattern in the order the patterns were given.
+using PatternReadings = std::vector<Xyz>;
 
 // Readings of cabinets 0 .. cabinets - 1 (at most the wall's), 24 modules
-// each, cabinet by cabinet.
-TAVLINK_API std::vector<PatternReadings> MeasureWall(const Wall& wall, int cabinets, const InstrumentNoise& noise);
+// each, cabinet by cabinet, of every pattern in `patterns`.
+TAVLINK_API std::vector<PatternReadings> MeasureWall(const Wall& wall, int cabinets, std::span<const Drive> patterns,
+                                                     const InstrumentNoise& noise);
 
 }  // namespace sim

@@ -38,6 +38,9 @@
 
 namespace sim {
 
+// The simulated wall is an independent model of the hardware: it keeps its
+// own gains, XYZ and module count rather than sharing the hosts' types.
+
 // A module's red, green and blue gains, 0 .. 127.
 struct Gains {
   int red = 0, green = 0, blue = 0;

@@ -38,7 +38,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -51,6 +50,7 @@
 #include <string_view>
 
 #include "platform/Files.h"
+#include "platform/NumberText.h"
 #include "sim/CabinetRegisters.h"
 #include "sim/WallImpl.h"
 #include "transport/BusMap.h"
@@ -121,16 +121,17 @@ Fields Split(std::string_view line) {
 
 template <typename T>
 bool Number(std::string_view text, T low, T high, T& value, int base = 10) {
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value, base);
-  return error == std::errc{} && stop == end && !text.empty() && value >= low && value <= high;
+  const std::optional<T> number = platform::ReadNumber<T>(text, base);
+  if (!number || *number < low || *number > high) return false;
+  value = *number;
+  return true;
 }
 
 bool Real(std::string_view text, double low, double high, double& value) {
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  return error == std::errc{} && stop == end && !text.empty() && std::isfinite(value) && value >= low &&
-         value <= high;
+  const std::optional<double> number = platform::ReadNumber<double>(text);
+  if (!number || !std::isfinite(*number) || *number < low || *number > high) return false;
+  value = *number;
+  return true;
 }
 
 bool Flag(std::string_view text, bool& value) {
@@ -169,13 +170,6 @@ std::string Hex(unsigned value, int digits) {
   std::string text;
   AppendHex(text, value, digits);
   return text;
-}
-
-// The shortest text that reads back as the same double.
-std::string RealText(double value) {
-  std::array<char, 32> text{};
-  const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
-  return {text.data(), result.ptr};
 }
 
 void AppendLine(std::string& out, std::initializer_list<std::string_view> fields) {
@@ -257,8 +251,8 @@ void Wall::Impl::WriteState(const Wall& wall, const std::function<void(std::stri
   AppendLine(out, {key::Wall, Decimal(settings.cabinetCount), Decimal(settings.bridgeAttached ? 1 : 0),
                    Decimal(settings.bridgeIndex)});
   const LightSettings& light = settings.light;
-  AppendLine(out, {key::Light, Decimal(light.seed), RealText(light.luminanceSigma),
-                   RealText(light.batchSigma), RealText(light.chromaSigma), RealText(light.whiteLuminance)});
+  AppendLine(out, {key::Light, Decimal(light.seed), platform::ShortestText(light.luminanceSigma),
+                   platform::ShortestText(light.batchSigma), platform::ShortestText(light.chromaSigma), platform::ShortestText(light.whiteLuminance)});
   for (int id = 0; id < wall.cabinetCount(); ++id) {
     const Cabinet& cabinet = wall.cabinets_[static_cast<std::size_t>(id)];
     AppendLine(out, {key::Cabinet, Decimal(id), Decimal(cabinet.present_ ? 1 : 0), Decimal(cabinet.flashOpen_ ? 1 : 0),
@@ -272,7 +266,7 @@ void Wall::Impl::WriteState(const Wall& wall, const std::function<void(std::stri
       Primaries primaries = cabinet.primaries(module);
       for (const double* value : PrimaryValues(primaries)) {
         out += ' ';
-        out += RealText(*value);
+        out += platform::ShortestText(*value);
       }
       out += '\n';
     }

@@ -39,35 +39,43 @@ constexpr int kChangedCabinet = 41;
 
 calibration::Xyz ToXyz(const sim::Xyz& v) { return {v.X, v.Y, v.Z}; }
 
-std::vector<sim::PatternReadings> Read(const sim::InstrumentNoise& noise) {
-  return sim::MeasureWall(sim::TheWall(), kCabinets, noise);
+// Every module's readings of the patterns, in the table's order.
+std::vector<calibration::Readings> Read(const sim::InstrumentNoise& noise) {
+  std::vector<sim::Drive> drives;
+  for (const calibration::Pattern& p : calibration::kPatterns) {
+    drives.push_back({p.drive.red, p.drive.green, p.drive.blue});
+  }
+  std::vector<calibration::Readings> readings;
+  for (const sim::PatternReadings& r : sim::MeasureWall(sim::TheWall(), kCabinets, drives, noise)) {
+    calibration::Readings& module = readings.emplace_back();
+    for (std::size_t p = 0; p < calibration::kPatterns.size(); ++p) {
+      module.*calibration::kPatterns[p].reading = ToXyz(r[p]);
+    }
+  }
+  return readings;
 }
 
-std::vector<calibration::Xyz> Whites(const std::vector<sim::PatternReadings>& readings) {
+std::vector<calibration::Xyz> Whites(const std::vector<calibration::Readings>& readings) {
   std::vector<calibration::Xyz> whites;
-  for (const auto& r : readings) whites.push_back(ToXyz(r.white));
+  for (const auto& r : readings) whites.push_back(r.white);
   return whites;
 }
 
-std::vector<calibration::ModuleInput> Inputs(const std::vector<sim::PatternReadings>& readings,
+std::vector<calibration::ModuleInput> Inputs(const std::vector<calibration::Readings>& readings,
                                              const lumitrim::WallModuleGains& gains) {
   std::vector<calibration::ModuleInput> inputs;
   for (std::size_t i = 0; i < readings.size(); ++i) {
     const int cabinet = static_cast<int>(i) / sim::kModulesPerCabinet;
     const int module = static_cast<int>(i) % sim::kModulesPerCabinet;
     const auto& g = gains[static_cast<std::size_t>(cabinet)][static_cast<std::size_t>(module)];
-    const auto& r = readings[i];
-    inputs.push_back({{cabinet, module},
-                      {ToXyz(r.white), ToXyz(r.red), ToXyz(r.green), ToXyz(r.blue)},
-                      {g.red, g.green, g.blue}});
+    inputs.push_back({{cabinet, module}, readings[i], g});
   }
   return inputs;
 }
 
 lumitrim::WallModuleGains Wanted(const calibration::Solution& solution, lumitrim::WallModuleGains gains) {
   for (const auto& m : solution.modules) {
-    gains[static_cast<std::size_t>(m.id.cabinet)][static_cast<std::size_t>(m.id.module)] = {m.gains.red, m.gains.green,
-                                                                                          m.gains.blue};
+    gains[static_cast<std::size_t>(m.id.cabinet)][static_cast<std::size_t>(m.id.module)] = m.gains;
   }
   return gains;
 }

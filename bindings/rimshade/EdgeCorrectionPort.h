@@ -17,13 +17,14 @@
 #include <string>
 
 #include "ferrox/FerroxExport.h"
+#include "formats/PackedValues.h"
 #include "transport/BusMap.h"
 
 namespace ferrox {
 
 // Cabinet IDs 0..kCabinetCount-1, as on the bus (slaves 16..127).
 constexpr int kCabinetCount = transport::kMaxSlave - transport::kCabinetSlaveBase + 1;
-constexpr int kModulesPerCabinet = 24;
+using formats::kModulesPerCabinet;
 
 // Sides in the order of the `sideTBLR` and `cabinetEdge` selectors.
 enum Side : int { Top = 0, Bottom = 1, Left = 2, Right = 3 };

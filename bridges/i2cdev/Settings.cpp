@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <sstream>
+
+#include "platform/NumberText.h"
 
 namespace i2cdev {
 namespace {
@@ -26,9 +27,8 @@ std::string_view Trim(std::string_view text) {
 }
 
 std::optional<int> Number(std::string_view text, int min, int max) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < min || value > max) return std::nullopt;
+  const std::optional<int> value = platform::ReadNumber<int>(text);
+  if (!value || *value < min || *value > max) return std::nullopt;
   return value;
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,26 +17,16 @@
 #include <type_traits>
 
 #include "platform/Files.h"
+#include "platform/NumberText.h"
 
 namespace measurements {
 
 namespace {
 
+using calibration::kPatterns;
 using calibration::ModuleId;
-using calibration::Readings;
+using calibration::Pattern;
 using calibration::Xyz;
-
-// The patterns and where each goes in a module's readings; the file's names.
-struct Pattern {
-  std::string_view name;
-  Xyz Readings::* reading;
-};
-constexpr std::array<Pattern, 4> kPatterns = {{
-    {"white", &Readings::white},
-    {"red", &Readings::red},
-    {"green", &Readings::green},
-    {"blue", &Readings::blue},
-}};
 
 namespace csv {
 constexpr std::string_view kHeader = "cabinet,module,pattern,X,Y,Z";
@@ -65,15 +54,6 @@ std::string At(const std::string& path, int line, const std::string& reason) {
 
 std::string NameOf(const ModuleId& id) {
   return "cabinet " + std::to_string(id.cabinet) + " module " + std::to_string(id.module);
-}
-
-template <typename Number>
-std::optional<Number> ParseWhole(std::string_view text) {
-  Number value{};
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc{} || stop != end) return std::nullopt;
-  return value;
 }
 
 std::optional<const Pattern*> PatternNamed(std::string_view name) {
@@ -129,11 +109,11 @@ class WallReadings {
   // The reason a row is refused, empty when taken.
   std::string Add(int line, std::string_view cabinet, std::string_view module, std::string_view pattern,
                   const std::array<std::string_view, 3>& xyz) {
-    const std::optional<int> c = ParseWhole<int>(cabinet);
+    const std::optional<int> c = platform::ReadNumber<int>(cabinet);
     if (!c || *c < 0 || *c >= wall_.cabinetCount) {
       return "unknown cabinet '" + std::string(cabinet) + "' (the wall has 0.." + std::to_string(wall_.cabinetCount - 1) + ")";
     }
-    const std::optional<int> m = ParseWhole<int>(module);
+    const std::optional<int> m = platform::ReadNumber<int>(module);
     if (!m || *m < 0 || *m >= kModulesPerCabinet) {
       return "unknown module '" + std::string(module) + "' (a cabinet has 0.." + std::to_string(kModulesPerCabinet - 1) + ")";
     }
@@ -141,7 +121,7 @@ class WallReadings {
     if (!p) return "unknown pattern '" + std::string(pattern) + "' (white, red, green or blue)";
     std::array<double, 3> values{};
     for (std::size_t i = 0; i < xyz.size(); ++i) {
-      const std::optional<double> v = ParseWhole<double>(xyz[i]);
+      const std::optional<double> v = platform::ReadNumber<double>(xyz[i]);
       if (!v || !std::isfinite(*v) || *v < 0) return "'" + std::string(xyz[i]) + "' is not a finite non-negative number";
       values[i] = *v;
     }
@@ -211,7 +191,7 @@ std::string ReaderError(const std::string& path, const std::string& message, int
     const std::size_t digits = mark + cgats::kLineMark.size();
     const std::size_t comma = message.find(',', digits);
     if (comma != std::string::npos) {
-      if (const std::optional<int> line = ParseWhole<int>(std::string_view(message).substr(digits, comma - digits))) {
+      if (const std::optional<int> line = platform::ReadNumber<int>(std::string_view(message).substr(digits, comma - digits))) {
         std::string reason = message.substr(comma + 1);
         if (reason.starts_with(' ')) reason.erase(0, 1);
         return At(path, *line, reason);
@@ -375,13 +355,6 @@ std::string CheckForWriting(const Measurements& m) {
   return {};
 }
 
-// The shortest text that reads back as the same number.
-std::string NumberText(double value) {
-  std::array<char, 32> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return std::string(buffer.data(), result.ptr);
-}
-
 }  // namespace
 
 std::string WriteMeasurementCsv(const std::string& path, const Measurements& measurements) {
@@ -392,7 +365,7 @@ std::string WriteMeasurementCsv(const std::string& path, const Measurements& mea
     for (const Pattern& p : kPatterns) {
       const Xyz& xyz = module.readings.*p.reading;
       out << module.id.cabinet << csv::kSeparator << module.id.module << csv::kSeparator << p.name << csv::kSeparator
-          << NumberText(xyz.X) << csv::kSeparator << NumberText(xyz.Y) << csv::kSeparator << NumberText(xyz.Z) << platform::kLineEnd;
+          << platform::ShortestText(xyz.X) << csv::kSeparator << platform::ShortestText(xyz.Y) << csv::kSeparator << platform::ShortestText(xyz.Z) << platform::kLineEnd;
     }
   }
   const std::string text = out.str();

@@ -18,7 +18,7 @@
 
 namespace measurements {
 
-constexpr int kModulesPerCabinet = 24;
+using formats::kModulesPerCabinet;
 
 // The wall the file must cover: cabinets 0 .. cabinetCount - 1, modules 0..23.
 struct Wall {

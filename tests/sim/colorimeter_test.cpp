@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -12,6 +13,9 @@
 namespace {
 
 using walltest::WallTest;
+
+// White, red, green and blue at full drive.
+constexpr std::array<sim::Drive, 4> kPatterns = {{{1, 1, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 
 struct Scatter {
   double mean = 0, sigma = 0;
@@ -32,16 +36,16 @@ class ColorimeterTest : public WallTest {};
 TEST_F(ColorimeterTest, ExactInstrumentReadsWhatEachPatternEmits) {
   ResetWall({.cabinetCount = 3});
   wall().cabinet(1).setModuleGains(7, {100, 60, 20});
-  const auto readings = sim::MeasureWall(wall(), 3, sim::kExactInstrument);
+  const auto readings = sim::MeasureWall(wall(), 3, kPatterns, sim::kExactInstrument);
 
   ASSERT_EQ(readings.size(), 3u * 24);
   for (int cabinet = 0; cabinet < 3; ++cabinet) {
     for (int module = 0; module < 24; ++module) {
       const sim::PatternReadings& r = readings[static_cast<std::size_t>(cabinet * 24 + module)];
-      EXPECT_EQ(r.white, wall().emitted(cabinet, module, {1, 1, 1}));
-      EXPECT_EQ(r.red, wall().emitted(cabinet, module, {1, 0, 0}));
-      EXPECT_EQ(r.green, wall().emitted(cabinet, module, {0, 1, 0}));
-      EXPECT_EQ(r.blue, wall().emitted(cabinet, module, {0, 0, 1}));
+      ASSERT_EQ(r.size(), kPatterns.size());
+      for (std::size_t p = 0; p < kPatterns.size(); ++p) {
+        EXPECT_EQ(r[p], wall().emitted(cabinet, module, kPatterns[p]));
+      }
     }
   }
   EXPECT_TRUE(wall().trace().empty()) << "a colorimeter sends nothing over the bus";
@@ -50,14 +54,13 @@ TEST_F(ColorimeterTest, ExactInstrumentReadsWhatEachPatternEmits) {
 TEST_F(ColorimeterTest, NoiseScattersByItsSigmasAndRepeatsFromItsSeed) {
   ResetWall({});
   const sim::InstrumentNoise noise{.seed = 9};
-  const auto noisy = sim::MeasureWall(wall(), 96, noise);
-  const auto exact = sim::MeasureWall(wall(), 96, sim::kExactInstrument);
+  const auto noisy = sim::MeasureWall(wall(), 96, kPatterns, noise);
+  const auto exact = sim::MeasureWall(wall(), 96, kPatterns, sim::kExactInstrument);
   std::vector<double> luminance, x;
   for (std::size_t i = 0; i < noisy.size(); ++i) {
-    for (const auto pattern : {&sim::PatternReadings::white, &sim::PatternReadings::red, &sim::PatternReadings::green,
-                               &sim::PatternReadings::blue}) {
-      const sim::Xyz& read = noisy[i].*pattern;
-      const sim::Xyz& truth = exact[i].*pattern;
+    for (std::size_t p = 0; p < kPatterns.size(); ++p) {
+      const sim::Xyz& read = noisy[i][p];
+      const sim::Xyz& truth = exact[i][p];
       ASSERT_GE(read.Z, 0);
       luminance.push_back(read.Y / truth.Y - 1);
       x.push_back(X(read) - X(truth));
@@ -69,8 +72,8 @@ TEST_F(ColorimeterTest, NoiseScattersByItsSigmasAndRepeatsFromItsSeed) {
   EXPECT_NEAR(c.mean, 0, 0.00003);
   EXPECT_NEAR(c.sigma, noise.chromaSigma, 0.1 * noise.chromaSigma);
 
-  EXPECT_EQ(sim::MeasureWall(wall(), 96, noise)[100].white, noisy[100].white);
-  EXPECT_NE(sim::MeasureWall(wall(), 96, {.seed = 10})[100].white, noisy[100].white);
+  EXPECT_EQ(sim::MeasureWall(wall(), 96, kPatterns, noise)[100], noisy[100]);
+  EXPECT_NE(sim::MeasureWall(wall(), 96, kPatterns, {.seed = 10})[100], noisy[100]);
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ std::vector<calibration::ModuleInput> SolverInputs(const measurements::Measureme
   std::vector<calibration::ModuleInput> inputs;
   for (const auto& module : m.modules) {
     const auto& g = gains[static_cast<std::size_t>(module.id.cabinet)][static_cast<std::size_t>(module.id.module)];
-    inputs.push_back({module.id, module.readings, {g.red, g.green, g.blue}});
+    inputs.push_back({module.id, module.readings, g});
   }
   return inputs;
 }
@@ -321,8 +321,7 @@ void RunCalibrate(Session& session, const JobArgs& args, Result& result) {
   WallModuleGains wanted = present;
   std::vector<calibration::Xyz> predicted;
   for (const calibration::ModuleResult& m : solution.modules) {
-    wanted[static_cast<std::size_t>(m.id.cabinet)][static_cast<std::size_t>(m.id.module)] = {m.gains.red, m.gains.green,
-                                                                                            m.gains.blue};
+    wanted[static_cast<std::size_t>(m.id.cabinet)][static_cast<std::size_t>(m.id.module)] = m.gains;
     predicted.push_back(m.predicted);
   }
   const std::vector<PageWrite> plan = lumitrim::PagesThatDiffer(present, wanted);

@@ -1,8 +1,9 @@
 #include "tools/wallctl/Job.h"
 
-#include <charconv>
 #include <optional>
 #include <string_view>
+
+#include "platform/NumberText.h"
 
 namespace wallctl {
 
@@ -16,11 +17,8 @@ std::optional<long long> ParseNumber(const std::string& text, bool hex) {
     digits.remove_prefix(2);
     base = 16;
   }
-  if (digits.empty() || digits.size() > 12) return std::nullopt;
-  long long value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
-  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return value;
+  if (digits.size() > 12) return std::nullopt;
+  return platform::ReadNumber<long long>(digits, base);
 }
 
 // Checks a number in range and hands CLI11 its plain decimal form.

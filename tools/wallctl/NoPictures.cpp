@@ -1,4 +1,4 @@
-// wallctl without cairo (the Windows build): the picture and plot jobs stay
+// wallctl without cairo (the wallctl-minimal preset): the picture and plot jobs stay
 // on the command line and say why they cannot draw.
 #include "tools/wallctl/Job.h"
 #include "tools/wallctl/Pictures.h"

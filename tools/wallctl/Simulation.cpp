@@ -42,14 +42,21 @@ void End(const std::string& stateFile) {
 measurements::Measurements Measure(int cabinets, double noise, std::uint64_t seed) {
   const sim::InstrumentNoise defaults;
   const sim::InstrumentNoise instrument{seed, defaults.luminanceSigma * noise, defaults.chromaSigma * noise};
+  // The simulated wall keeps its own drive and XYZ types.
+  std::vector<sim::Drive> drives;
+  for (const calibration::Pattern& p : calibration::kPatterns) {
+    drives.push_back({p.drive.red, p.drive.green, p.drive.blue});
+  }
   const auto xyz = [](const sim::Xyz& v) { return calibration::Xyz{v.X, v.Y, v.Z}; };
   measurements::Measurements result;
   result.wall.cabinetCount = cabinets;
   std::size_t index = 0;
-  for (const sim::PatternReadings& r : sim::MeasureWall(sim::TheWall(), cabinets, instrument)) {
-    const int cabinet = static_cast<int>(index / sim::kModulesPerCabinet);
-    const int module = static_cast<int>(index % sim::kModulesPerCabinet);
-    result.modules.push_back({{cabinet, module}, {xyz(r.white), xyz(r.red), xyz(r.green), xyz(r.blue)}});
+  for (const sim::PatternReadings& r : sim::MeasureWall(sim::TheWall(), cabinets, drives, instrument)) {
+    measurements::ModuleMeasurement& m = result.modules.emplace_back();
+    m.id = {static_cast<int>(index / sim::kModulesPerCabinet), static_cast<int>(index % sim::kModulesPerCabinet)};
+    for (std::size_t p = 0; p < calibration::kPatterns.size(); ++p) {
+      m.readings.*calibration::kPatterns[p].reading = xyz(r[p]);
+    }
     ++index;
   }
   return result;

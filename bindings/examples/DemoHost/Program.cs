@@ -6,7 +6,8 @@ using System.Runtime.InteropServices;
 using CabinetModeNamespace;
 
 const int Mode = 3;
-string image = args.Length > 0 ? args[0] : "demo.bin";
+// By default beside the program, in its build output, not in the caller's folder.
+string image = args.Length > 0 ? args[0] : System.IO.Path.Combine(AppContext.BaseDirectory, "demo.bin");
 
 SimulatedWall.UseVirtualTime();
 if (!SimulatedWall.SaveExampleImage(image))

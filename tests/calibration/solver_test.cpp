@@ -49,9 +49,9 @@ TEST_P(ExactRecovery, FindsTheGainsThatMakeTheTarget) {
   ASSERT_TRUE(s.ok()) << s.error;
   const ModuleResult& r = s.modules.at(0);
   EXPECT_EQ(r.gains, GetParam().exact);
-  EXPECT_NEAR(r.luminanceErrorPercent, 0, 1e-9);
-  EXPECT_NEAR(r.deltaUv, 0, 1e-12);
-  EXPECT_NEAR(r.deltaE00, 0, 1e-6);
+  EXPECT_NEAR(r.figures.luminanceErrorPercent, 0, 1e-9);
+  EXPECT_NEAR(r.figures.deltaUv, 0, 1e-12);
+  EXPECT_NEAR(r.figures.deltaE00, 0, 1e-6);
   EXPECT_NEAR(r.predicted.X, target.X, 1e-9);
   EXPECT_NEAR(r.predicted.Z, target.Z, 1e-9);
   EXPECT_FALSE(r.clipped || r.unreachable);
@@ -99,7 +99,7 @@ TEST(Solver, DefaultTargetIsTheMedianWhiteAtTheLuminanceEveryModuleReaches) {
   EXPECT_TRUE(s.shortfall.empty());
   for (const ModuleResult& r : s.modules) {
     EXPECT_TRUE(r.withinTolerance) << r.id.module;
-    EXPECT_LT(r.deltaUv, 0.001) << r.id.module;
+    EXPECT_LT(r.figures.deltaUv, 0.001) << r.id.module;
   }
 }
 
@@ -133,8 +133,8 @@ TEST(Solver, ClipShareLetsTheDimmestFallShortAndNamesThem) {
   EXPECT_TRUE(dim.clipped);
   EXPECT_FALSE(dim.unreachable);
   EXPECT_FALSE(dim.withinTolerance);
-  EXPECT_NEAR(dim.luminanceErrorPercent, -10, 0.5);
-  EXPECT_LT(dim.deltaUv, 0.001);  // short of light, not of colour
+  EXPECT_NEAR(dim.figures.luminanceErrorPercent, -10, 0.5);
+  EXPECT_LT(dim.figures.deltaUv, 0.001);  // short of light, not of colour
   EXPECT_EQ(std::max({dim.gains.red, dim.gains.green, dim.gains.blue}), 127);
   EXPECT_FALSE(s.modules[0].clipped || s.modules[2].clipped);
 }
@@ -235,9 +235,9 @@ TEST(Solver, RoundingKeepsEachGainNextToItsExactValueAndTheLuminanceFlat) {
       EXPECT_TRUE(found[c] == std::floor(exact[c]) || found[c] == std::ceil(exact[c])) << i << ": " << exact[c];
     }
     EXPECT_NEAR(r.predicted.Y, model.Y, 1e-9);
-    EXPECT_NEAR(r.luminanceErrorPercent, (model.Y - s.target.luminance) / s.target.luminance * 100, 1e-9);
-    worstLuminance = std::max(worstLuminance, std::abs(r.luminanceErrorPercent));
-    worstUv = std::max(worstUv, r.deltaUv);
+    EXPECT_NEAR(r.figures.luminanceErrorPercent, (model.Y - s.target.luminance) / s.target.luminance * 100, 1e-9);
+    worstLuminance = std::max(worstLuminance, std::abs(r.figures.luminanceErrorPercent));
+    worstUv = std::max(worstUv, r.figures.deltaUv);
   }
   // One gain step of green moves the white by about 0.55 %: rounding every
   // gain down would leave up to twice this.

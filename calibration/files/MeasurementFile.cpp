@@ -353,8 +353,6 @@ MeasurementRead ReadMeasurementFile(const std::string& path, const Wall& wall) {
 
 namespace {
 
-bool IsValue(double value) { return std::isfinite(value) && value >= 0; }
-
 std::string CheckForWriting(const Measurements& m) {
   if (std::string error = CheckWall(m.wall); !error.empty()) return error;
   const std::size_t expected = static_cast<std::size_t>(m.wall.cabinetCount) * kModulesPerCabinet;
@@ -367,7 +365,7 @@ std::string CheckForWriting(const Measurements& m) {
     if (module.id != expectedId) return "modules out of order at " + NameOf(module.id);
     for (const Pattern& p : kPatterns) {
       const Xyz& xyz = module.readings.*p.reading;
-      if (!IsValue(xyz.X) || !IsValue(xyz.Y) || !IsValue(xyz.Z)) {
+      if (!calibration::IsValidXyz(xyz)) {
         return "the " + std::string(p.name) + " reading of " + NameOf(module.id) + " is not a finite non-negative XYZ";
       }
     }

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <set>
+#include <vector>
 #include <string>
 #include <utility>
 
@@ -59,10 +59,15 @@ std::string CheckModule(const ModuleInput& m) {
 
 std::string CheckInput(std::span<const ModuleInput> modules) {
   if (modules.empty()) return "no modules to solve";
-  std::set<ModuleId> seen;
+  std::vector<ModuleId> ids;
+  ids.reserve(modules.size());
   for (const ModuleInput& m : modules) {
     if (std::string error = CheckModule(m); !error.empty()) return error;
-    if (!seen.insert(m.id).second) return NameOf(m.id) + " appears twice";
+    ids.push_back(m.id);
+  }
+  std::sort(ids.begin(), ids.end());
+  if (const auto twice = std::adjacent_find(ids.begin(), ids.end()); twice != ids.end()) {
+    return NameOf(*twice) + " appears twice";
   }
   return {};
 }
@@ -97,6 +102,8 @@ double Median(std::vector<double> values) {
 std::optional<Chromaticity> MedianWhite(std::span<const ModuleInput> modules) {
   std::vector<double> xs;
   std::vector<double> ys;
+  xs.reserve(modules.size());
+  ys.reserve(modules.size());
   for (const ModuleInput& m : modules) {
     if (!HasChromaticity(m.readings.white)) continue;
     const Chromaticity xy = ToChromaticity(m.readings.white);
@@ -213,6 +220,7 @@ Gains RoundGains(const Matrix3& primaries, const Vector3& drive, const Tolerance
 // short of.
 double ReachableLuminance(const std::vector<Reach>& reaches, double clipPercent, double* everyModule) {
   std::vector<double> levels;
+  levels.reserve(reaches.size());
   for (const Reach& r : reaches) {
     if (r.inGamut) levels.push_back(r.maxLuminance);
   }
@@ -307,6 +315,7 @@ Solution Solve(std::span<const ModuleInput> modules, const SolverOptions& option
   }
 
   solution.modules.reserve(modules.size());
+  solution.shortfall.reserve(modules.size());
   for (std::size_t i = 0; i < modules.size(); ++i) {
     const Reach& reach = reaches[i];
     const bool clipped = reach.inGamut && reach.maxLuminance < target.luminance * (1 - kLuminanceSlack);

@@ -1,9 +1,8 @@
 // The measurement file readers over arbitrary text: the first byte picks the
 // reader (even: CSV, odd: CGATS through LittleCMS), the rest is the file.
 // Besides the sanitizers' checks: a file that reads gives every reading of
-// the one-cabinet wall, each value finite and not negative, and its CSV
-// written back reads back to the same readings.
-#include <cmath>
+// the one-cabinet wall, each a valid XYZ, and its CSV written back reads
+// back to the same readings.
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -15,28 +14,18 @@ namespace {
 
 constexpr measurements::Wall kWall{1};
 
-bool IsReading(const calibration::Xyz& xyz) {
-  for (const double value : {xyz.X, xyz.Y, xyz.Z}) {
-    if (!std::isfinite(value) || value < 0) return false;
-  }
-  return true;
-}
-
 bool Same(const calibration::Xyz& a, const calibration::Xyz& b) { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; }
 
 void CheckRead(const measurements::Measurements& m) {
   Require(m.modules.size() == static_cast<std::size_t>(kWall.cabinetCount * measurements::kModulesPerCabinet));
-  bool writable = true;
   for (std::size_t i = 0; i < m.modules.size(); ++i) {
     const calibration::Readings& r = m.modules[i].readings;
     Require(m.modules[i].id.cabinet == static_cast<int>(i) / measurements::kModulesPerCabinet);
     Require(m.modules[i].id.module == static_cast<int>(i) % measurements::kModulesPerCabinet);
     for (const calibration::Xyz& xyz : {r.white, r.red, r.green, r.blue}) {
-      Require(IsReading(xyz));
-      writable = writable && calibration::IsValidXyz(xyz);
+      Require(calibration::IsValidXyz(xyz));
     }
   }
-  if (!writable) return;
   Require(measurements::WriteMeasurementCsv("measurement-fuzz-again.csv", m).empty());
   const measurements::MeasurementRead again = measurements::ReadMeasurementCsv("measurement-fuzz-again.csv", kWall);
   Require(again.ok());

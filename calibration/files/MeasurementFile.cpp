@@ -169,6 +169,8 @@ class WallReadings {
       if (!v || !std::isfinite(*v) || *v < 0) return "'" + std::string(xyz[i]) + "' is not a finite non-negative number";
       values[i] = *v;
     }
+    const Xyz reading{values[0], values[1], values[2]};
+    if (!calibration::IsValidXyz(reading)) return "the reading is too large to work with (X + 15Y + 3Z overflows)";
     const std::size_t slot = static_cast<std::size_t>(*c) * kModulesPerCabinet + static_cast<std::size_t>(*m);
     const auto index = static_cast<std::size_t>(*p - kPatterns.data());
     int& taken = lines_[slot][index];
@@ -178,7 +180,7 @@ class WallReadings {
              std::to_string(taken) + ")";
     }
     taken = line;
-    target.readings.*((*p)->reading) = {values[0], values[1], values[2]};
+    target.readings.*((*p)->reading) = reading;
     return {};
   }
 

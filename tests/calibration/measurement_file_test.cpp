@@ -210,6 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRow{"not_a_number", 9, "0,1,blue,1,2,nan", "w.csv:9: 'nan' is not a finite non-negative number"},
         RefusedRow{"infinite", 9, "0,1,blue,inf,2,3", "w.csv:9: 'inf' is not a finite non-negative number"},
         RefusedRow{"too_large", 9, "0,1,blue,1e400,2,3", "w.csv:9: '1e400' is not a finite non-negative number"},
+        RefusedRow{"sum_overflows", 9, "0,1,blue,1e308,1.7e308,3", "w.csv:9: the reading is too large to work with (X + 15Y + 3Z overflows)"},
         RefusedRow{"trailing_text", 9, "0,1,blue,1,2.5cd,3", "w.csv:9: '2.5cd' is not a finite non-negative number"},
         RefusedRow{"empty_value", 9, "0,1,blue,1,,3", "w.csv:9: '' is not a finite non-negative number"},
         RefusedRow{"blank_line", 9, "", "w.csv:9: 1 fields where the header has 6"},

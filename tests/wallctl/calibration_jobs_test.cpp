@@ -426,9 +426,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCalibration{"DuvToleranceInfinite", {"--tolerance-duv", "inf"}, 2, "--tolerance-duv"},
                       BadCalibration{"NoiseNotANumber", {"--noise", "nan"}, 2, "--noise: 'nan' is not"},
                       // Readings near the largest double: refused, never "solved" to a plan.
-                      BadCalibration{"ReadingNearTheLargest", {"--measurements", "largest.csv"}, 1, "cabinet 0 module 5"},
+                      BadCalibration{"ReadingNearTheLargest", {"--measurements", "largest.csv"}, 1,
+                                     "largest.csv:22: the reading is too large"},
                       BadCalibration{"ReadingsOverflowTheirSum", {"--measurements", "overflowing.csv"}, 1,
-                                     "cabinet 0 module 5"},
+                                     "overflowing.csv:23: the reading is too large"},
                       BadCalibration{"ReadingOverflowsAtItsGain",
                                      {"--measurements", "scaled.csv"},
                                      1,

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <vector>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace calibration {
 
@@ -293,10 +293,7 @@ Solution Solve(std::span<const ModuleInput> modules, const SolverOptions& option
   reaches.reserve(modules.size());
   for (const ModuleInput& m : modules) {
     primaries.push_back(NativePrimaries(m));
-    if (!primaries.back().allFinite()) {
-      solution.error = TooLarge(m.id);
-      return solution;
-    }
+    if (!primaries.back().allFinite()) return Refused(TooLarge(m.id));
     reaches.push_back(ReachOf(primaries.back(), unitTarget));
   }
 
@@ -310,8 +307,7 @@ Solution Solve(std::span<const ModuleInput> modules, const SolverOptions& option
   target.luminance = options.luminance.value_or(level);
   target.xyz = FromChromaticity(*white, target.luminance);
   if (!IsValidXyz(target.xyz)) {
-    solution.error = "the target white at this luminance is beyond what the arithmetic carries";
-    return solution;
+    return Refused("the target white at this luminance is beyond what the arithmetic carries");
   }
 
   solution.modules.reserve(modules.size());

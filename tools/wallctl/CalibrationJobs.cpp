@@ -317,8 +317,8 @@ void CheckCalibrate(JobArgs& args) {
     const std::optional<calibration::Chromaticity> white = ParseWhite(c.white);
     if (!white) throw JobError(ExitCode::Usage, "--white: give the chromaticity as x,y, e.g. 0.3127,0.3290");
     if (!calibration::IsValidChromaticity(*white)) {
-      throw JobError(ExitCode::Usage, "--white " + c.white +
-                                          " is not a chromaticity a light can have (x > 0, y > 0 and not vanishingly small, x + y < 1)");
+      throw JobError(ExitCode::Usage, "--white " + c.white + " is not a chromaticity a light can have (x > 0, " +
+                                          "y > 0 and not vanishingly small, x + y < 1)");
     }
   }
   if (!c.measurements.empty() && !platform::FileExists(c.measurements)) {
@@ -404,8 +404,8 @@ void RunCalibrate(Session& session, const JobArgs& args, Result& result) {
       try {
         result["files"] = WriteReportFiles(figures, summary, folder);
       } catch (const JobError& error) {
-        throw Failure(Line("the new gains are written and kept (the gains before in ", result["backup"].get<std::string>(),
-                           "), but the report is not: ", error.what()));
+        throw Failure(Line("the new gains are written and kept (the gains before in ",
+                           result["backup"].get<std::string>(), "), but the report is not: ", error.what()));
       }
     });
   }

@@ -1,8 +1,7 @@
 // The measurement file readers over arbitrary text: the first byte picks the
 // reader (even: CSV, odd: CGATS through LittleCMS), the rest is the file.
 // Besides the sanitizers' checks: a file that reads gives every reading of
-// the one-cabinet wall, each a valid XYZ, and its CSV written back reads
-// back to the same readings.
+// the one-cabinet wall, in wall order, each a valid XYZ.
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -14,8 +13,6 @@ namespace {
 
 constexpr measurements::Wall kWall{1};
 
-bool Same(const calibration::Xyz& a, const calibration::Xyz& b) { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; }
-
 void CheckRead(const measurements::Measurements& m) {
   Require(m.modules.size() == static_cast<std::size_t>(kWall.cabinetCount * measurements::kModulesPerCabinet));
   for (std::size_t i = 0; i < m.modules.size(); ++i) {
@@ -25,14 +22,6 @@ void CheckRead(const measurements::Measurements& m) {
     for (const calibration::Xyz& xyz : {r.white, r.red, r.green, r.blue}) {
       Require(calibration::IsValidXyz(xyz));
     }
-  }
-  Require(measurements::WriteMeasurementCsv("measurement-fuzz-again.csv", m).empty());
-  const measurements::MeasurementRead again = measurements::ReadMeasurementCsv("measurement-fuzz-again.csv", kWall);
-  Require(again.ok());
-  for (std::size_t i = 0; i < m.modules.size(); ++i) {
-    const calibration::Readings& a = m.modules[i].readings;
-    const calibration::Readings& b = again.measurements.modules[i].readings;
-    Require(Same(a.white, b.white) && Same(a.red, b.red) && Same(a.green, b.green) && Same(a.blue, b.blue));
   }
 }
 

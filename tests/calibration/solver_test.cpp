@@ -281,6 +281,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalRow{"luminance_and_clip", [](auto&, auto& o) { o.luminance = 500.0; o.clipPercent = 5; }, "exclude each other"},
         RefusalRow{"no_module_shows_the_white",
                    [](auto&, auto& o) { o.white = calibration::Chromaticity{0.72, 0.27}; }, "no module can show"},
+        // What the arithmetic cannot carry is refused, never solved to a non-finite plan.
+        RefusalRow{"reading_sum_overflows", [](auto& m, auto&) { m[0].readings.red = {1.7e308, 1e308, 0}; }, "cabinet 0 module 0: a reading"},
+        RefusalRow{"reading_overflows_at_its_gain", [](auto& m, auto&) { m[1].gains.red = 1; m[1].readings.red.X = 1e307; },
+                   "cabinet 0 module 1: the readings are beyond what the arithmetic carries"},
+        RefusalRow{"white_y_vanishing", [](auto&, auto& o) { o.white = calibration::Chromaticity{0.3, 1e-320}; }, "not a chromaticity"},
+        RefusalRow{"luminance_infinite", [](auto&, auto& o) { o.luminance = INFINITY; }, "luminance must be above 0"},
+        RefusalRow{"luminance_beyond_the_arithmetic", [](auto&, auto& o) { o.luminance = 1e308; },
+                   "the target white at this luminance is beyond"},
         RefusalRow{"all_modules_dark",
                    [](auto& m, auto&) { for (auto& x : m) x.readings = {}; }, "no white"}),
     walltest::RowName);

@@ -3,6 +3,7 @@
 #include <lcms2.h>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace calibration {
 
@@ -24,6 +25,13 @@ cmsCIELab ToLab(const Xyz& xyz, const cmsCIEXYZ& white) {
 
 }  // namespace
 
+bool IsValidXyz(const Xyz& xyz) {
+  for (const double value : {xyz.X, xyz.Y, xyz.Z}) {
+    if (!std::isfinite(value) || value < 0) return false;
+  }
+  return std::isfinite(UvDenominator(xyz));
+}
+
 bool HasChromaticity(const Xyz& xyz) { return Sum(xyz) > 0; }
 
 Chromaticity ToChromaticity(const Xyz& xyz) {
@@ -43,7 +51,8 @@ Xyz FromChromaticity(const Chromaticity& xy, double luminance) {
 }
 
 bool IsValidChromaticity(const Chromaticity& xy) {
-  return std::isfinite(xy.x) && std::isfinite(xy.y) && xy.x > 0 && xy.y > 0 && xy.x + xy.y < 1;
+  return std::isfinite(xy.x) && std::isfinite(xy.y) && xy.x > 0 && xy.y > 0 && xy.x + xy.y < 1 &&
+         IsValidXyz(FromChromaticity(xy, 1.0));
 }
 
 double DeltaUv(const Uv& a, const Uv& b) { return std::hypot(a.u - b.u, a.v - b.v); }

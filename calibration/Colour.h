@@ -21,6 +21,9 @@ struct Uv {
   double v = 0;
 };
 
+// A reading or a light the figures can be taken from: every value finite and
+// not negative, and X + 15Y + 3Z (the largest sum the figures take) finite.
+bool IsValidXyz(const Xyz& xyz);
 // A chromaticity is defined only for light: X + Y + Z > 0.
 bool HasChromaticity(const Xyz& xyz);
 Chromaticity ToChromaticity(const Xyz& xyz);
@@ -28,7 +31,8 @@ Uv ToUv(const Xyz& xyz);
 Uv ToUv(const Chromaticity& xy);
 // The tristimulus values of chromaticity xy at luminance Y.
 Xyz FromChromaticity(const Chromaticity& xy, double luminance);
-// True for a chromaticity a light can have: x > 0, y > 0, x + y < 1.
+// True for a chromaticity a light can have: x > 0, y > 0, x + y < 1, and its
+// XYZ at luminance 1 valid (a y too small for X / y is none).
 bool IsValidChromaticity(const Chromaticity& xy);
 
 double DeltaUv(const Uv& a, const Uv& b);

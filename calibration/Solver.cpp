@@ -8,8 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace calibration {
 
@@ -17,6 +18,10 @@ namespace {
 
 using Matrix3 = Eigen::Matrix3d;
 using Vector3 = Eigen::Vector3d;
+// Up to three primaries of a module, held in place: the solver's inner loop
+// takes nothing from the heap.
+using SubsetColumns = Eigen::Matrix<double, 3, Eigen::Dynamic, Eigen::ColMajor, 3, 3>;
+using SubsetDrive = Eigen::Matrix<double, Eigen::Dynamic, 1, Eigen::ColMajor, 3, 1>;
 
 constexpr int kChannels = 3;
 // A module that reaches the target but for rounding of the arithmetic does
@@ -35,13 +40,6 @@ std::string NameOf(const ModuleId& id) {
   return "cabinet " + std::to_string(id.cabinet) + " module " + std::to_string(id.module);
 }
 
-bool IsReading(const Xyz& xyz) {
-  for (const double value : {xyz.X, xyz.Y, xyz.Z}) {
-    if (!std::isfinite(value) || value < 0) return false;
-  }
-  return true;
-}
-
 using formats::IsGain;
 
 std::array<int, kChannels> ChannelsOf(const Gains& g) { return {g.red, g.green, g.blue}; }
@@ -49,7 +47,7 @@ std::array<int, kChannels> ChannelsOf(const Gains& g) { return {g.red, g.green, 
 // A primary read at gain 0 says nothing about the module's native primary.
 std::string CheckModule(const ModuleInput& m) {
   for (const Pattern& p : kPatterns) {
-    if (!IsReading(m.readings.*p.reading)) return NameOf(m.id) + ": a reading is not a finite non-negative number";
+    if (!IsValidXyz(m.readings.*p.reading)) return NameOf(m.id) + ": a reading is not a finite non-negative XYZ";
   }
   for (const int gain : ChannelsOf(m.gains)) {
     if (!IsGain(gain)) return NameOf(m.id) + ": gain " + std::to_string(gain) + " is outside 0..127";
@@ -60,10 +58,15 @@ std::string CheckModule(const ModuleInput& m) {
 
 std::string CheckInput(std::span<const ModuleInput> modules) {
   if (modules.empty()) return "no modules to solve";
-  std::set<ModuleId> seen;
+  std::vector<ModuleId> ids;
+  ids.reserve(modules.size());
   for (const ModuleInput& m : modules) {
     if (std::string error = CheckModule(m); !error.empty()) return error;
-    if (!seen.insert(m.id).second) return NameOf(m.id) + " appears twice";
+    ids.push_back(m.id);
+  }
+  std::sort(ids.begin(), ids.end());
+  if (const auto twice = std::adjacent_find(ids.begin(), ids.end()); twice != ids.end()) {
+    return NameOf(*twice) + " appears twice";
   }
   return {};
 }
@@ -98,6 +101,8 @@ double Median(std::vector<double> values) {
 std::optional<Chromaticity> MedianWhite(std::span<const ModuleInput> modules) {
   std::vector<double> xs;
   std::vector<double> ys;
+  xs.reserve(modules.size());
+  ys.reserve(modules.size());
   for (const ModuleInput& m : modules) {
     if (!HasChromaticity(m.readings.white)) continue;
     const Chromaticity xy = ToChromaticity(m.readings.white);
@@ -131,16 +136,17 @@ Vector3 NearestDrive(const Matrix3& primaries, const Vector3& target) {
   Vector3 best = Vector3::Zero();
   double bestResidual = target.norm();
   for (int subset = 1; subset < (1 << kChannels); ++subset) {
-    std::vector<int> used;
+    std::array<int, kChannels> used{};
+    Eigen::Index count = 0;
     for (int c = 0; c < kChannels; ++c) {
-      if (subset & (1 << c)) used.push_back(c);
+      if (subset & (1 << c)) used[static_cast<std::size_t>(count++)] = c;
     }
-    Eigen::MatrixXd columns(kChannels, static_cast<Eigen::Index>(used.size()));
-    for (std::size_t i = 0; i < used.size(); ++i) columns.col(static_cast<Eigen::Index>(i)) = primaries.col(used[i]);
-    const Eigen::VectorXd part = columns.colPivHouseholderQr().solve(target);
+    SubsetColumns columns(kChannels, count);
+    for (Eigen::Index i = 0; i < count; ++i) columns.col(i) = primaries.col(used[static_cast<std::size_t>(i)]);
+    const SubsetDrive part = columns.colPivHouseholderQr().solve(target);
     if (!part.allFinite() || part.minCoeff() < 0) continue;
     Vector3 drive = Vector3::Zero();
-    for (std::size_t i = 0; i < used.size(); ++i) drive[used[i]] = part[static_cast<Eigen::Index>(i)];
+    for (Eigen::Index i = 0; i < count; ++i) drive[used[static_cast<std::size_t>(i)]] = part[i];
     const double residual = (primaries * drive - target).norm();
     if (residual < bestResidual) {
       best = drive;
@@ -172,10 +178,11 @@ class RoundingCost {
   double operator()(const Vector3& xyz) const {
     if (aimY_ <= 0) return xyz[1];
     const double luminance = (xyz[1] - aimY_) * luminanceScale_;
-    const double d = xyz[0] + 15 * xyz[1] + 3 * xyz[2];
-    if (d <= 0) return INFINITY;
-    const double du = (4 * xyz[0] / d - aimUv_.u) * uvScale_;
-    const double dv = (9 * xyz[1] / d - aimUv_.v) * uvScale_;
+    const Xyz light = ToXyz(xyz);
+    if (!HasChromaticity(light)) return INFINITY;
+    const Uv uv = ToUv(light);
+    const double du = (uv.u - aimUv_.u) * uvScale_;
+    const double dv = (uv.v - aimUv_.v) * uvScale_;
     return luminance * luminance + du * du + dv * dv;
   }
 
@@ -212,6 +219,7 @@ Gains RoundGains(const Matrix3& primaries, const Vector3& drive, const Tolerance
 // short of.
 double ReachableLuminance(const std::vector<Reach>& reaches, double clipPercent, double* everyModule) {
   std::vector<double> levels;
+  levels.reserve(reaches.size());
   for (const Reach& r : reaches) {
     if (r.inGamut) levels.push_back(r.maxLuminance);
   }
@@ -228,14 +236,42 @@ ModuleResult Predict(const ModuleInput& m, const Gains& gains, const Matrix3& pr
   r.id = m.id;
   r.gains = gains;
   r.predicted = Emitted(primaries, gains);
-  r.luminanceErrorPercent = (r.predicted.Y - target.luminance) / target.luminance * 100;
-  r.deltaUv = HasChromaticity(r.predicted) ? DeltaUv(ToUv(r.predicted), ToUv(target.white)) : INFINITY;
-  r.deltaE00 = DeltaE00(r.predicted, target.xyz, target.xyz);
-  r.withinTolerance = std::abs(r.luminanceErrorPercent) <= t.luminancePercent && r.deltaUv <= t.deltaUv;
+  r.figures = FiguresOf(r.predicted, target);
+  r.withinTolerance =
+      std::abs(r.figures.luminanceErrorPercent) <= t.luminancePercent && r.figures.deltaUv <= t.deltaUv;
   return r;
 }
 
+bool IsFinite(const ModuleFigures& f) {
+  return std::isfinite(f.luminanceErrorPercent) && !std::isnan(f.deltaUv) && std::isfinite(f.deltaE00);
+}
+
+// A result the arithmetic carried: valid light, finite figures, and Δu'v'
+// infinite only where no light is predicted.
+bool IsSolved(const ModuleResult& r) {
+  return IsValidXyz(r.predicted) && IsFinite(r.figures) &&
+         (std::isfinite(r.figures.deltaUv) || !HasChromaticity(r.predicted));
+}
+
+Solution Refused(std::string error) {
+  Solution solution;
+  solution.error = std::move(error);
+  return solution;
+}
+
+std::string TooLarge(const ModuleId& id) {
+  return NameOf(id) + ": the readings are beyond what the arithmetic carries (too large or too small to solve)";
+}
+
 }  // namespace
+
+ModuleFigures FiguresOf(const Xyz& white, const Target& target) {
+  ModuleFigures f;
+  f.luminanceErrorPercent = (white.Y - target.luminance) / target.luminance * 100;
+  f.deltaUv = HasChromaticity(white) ? DeltaUv(ToUv(white), ToUv(target.white)) : INFINITY;
+  f.deltaE00 = DeltaE00(white, target.xyz, target.xyz);
+  return f;
+}
 
 Solution Solve(std::span<const ModuleInput> modules, const SolverOptions& options) {
   Solution solution;
@@ -256,6 +292,7 @@ Solution Solve(std::span<const ModuleInput> modules, const SolverOptions& option
   reaches.reserve(modules.size());
   for (const ModuleInput& m : modules) {
     primaries.push_back(NativePrimaries(m));
+    if (!primaries.back().allFinite()) return Refused(TooLarge(m.id));
     reaches.push_back(ReachOf(primaries.back(), unitTarget));
   }
 
@@ -268,16 +305,22 @@ Solution Solve(std::span<const ModuleInput> modules, const SolverOptions& option
   }
   target.luminance = options.luminance.value_or(level);
   target.xyz = FromChromaticity(*white, target.luminance);
+  if (!IsValidXyz(target.xyz)) {
+    return Refused("the target white at this luminance is beyond what the arithmetic carries");
+  }
 
   solution.modules.reserve(modules.size());
+  solution.shortfall.reserve(modules.size());
   for (std::size_t i = 0; i < modules.size(); ++i) {
     const Reach& reach = reaches[i];
     const bool clipped = reach.inGamut && reach.maxLuminance < target.luminance * (1 - kLuminanceSlack);
     const Vector3 drive = !reach.inGamut ? NearestDrive(primaries[i], ToVector(target.xyz))
                           : clipped      ? Vector3(reach.unitDrive * reach.maxLuminance)
                                          : Vector3(reach.unitDrive * target.luminance);
+    if (!drive.allFinite()) return Refused(TooLarge(modules[i].id));
     const Gains gains = RoundGains(primaries[i], drive, options.tolerances);
     ModuleResult result = Predict(modules[i], gains, primaries[i], target, options.tolerances);
+    if (!IsSolved(result)) return Refused(TooLarge(modules[i].id));
     result.clipped = clipped;
     result.unreachable = !reach.inGamut;
     if (clipped || !reach.inGamut) solution.shortfall.push_back(modules[i].id);

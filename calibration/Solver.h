@@ -53,18 +53,28 @@ struct Target {
   double reachableLuminance = 0;
 };
 
+// How far a module's white lies from the target white.
+struct ModuleFigures {
+  double luminanceErrorPercent = 0;
+  double deltaUv = 0;  // infinite for a module that shows no light
+  double deltaE00 = 0;
+};
+
+ModuleFigures FiguresOf(const Xyz& white, const Target& target);
+
 struct ModuleResult {
   ModuleId id;
   Gains gains;
   Xyz predicted;  // the module's white with these gains
-  double luminanceErrorPercent = 0;
-  double deltaUv = 0;
-  double deltaE00 = 0;
+  ModuleFigures figures;  // of the predicted white
   bool clipped = false;      // too dim for the target: held at the most it gives
   bool unreachable = false;  // cannot show the target chromaticity: the nearest it can
   bool withinTolerance = false;
 };
 
+// Every gain of a solution is in 0..kMaxGain and every XYZ and figure
+// finite (but Δu'v' of a module predicted dark); a wall the arithmetic
+// cannot carry is refused.
 struct Solution {
   std::string error;  // empty when solved
   Target target;

@@ -25,11 +25,9 @@ std::string CheckInput(std::span<const Xyz> whites, const Xyz& target, std::span
                        const Tolerances& t) {
   if (whites.empty()) return "no module whites";
   for (const Xyz& w : whites) {
-    if (!(std::isfinite(w.X) && std::isfinite(w.Y) && std::isfinite(w.Z)) || w.X < 0 || w.Y < 0 || w.Z < 0) {
-      return "a module white is not a finite non-negative XYZ";
-    }
+    if (!IsValidXyz(w)) return "a module white is not a finite non-negative XYZ";
   }
-  if (!(target.Y > 0 && HasChromaticity(target) && IsValidChromaticity(ToChromaticity(target)))) {
+  if (!(target.Y > 0 && IsValidXyz(target) && IsValidChromaticity(ToChromaticity(target)))) {
     return "the target white has no luminance or chromaticity";
   }
   for (const NeighbourPair& p : neighbours) {
@@ -67,6 +65,10 @@ UniformityReport MeasureUniformity(std::span<const Xyz> whites, const Xyz& targe
   }
 
   r.meanLuminance = Mean(luminance);
+  if (!std::isfinite(r.meanLuminance)) {
+    r.error = "the module whites are too large to take their mean";
+    return r;
+  }
   const auto [minIt, maxIt] = std::minmax_element(luminance.begin(), luminance.end());
   r.minLuminance = *minIt;
   r.maxLuminance = *maxIt;

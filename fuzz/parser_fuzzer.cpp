@@ -2,20 +2,16 @@
 // the rest reads as erased EEPROM, the way a short bin file loads. Besides
 // the sanitizers' checks, the parsed members must stay within their bounds.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "fuzz/Require.h"
 #include "quillon/ImageFormat.h"
 #include "quillon/Quillon.h"
 
 namespace {
 
 namespace fmt = quillon::image;
-
-void Require(bool holds) {
-  if (!holds) std::abort();
-}
 
 void CheckMembers(const Quillon& q) {
   Require(q.VersionSection.Length >= 0 && q.VersionSection.Length <= fmt::version::MaxLength);

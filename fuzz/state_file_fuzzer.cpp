@@ -5,9 +5,9 @@
 // light.
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz/Require.h"
 #include "sim/CabinetRegisters.h"
 #include "sim/SimulatedWall.h"
 #include "transport/BusMap.h"
@@ -15,10 +15,6 @@
 namespace {
 
 namespace reg = sim::reg;
-
-void Require(bool holds) {
-  if (!holds) std::abort();
-}
 
 void Write(sim::Wall& wall, int number, int value) {
   const unsigned char data[transport::kWordBytes] = {static_cast<unsigned char>(value >> 8),

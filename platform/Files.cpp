@@ -122,6 +122,24 @@ void Replacement::Discard() {
   std::remove(path_.c_str());
 }
 
+NameClaim ClaimNewFile(const std::string& path, std::string* reason) {
+  std::FILE* file = nullptr;
+  std::string error;
+  switch (os::CreateNewFile(path, "wb", file, error)) {
+    case os::Creation::Created:
+      if (std::fclose(file) == 0) return NameClaim::Created;
+      error = StreamErrorText(errno);
+      std::remove(path.c_str());
+      break;
+    case os::Creation::NameTaken:
+      return NameClaim::Taken;
+    case os::Creation::Failed:
+      break;
+  }
+  if (reason != nullptr) *reason = error;
+  return NameClaim::Failed;
+}
+
 bool ReplaceWholeFile(const std::string& path, std::string_view bytes, std::string* reason) {
   Replacement replacement;
   if (std::FILE* file = replacement.Open(path, "wb")) {

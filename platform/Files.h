@@ -87,6 +87,12 @@ class PLATFORM_EXPORT Replacement {
   std::string error_;
 };
 
+// Takes the name `path` for a new file: creates it, empty, only when nothing
+// stands there, so that runs choosing a name at the same moment never share
+// one. A name already taken is no failure of the system (no reason given).
+enum class NameClaim { Created, Taken, Failed };
+PLATFORM_EXPORT NameClaim ClaimNewFile(const std::string& path, std::string* reason = nullptr);
+
 // Makes `bytes` the whole content of the file at `path` through a
 // Replacement; on failure the earlier file is kept and, when `reason` is
 // given, it receives the system's reason.

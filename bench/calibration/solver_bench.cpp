@@ -8,7 +8,8 @@
 // between neighbours <= 0.002; mean luminance >= 98 % of the highest every
 // module reaches. Default instrument noise: std / mean <= 0.5 %, max Δu'v'
 // <= 0.003. Solving 2,304 modules <= 5 ms. The *_floor counters are what a
-// perfect instrument leaves (the 7-bit gain steps).
+// perfect instrument leaves (the 7-bit gain steps). Heap allocations per
+// module solved: 0 (a solve takes the same few whatever the wall's size).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/AllocationCounter.h"
 #include "bench/support/PassCounters.h"
 #include "calibration/Solver.h"
 #include "calibration/Uniformity.h"
@@ -197,6 +199,31 @@ void SolveWall(benchmark::State& state) {
   benchsupport::ReportPasses(state, pass, floor, noisy, Report);
 }
 BENCHMARK(SolveWall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+long long AllocationsOfSolve(const std::vector<ModuleInput>& inputs) {
+  const long long before = benchsupport::allocations.load();
+  calibration::Solution s = calibration::Solve(inputs);
+  benchmark::DoNotOptimize(s);
+  return benchsupport::allocations.load() - before;
+}
+
+// Heap allocations of a solve of the default wall, and what each module
+// beyond one cabinet adds (the inner loop's share: 0).
+void SolveAllocations(benchmark::State& state) {
+  Instrument instrument(true, 7);
+  const std::vector<ModuleInput> wall = Measure(DefaultWall(2026), instrument);
+  const std::vector<ModuleInput> cabinet(wall.begin(), wall.begin() + kModulesPerCabinet);
+  long long perSolve = 0;
+  long long perCabinet = 0;
+  for (auto _ : state) {
+    perSolve = AllocationsOfSolve(wall);
+    perCabinet = AllocationsOfSolve(cabinet);
+  }
+  state.counters["allocations_per_solve"] = static_cast<double>(perSolve);
+  state.counters["allocations_per_module"] =
+      static_cast<double>(perSolve - perCabinet) / static_cast<double>(wall.size() - cabinet.size());
+}
+BENCHMARK(SolveAllocations)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -47,6 +47,8 @@ constexpr std::string_view kLineMark = "Line ";
 }  // namespace cgats
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr char kCarriageReturn = '\r';
+constexpr char kLineFeed = '\n';
 
 std::string At(const std::string& path, int line, const std::string& reason) {
   return path + ":" + std::to_string(line) + ": " + reason;
@@ -73,16 +75,38 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
   return parts;
 }
 
-// The file's lines without their ends (LF or CR LF) and without a leading
-// UTF-8 mark, which spreadsheet programs write.
+// The file's lines without their ends and without a leading UTF-8 mark,
+// which spreadsheet programs write. A line ends as the program that wrote
+// the file ends it: LF, CR LF, or a bare CR (older Mac programs).
 std::vector<std::string_view> LinesOf(std::string_view text) {
   if (text.starts_with(kUtf8Mark)) text.remove_prefix(kUtf8Mark.size());
-  if (text.ends_with('\n')) text.remove_suffix(1);
-  std::vector<std::string_view> lines = Split(text, '\n');
-  for (std::string_view& line : lines) {
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != kCarriageReturn && text[at] != kLineFeed) continue;
+    lines.push_back(text.substr(start, at - start));
+    if (text[at] == kCarriageReturn && at + 1 < text.size() && text[at + 1] == kLineFeed) ++at;
+    start = at + 1;
   }
+  if (start < text.size() || lines.empty()) lines.push_back(text.substr(start));
   return lines;
+}
+
+// The text with every line ended by LF alone: LittleCMS counts line feeds
+// for the line of its messages, so a file with CR ends would put every
+// error on line 1.
+std::string WithLineFeeds(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != kCarriageReturn) {
+      out += text[at];
+      continue;
+    }
+    out += kLineFeed;
+    if (at + 1 < text.size() && text[at + 1] == kLineFeed) ++at;
+  }
+  return out;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
@@ -125,6 +149,8 @@ class WallReadings {
       if (!v || !std::isfinite(*v) || *v < 0) return "'" + std::string(xyz[i]) + "' is not a finite non-negative number";
       values[i] = *v;
     }
+    const Xyz reading{values[0], values[1], values[2]};
+    if (!calibration::IsValidXyz(reading)) return "the reading is too large to work with (X + 15Y + 3Z overflows)";
     const std::size_t slot = static_cast<std::size_t>(*c) * kModulesPerCabinet + static_cast<std::size_t>(*m);
     const auto index = static_cast<std::size_t>(*p - kPatterns.data());
     int& taken = lines_[slot][index];
@@ -134,7 +160,7 @@ class WallReadings {
              std::to_string(taken) + ")";
     }
     taken = line;
-    target.readings.*((*p)->reading) = {values[0], values[1], values[2]};
+    target.readings.*((*p)->reading) = reading;
     return {};
   }
 
@@ -270,9 +296,10 @@ MeasurementRead ReadMeasurementCsv(const std::string& path, const Wall& wall) {
 
 MeasurementRead ReadMeasurementCgats(const std::string& path, const Wall& wall) {
   if (std::string error = CheckWall(wall); !error.empty()) return WallReadings::Refused(path + ": " + error);
-  const std::optional<std::string> text = ReadWholeFile(path);
-  if (!text) return WallReadings::Refused(path + ": cannot be read");
-  const std::vector<std::string_view> lines = LinesOf(*text);
+  const std::optional<std::string> file = ReadWholeFile(path);
+  if (!file) return WallReadings::Refused(path + ": cannot be read");
+  const std::string text = WithLineFeeds(*file);
+  const std::vector<std::string_view> lines = LinesOf(text);
   const int lastLine = static_cast<int>(lines.size());
   if (const std::optional<int> line = IncludeLine(lines)) {
     return WallReadings::Refused(At(path, *line, "a measurement file must not include other files"));
@@ -283,8 +310,8 @@ MeasurementRead ReadMeasurementCgats(const std::string& path, const Wall& wall) 
   if (!context) return WallReadings::Refused(path + ": out of memory");
   cmsSetLogErrorHandlerTHR(context.get(), CaptureError);
   const std::unique_ptr<void, TableDeleter> table(
-      text->empty() ? nullptr
-                    : cmsIT8LoadFromMem(context.get(), text->data(), static_cast<cmsUInt32Number>(text->size())));
+      text.empty() ? nullptr
+                    : cmsIT8LoadFromMem(context.get(), text.data(), static_cast<cmsUInt32Number>(text.size())));
   if (!table) return WallReadings::Refused(ReaderError(path, captured.text, lastLine));
   if (cmsIT8TableCount(table.get()) != 1) return WallReadings::Refused(At(path, lastLine, "more than one table"));
 
@@ -333,8 +360,6 @@ MeasurementRead ReadMeasurementFile(const std::string& path, const Wall& wall) {
 
 namespace {
 
-bool IsValue(double value) { return std::isfinite(value) && value >= 0; }
-
 std::string CheckForWriting(const Measurements& m) {
   if (std::string error = CheckWall(m.wall); !error.empty()) return error;
   const std::size_t expected = static_cast<std::size_t>(m.wall.cabinetCount) * kModulesPerCabinet;
@@ -347,7 +372,7 @@ std::string CheckForWriting(const Measurements& m) {
     if (module.id != expectedId) return "modules out of order at " + NameOf(module.id);
     for (const Pattern& p : kPatterns) {
       const Xyz& xyz = module.readings.*p.reading;
-      if (!IsValue(xyz.X) || !IsValue(xyz.Y) || !IsValue(xyz.Z)) {
+      if (!calibration::IsValidXyz(xyz)) {
         return "the " + std::string(p.name) + " reading of " + NameOf(module.id) + " is not a finite non-negative XYZ";
       }
     }

@@ -210,6 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRow{"not_a_number", 9, "0,1,blue,1,2,nan", "w.csv:9: 'nan' is not a finite non-negative number"},
         RefusedRow{"infinite", 9, "0,1,blue,inf,2,3", "w.csv:9: 'inf' is not a finite non-negative number"},
         RefusedRow{"too_large", 9, "0,1,blue,1e400,2,3", "w.csv:9: '1e400' is not a finite non-negative number"},
+        RefusedRow{"sum_overflows", 9, "0,1,blue,1e308,1.7e308,3", "w.csv:9: the reading is too large to work with (X + 15Y + 3Z overflows)"},
         RefusedRow{"trailing_text", 9, "0,1,blue,1,2.5cd,3", "w.csv:9: '2.5cd' is not a finite non-negative number"},
         RefusedRow{"empty_value", 9, "0,1,blue,1,,3", "w.csv:9: '' is not a finite non-negative number"},
         RefusedRow{"blank_line", 9, "", "w.csv:9: 1 fields where the header has 6"},
@@ -269,6 +270,51 @@ TEST_F(MeasurementFile, CgatsSyntaxErrorsKeepLittleCmsLine) {
   const std::string error = measurements::ReadMeasurementFile("w.txt", {1}).error;
 
   EXPECT_EQ(error.rfind("w.txt:12: ", 0), 0u) << error;
+}
+
+// The lines joined with each of the ends in turn: LF, CR LF, a bare CR, or
+// the three mixed.
+std::string JoinedWith(const std::vector<std::string>& lines, const std::vector<const char*>& ends) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) text += lines[i] + ends[i % ends.size()];
+  return text;
+}
+
+// A file's lines are counted as it ends them, whether the reader or
+// LittleCMS finds the fault: a bad row, a syntax error, a missing reading.
+TEST_F(MeasurementFile, LinesCountedAsTheFileEndsThem) {
+  const std::vector<std::vector<const char*>> endings = {{"\n"}, {"\r\n"}, {"\r"}, {"\n", "\r", "\r\n"}};
+  for (const auto& ends : endings) {
+    const std::string name = std::string("ends ") + (ends.size() > 1 ? "mixed" : ends[0][0] == '\r' ? ends[0][1] ? "CR LF" : "CR" : "LF");
+    std::vector<std::string> lines = Lines(CgatsOf(1));
+    lines[29] = "\"0-0-amber\" 1 2 3";
+    Put("bad-row.txt", JoinedWith(lines, ends));
+    EXPECT_EQ(measurements::ReadMeasurementFile("bad-row.txt", {1}).error,
+              "bad-row.txt:30: unknown pattern 'amber' (white, red, green or blue)")
+        << name;
+
+    lines = Lines(CgatsOf(1));
+    lines[29] = "\"0-0-blue 1 2 3";  // the quote never closes
+    Put("syntax.txt", JoinedWith(lines, ends));
+    const std::string error = measurements::ReadMeasurementFile("syntax.txt", {1}).error;
+    EXPECT_EQ(error.rfind("syntax.txt:30: ", 0), 0u) << name << ": " << error;
+
+    lines = Lines(CgatsOf(1));
+    lines.erase(lines.begin() + 9);
+    lines[6] = "NUMBER_OF_SETS 95";
+    Put("missing.txt", JoinedWith(lines, ends));
+    EXPECT_EQ(measurements::ReadMeasurementFile("missing.txt", {1}).error,
+              "missing.txt:104: the file ends without the red reading of cabinet 0 module 0")
+        << name;
+
+    ASSERT_EQ(measurements::WriteMeasurementCsv("w.csv", WallOf(1)), "");
+    lines = Lines(Slurp("w.csv"), platform::kLineEnd);
+    lines[29] = "0,1,cyan,1,2,3";
+    Put("w.csv", JoinedWith(lines, ends));
+    EXPECT_EQ(measurements::ReadMeasurementFile("w.csv", {1}).error,
+              "w.csv:30: unknown pattern 'cyan' (white, red, green or blue)")
+        << name;
+  }
 }
 
 TEST_F(MeasurementFile, UnquotedNamesAreRefused) {

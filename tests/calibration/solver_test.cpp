@@ -49,9 +49,9 @@ TEST_P(ExactRecovery, FindsTheGainsThatMakeTheTarget) {
   ASSERT_TRUE(s.ok()) << s.error;
   const ModuleResult& r = s.modules.at(0);
   EXPECT_EQ(r.gains, GetParam().exact);
-  EXPECT_NEAR(r.luminanceErrorPercent, 0, 1e-9);
-  EXPECT_NEAR(r.deltaUv, 0, 1e-12);
-  EXPECT_NEAR(r.deltaE00, 0, 1e-6);
+  EXPECT_NEAR(r.figures.luminanceErrorPercent, 0, 1e-9);
+  EXPECT_NEAR(r.figures.deltaUv, 0, 1e-12);
+  EXPECT_NEAR(r.figures.deltaE00, 0, 1e-6);
   EXPECT_NEAR(r.predicted.X, target.X, 1e-9);
   EXPECT_NEAR(r.predicted.Z, target.Z, 1e-9);
   EXPECT_FALSE(r.clipped || r.unreachable);
@@ -99,7 +99,7 @@ TEST(Solver, DefaultTargetIsTheMedianWhiteAtTheLuminanceEveryModuleReaches) {
   EXPECT_TRUE(s.shortfall.empty());
   for (const ModuleResult& r : s.modules) {
     EXPECT_TRUE(r.withinTolerance) << r.id.module;
-    EXPECT_LT(r.deltaUv, 0.001) << r.id.module;
+    EXPECT_LT(r.figures.deltaUv, 0.001) << r.id.module;
   }
 }
 
@@ -133,8 +133,8 @@ TEST(Solver, ClipShareLetsTheDimmestFallShortAndNamesThem) {
   EXPECT_TRUE(dim.clipped);
   EXPECT_FALSE(dim.unreachable);
   EXPECT_FALSE(dim.withinTolerance);
-  EXPECT_NEAR(dim.luminanceErrorPercent, -10, 0.5);
-  EXPECT_LT(dim.deltaUv, 0.001);  // short of light, not of colour
+  EXPECT_NEAR(dim.figures.luminanceErrorPercent, -10, 0.5);
+  EXPECT_LT(dim.figures.deltaUv, 0.001);  // short of light, not of colour
   EXPECT_EQ(std::max({dim.gains.red, dim.gains.green, dim.gains.blue}), 127);
   EXPECT_FALSE(s.modules[0].clipped || s.modules[2].clipped);
 }
@@ -235,9 +235,9 @@ TEST(Solver, RoundingKeepsEachGainNextToItsExactValueAndTheLuminanceFlat) {
       EXPECT_TRUE(found[c] == std::floor(exact[c]) || found[c] == std::ceil(exact[c])) << i << ": " << exact[c];
     }
     EXPECT_NEAR(r.predicted.Y, model.Y, 1e-9);
-    EXPECT_NEAR(r.luminanceErrorPercent, (model.Y - s.target.luminance) / s.target.luminance * 100, 1e-9);
-    worstLuminance = std::max(worstLuminance, std::abs(r.luminanceErrorPercent));
-    worstUv = std::max(worstUv, r.deltaUv);
+    EXPECT_NEAR(r.figures.luminanceErrorPercent, (model.Y - s.target.luminance) / s.target.luminance * 100, 1e-9);
+    worstLuminance = std::max(worstLuminance, std::abs(r.figures.luminanceErrorPercent));
+    worstUv = std::max(worstUv, r.figures.deltaUv);
   }
   // One gain step of green moves the white by about 0.55 %: rounding every
   // gain down would leave up to twice this.
@@ -281,6 +281,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalRow{"luminance_and_clip", [](auto&, auto& o) { o.luminance = 500.0; o.clipPercent = 5; }, "exclude each other"},
         RefusalRow{"no_module_shows_the_white",
                    [](auto&, auto& o) { o.white = calibration::Chromaticity{0.72, 0.27}; }, "no module can show"},
+        // What the arithmetic cannot carry is refused, never solved to a non-finite plan.
+        RefusalRow{"reading_sum_overflows", [](auto& m, auto&) { m[0].readings.red = {1.7e308, 1e308, 0}; }, "cabinet 0 module 0: a reading"},
+        RefusalRow{"reading_overflows_at_its_gain", [](auto& m, auto&) { m[1].gains.red = 1; m[1].readings.red.X = 1e307; },
+                   "cabinet 0 module 1: the readings are beyond what the arithmetic carries"},
+        RefusalRow{"white_y_vanishing", [](auto&, auto& o) { o.white = calibration::Chromaticity{0.3, 1e-320}; }, "not a chromaticity"},
+        RefusalRow{"luminance_infinite", [](auto&, auto& o) { o.luminance = INFINITY; }, "luminance must be above 0"},
+        RefusalRow{"luminance_beyond_the_arithmetic", [](auto&, auto& o) { o.luminance = 1e308; },
+                   "the target white at this luminance is beyond"},
         RefusalRow{"all_modules_dark",
                    [](auto& m, auto&) { for (auto& x : m) x.readings = {}; }, "no white"}),
     walltest::RowName);

@@ -4,9 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <signal.h>
 
 #include "tests/wallctl/WallctlRun.h"
 
@@ -134,6 +140,115 @@ TEST_F(CalibrationJobsTest, RestoreFromTheKeptBackupUndoesTheCalibration) {
 }
 
 // A second pass stores exactly the pages whose words change, nothing else.
+// The dated backup names of this second and the next few, as calibrate
+// forms them.
+std::vector<std::string> DatedBackupNames(int seconds) {
+  std::vector<std::string> names;
+  const std::time_t now = std::time(nullptr);
+  for (int s = 0; s < seconds; ++s) {
+    const std::time_t at = now + s;
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", std::localtime(&at));
+    names.push_back(std::string("FlashDataFiles/before-calibration-") + stamp + ".txt");
+  }
+  return names;
+}
+
+// A dated backup that another run made in the same second is never
+// replaced: this run's gains before go to a name of its own, and its undo
+// points there.
+TEST_F(CalibrationJobsTest, DatedBackupTakesANameOfItsOwn) {
+  std::filesystem::create_directory("FlashDataFiles");
+  const std::vector<std::string> taken = DatedBackupNames(5);
+  for (const std::string& name : taken) std::ofstream(name, std::ios::binary) << "another wall's gains\n";
+  ASSERT_EQ(wallctl({"--yes", "cabinet", "set", "2", "100", "110", "120"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"--yes", "backup", "--output", "own.txt"}).exitCode, 0);
+
+  const auto result = wallctl({"--yes", "--json", "calibrate"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string kept = result.json()["backup"];
+  EXPECT_TRUE(std::regex_search(kept, std::regex("before-calibration-\\d{4}-\\d\\d-\\d\\d-\\d{6}-2\\.txt$"))) << kept;
+  EXPECT_EQ(ReadFile(kept), ReadFile("own.txt"));
+  for (const std::string& name : taken) EXPECT_EQ(ReadFile(name), "another wall's gains\n") << name;
+  EXPECT_NE(result.out.find(kept), std::string::npos);
+}
+
+// Two walls calibrated from one folder at once: each run's backup holds its
+// own wall's gains before.
+TEST_F(CalibrationJobsTest, RunsAtOnceKeepEachTheirOwnBackup) {
+  const std::vector<std::string> walls{"a.txt", "b.txt", "c.txt", "d.txt"};
+  for (std::size_t i = 0; i < walls.size(); ++i) {
+    ASSERT_EQ(wallctl({"--wall", walls[i], "sim", "reset", "--yes", "--cabinets", "2"}).exitCode, 0);
+    const std::string red = std::to_string(90 + static_cast<int>(i));
+    ASSERT_EQ(wallctl({"--wall", walls[i], "--yes", "cabinet", "set", "1", red, "110", "120"}).exitCode, 0);
+    ASSERT_EQ(wallctl({"--wall", walls[i], "--yes", "backup", "--output", "own-" + walls[i]}).exitCode, 0);
+  }
+  std::vector<StartedWallctl> runs;
+  for (const std::string& wall : walls) {
+    runs.push_back(StartWallctl({"--fast", "--json", "--yes", "--wall", wall, "calibrate"}, "run-" + wall));
+  }
+  std::set<std::string> backups;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const WallctlResult result = FinishWallctl(runs[i]);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string kept = result.json()["backup"];
+    EXPECT_EQ(ReadFile(kept), ReadFile("own-" + walls[i])) << kept;
+    backups.insert(kept);
+  }
+  EXPECT_EQ(backups.size(), walls.size());
+}
+
+// The gains after of every module as report/modules.csv gives them.
+std::vector<sim::Gains> ReportedGains(const std::string& modulesCsv) {
+  std::vector<sim::Gains> gains;
+  std::istringstream lines(modulesCsv);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    std::vector<int> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',') && fields.size() < 10;) fields.push_back(std::stoi(cell));
+    gains.push_back({fields[7], fields[8], fields[9]});
+  }
+  return gains;
+}
+
+// A run killed at any moment leaves no report of gains that the state file
+// does not hold: the report is written only after the state is saved.
+TEST_F(CalibrationJobsTest, KilledRunLeavesNoReportOfUnsavedGains) {
+  const std::string original = ReadFile(kStateFile);
+  int reports = 0;
+  for (int delayMs = 0; delayMs < 200; delayMs += 10) {
+    std::ofstream(kStateFile, std::ios::binary) << original;
+    std::filesystem::remove_all("report");
+    const StartedWallctl run = StartWallctl({"--fast", "--yes", "calibrate", "--report", "report"}, "killed");
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    kill(run.pid, SIGKILL);
+    FinishWallctl(run);
+    if (!std::filesystem::exists("report/report.html")) continue;
+    ++reports;
+    const std::vector<sim::Gains> reported = ReportedGains(ReadFile("report/modules.csv"));
+    ASSERT_EQ(reported.size(), static_cast<std::size_t>(kCabinets * sim::kModulesPerCabinet));
+    const sim::Wall& wall = savedWall();
+    for (std::size_t i = 0; i < reported.size(); ++i) {
+      const int cabinet = static_cast<int>(i) / sim::kModulesPerCabinet, module = static_cast<int>(i) % sim::kModulesPerCabinet;
+      ASSERT_EQ(wall.cabinet(cabinet).moduleGains(module), reported[i])
+          << "killed at " << delayMs << " ms: the report gives gains of cabinet " << cabinet << " module " << module
+          << " that the state file does not hold";
+    }
+  }
+  EXPECT_GT(reports, 0) << "no run got as far as its report";
+}
+
+// A report that cannot be written leaves the calibration kept and says so.
+TEST_F(CalibrationJobsTest, ReportThatCannotBeWrittenSaysTheGainsAreKept) {
+  std::ofstream("taken", std::ios::binary) << "a file where the report folder would be\n";
+  const auto result = wallctl({"--yes", "calibrate", "--noise", "0", "--report", "taken"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("the new gains are written and kept"), std::string::npos) << result.err;
+  EXPECT_LT(WhiteRange(savedWall()), 0.01);
+}
+
 TEST_F(CalibrationJobsTest, SecondPassWritesOnlyThePagesThatChange) {
   ASSERT_EQ(wallctl({"--yes", "calibrate", "--noise", "0"}).exitCode, 0);
   ASSERT_EQ(wallctl({"module", "set", "3", "9", "90", "90", "90", "--apply"}).exitCode, 0);
@@ -254,7 +369,14 @@ struct BadCalibration {
   std::vector<std::string> args;
   int exitCode;
   const char* message;
+  std::vector<std::string> setUp = {};  // a wallctl run before the measurement
 };
+
+// The measurement with one row's values replaced: "0,5,red" -> "0,5,red,VALUES".
+std::string WithReading(const std::string& text, const std::string& row, const std::string& values) {
+  return std::regex_replace(text, std::regex("\n" + row + ",[^\r\n]+"), "\n" + row + "," + values,
+                            std::regex_constants::format_first_only);
+}
 
 void PrintTo(const BadCalibration& row, std::ostream* out) { *out << row.name; }
 
@@ -263,10 +385,16 @@ class BadCalibrationTest : public CalibrationJobsTest, public ::testing::WithPar
 // Refused with a clear reason before the first byte goes to the wall or a
 // backup is written.
 TEST_P(BadCalibrationTest, RefusedBeforeAnyWrite) {
+  if (!GetParam().setUp.empty()) {
+    ASSERT_EQ(wallctl(GetParam().setUp).exitCode, 0);
+  }
   ASSERT_EQ(wallctl({"measure", "--noise", "0", "-o", "good.csv"}).exitCode, 0);
   std::string text = ReadFile("good.csv");
   std::ofstream("short.csv", std::ios::binary) << text.substr(0, text.rfind("7,23,"));
   std::ofstream("negative.csv", std::ios::binary) << std::regex_replace(text, std::regex("\n0,5,red,[0-9.]+"), "\n0,5,red,-1", std::regex_constants::format_first_only);
+  std::ofstream("largest.csv", std::ios::binary) << WithReading(text, "0,5,white", "1.7e308,1.7e308,1.7e308");
+  std::ofstream("overflowing.csv", std::ios::binary) << WithReading(text, "0,5,red", "1.7e308,1e308,0");
+  std::ofstream("scaled.csv", std::ios::binary) << WithReading(text, "0,5,red", "1e307,0,0");
   const std::vector<int> state = GainState(savedWall());
   std::vector<std::string> args{"--yes", "calibrate"};
   args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
@@ -284,7 +412,29 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCalibration{"NegativeValue", {"--measurements", "negative.csv"}, 1, "negative.csv:"},
                       BadCalibration{"NoSuchFile", {"--measurements", "none.csv"}, 1, "no measurement file none.csv"},
                       BadCalibration{"WhiteNotAChromaticity", {"--white", "0.7,0.5"}, 2, "--white"},
-                      BadCalibration{"WhiteNotTwoNumbers", {"--white", "D65"}, 2, "--white"}),
+                      BadCalibration{"WhiteNotTwoNumbers", {"--white", "D65"}, 2, "--white"},
+                      // Arguments that are no number, or none the arithmetic carries.
+                      BadCalibration{"WhiteVanishingY", {"--white", "0.3,1e-320"}, 2, "--white 0.3,1e-320 is not"},
+                      BadCalibration{"WhiteNotANumber", {"--white", "nan,0.3"}, 2, "--white"},
+                      BadCalibration{"WhiteInfinite", {"--white", "0.3,inf"}, 2, "--white"},
+                      BadCalibration{"LuminanceHuge", {"--luminance", "1e308"}, 2, "--luminance: '1e308' is not"},
+                      BadCalibration{"LuminanceNotANumber", {"--luminance", "nan"}, 2, "--luminance: 'nan' is not"},
+                      BadCalibration{"LuminanceInfinite", {"--luminance", "inf"}, 2, "--luminance: 'inf' is not"},
+                      BadCalibration{"LuminanceZero", {"--luminance", "0"}, 2, "--luminance: '0' is not"},
+                      BadCalibration{"ClipNotANumber", {"--clip", "nan"}, 2, "--clip: 'nan' is not"},
+                      BadCalibration{"ToleranceNotANumber", {"--tolerance-luminance", "nan"}, 2, "--tolerance-luminance"},
+                      BadCalibration{"DuvToleranceInfinite", {"--tolerance-duv", "inf"}, 2, "--tolerance-duv"},
+                      BadCalibration{"NoiseNotANumber", {"--noise", "nan"}, 2, "--noise: 'nan' is not"},
+                      // Readings near the largest double: refused, never "solved" to a plan.
+                      BadCalibration{"ReadingNearTheLargest", {"--measurements", "largest.csv"}, 1,
+                                     "largest.csv:22: the reading is too large"},
+                      BadCalibration{"ReadingsOverflowTheirSum", {"--measurements", "overflowing.csv"}, 1,
+                                     "overflowing.csv:23: the reading is too large"},
+                      BadCalibration{"ReadingOverflowsAtItsGain",
+                                     {"--measurements", "scaled.csv"},
+                                     1,
+                                     "cabinet 0 module 5: the readings are beyond what the arithmetic carries",
+                                     {"--yes", "module", "set", "0", "5", "1", "1", "1", "--apply"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <sstream>
 
@@ -27,6 +28,31 @@ using lumitrim::PageMismatch;
 using lumitrim::PageWrite;
 using lumitrim::PlanProgress;
 constexpr double kMaxNoise = 100;
+// Far above any LED wall (the brightest outdoor walls give about 10,000
+// cd/m²): a target beyond it is a slip of the keyboard.
+constexpr double kMaxLuminance = 100000;
+constexpr double kMaxClipPercent = 50;
+constexpr double kMaxLuminanceTolerance = 100;
+// No two chromaticities lie further apart in u'v'.
+constexpr double kMaxDeltaUvTolerance = 1;
+
+// A finite number from min (or above it) to max. CLI11's own ranges let
+// "nan" through, which would reach the solver as a target.
+CLI::Validator FiniteIn(double min, double max, bool aboveMin) {
+  std::ostringstream range;
+  range << (aboveMin ? "above " : "from ") << min << (aboveMin ? " and at most " : " to ") << max;
+  return CLI::Validator(
+      [min, max, aboveMin, text = range.str()](std::string& value) -> std::string {
+        std::istringstream in(value);
+        double number = 0;
+        if (!(in >> number) || !in.eof() || !std::isfinite(number) || number > max || number < min ||
+            (aboveMin && number == min)) {
+          return "'" + value + "' is not a number " + text;
+        }
+        return {};
+      },
+      range.str());
+}
 
 // The wall is cabinets 0 .. N - 1 with N the highest answering ID + 1,
 // within the backup's cabinets.
@@ -112,25 +138,37 @@ std::vector<int> DarkCabinets(const JobArgs& args, const std::vector<PageWrite>&
 
 WallModuleGains BackupGains(const backup::WallGains& wall) { return {wall.begin(), wall.end()}; }
 
-// ".\FlashDataFiles\before-calibration-2026-12-24-173501.txt" on Windows, never
-// one that exists.
-std::string DatedBackupPath() {
+// ".\FlashDataFiles\before-calibration-2026-12-24-173501.txt" on Windows, or
+// "...-173501-2.txt" when a run on another wall took that name in the same
+// second: each run's name is created by it alone, so that no run writes over
+// another's gains before, nor points its undo at them.
+std::string ClaimDatedBackupPath() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", std::localtime(&now));
   const std::string base = platform::JoinPath(backup::FolderPath(), "before-calibration-") + stamp;
   std::string path = base + ".txt";
-  for (int n = 2; platform::FileExists(path); ++n) path = base + "-" + std::to_string(n) + ".txt";
-  return path;
+  for (int n = 2;; ++n) {
+    std::string reason;
+    const platform::NameClaim claim = platform::ClaimNewFile(path, &reason);
+    if (claim == platform::NameClaim::Created) return path;
+    if (claim == platform::NameClaim::Failed) {
+      throw Failure("the backup " + path + " cannot be made: " + reason + "; nothing was written to the wall");
+    }
+    path = base + "-" + std::to_string(n) + ".txt";
+  }
 }
 
 // Keeps the gains of all backup cabinets, as the flash backup does.
 std::string KeepBackup(LumitrimPort& port) {
   platform::CreateFolder(backup::FolderPath());
-  const std::string path = DatedBackupPath();
+  const std::string path = ClaimDatedBackupPath();
   const WallModuleGains wall = lumitrim::ReadWallGains(port, backup::kCabinets);
   const bool written = backup::Write(path, [&wall](int cabinet) { return wall[static_cast<size_t>(cabinet)]; });
-  if (!written) throw Failure("the backup " + path + " cannot be written; nothing was written to the wall");
+  if (!written) {
+    std::remove(path.c_str());
+    throw Failure("the backup " + path + " cannot be written; nothing was written to the wall");
+  }
   return path;
 }
 
@@ -153,9 +191,7 @@ std::optional<calibration::Chromaticity> ParseWhite(const std::string& text) {
   std::istringstream in(text);
   calibration::Chromaticity xy;
   char comma = 0;
-  if (!(in >> xy.x >> comma >> xy.y) || comma != ',' || !in.eof() || !calibration::IsValidChromaticity(xy)) {
-    return std::nullopt;
-  }
+  if (!(in >> xy.x >> comma >> xy.y) || comma != ',' || !in.eof()) return std::nullopt;
   return xy;
 }
 
@@ -175,7 +211,7 @@ void AddNoise(CLI::App& job, JobArgs& args) {
   job.add_option("--noise", args.calibration.noise,
                  "instrument noise, times the default (0.2 % of Y, 0.0003 in x and y); 0: exact")
       ->default_val(args.calibration.noise)
-      ->check(CLI::Range(0.0, kMaxNoise));
+      ->check(FiniteIn(0, kMaxNoise, false));
   job.add_option("--seed", args.seed, "seed of the instrument noise")->default_val(args.seed);
 }
 
@@ -262,15 +298,15 @@ void CalibrateArguments(CLI::App& job, JobArgs& args) {
   job.add_flag("--dry-run", c.dryRun, "solve and report, write nothing");
   job.add_option("--white", c.white, "target white chromaticity x,y (default: the wall's median white)")->type_name("X,Y");
   job.add_option("--luminance", c.luminance, "target luminance in cd/m² (default: the highest every module reaches)")
-      ->check(CLI::PositiveNumber);
+      ->check(FiniteIn(0, kMaxLuminance, true));
   job.add_option("--clip", c.clipPercent, "let the dimmest percent of the modules fall short")
-      ->check(CLI::Range(0.0, 50.0));
+      ->check(FiniteIn(0, kMaxClipPercent, false));
   job.add_option("--tolerance-luminance", c.luminanceTolerance, "pass: within ± this percent of the target")
       ->default_val(c.luminanceTolerance)
-      ->check(CLI::PositiveNumber);
+      ->check(FiniteIn(0, kMaxLuminanceTolerance, true));
   job.add_option("--tolerance-duv", c.deltaUvTolerance, "pass: within this Δu'v' of the target")
       ->default_val(c.deltaUvTolerance)
-      ->check(CLI::PositiveNumber);
+      ->check(FiniteIn(0, kMaxDeltaUvTolerance, true));
   job.add_option("--report", c.reportFolder, "folder for the report files")->type_name("FOLDER")->default_val(c.reportFolder);
   job.add_option("--width", c.columns, "cabinets per row of the wall, as picture wall draws it")
       ->default_val(c.columns)
@@ -280,8 +316,13 @@ void CalibrateArguments(CLI::App& job, JobArgs& args) {
 
 void CheckCalibrate(JobArgs& args) {
   const CalibrationArgs& c = args.calibration;
-  if (!c.white.empty() && !ParseWhite(c.white)) {
-    throw JobError(ExitCode::Usage, "--white: give the chromaticity as x,y, e.g. 0.3127,0.3290");
+  if (!c.white.empty()) {
+    const std::optional<calibration::Chromaticity> white = ParseWhite(c.white);
+    if (!white) throw JobError(ExitCode::Usage, "--white: give the chromaticity as x,y, e.g. 0.3127,0.3290");
+    if (!calibration::IsValidChromaticity(*white)) {
+      throw JobError(ExitCode::Usage, "--white " + c.white + " is not a chromaticity a light can have (x > 0, " +
+                                          "y > 0 and not vanishingly small, x + y < 1)");
+    }
   }
   if (!c.measurements.empty() && !platform::FileExists(c.measurements)) {
     throw Failure("there is no measurement file " + c.measurements);
@@ -342,6 +383,8 @@ void RunCalibrate(Session& session, const JobArgs& args, Result& result) {
   CalibrationFigures figures{cabinets, c.columns, t, options.tolerances,
                              {"measured", Whites(before), present}, {"predicted", predicted, wanted},
                              solution.shortfall};
+  // Every figure of the plan is worked out before the first write.
+  result["figures"] = FiguresJson(figures);
   if (!c.dryRun) {
     const std::string kept = KeepBackup(port);
     result["backup"] = kept;
@@ -351,13 +394,22 @@ void RunCalibrate(Session& session, const JobArgs& args, Result& result) {
       // A fresh draw of the instrument's noise for the second look.
       const measurements::Measurements after = simulation::Measure(cabinets, c.noise, args.seed + 1);
       figures.after = {"measured", Whites(after), wanted};
+      result["figures"] = FiguresJson(figures);
     }
   }
-  result["figures"] = FiguresJson(figures);
   result["pass"] = result["figures"]["pass"];
   if (!c.dryRun) {
-    nlohmann::json summary = {{"lines", TellCalibrate(result)}, {"figures", result["figures"]}};
-    result["files"] = WriteReportFiles(figures, summary, c.reportFolder);
+    // The report describes what the wall keeps: written once the simulated
+    // wall's state holds the new gains, never for gains a killed run lost.
+    session.afterWallKept([figures, &result, folder = c.reportFolder] {
+      nlohmann::json summary = {{"lines", TellCalibrate(result)}, {"figures", result["figures"]}};
+      try {
+        result["files"] = WriteReportFiles(figures, summary, folder);
+      } catch (const JobError& error) {
+        throw Failure(Line("the new gains are written and kept (the gains before in ",
+                           result["backup"].get<std::string>(), "), but the report is not: ", error.what()));
+      }
+    });
   }
 }
 

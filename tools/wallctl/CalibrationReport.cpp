@@ -27,22 +27,6 @@ constexpr char kModulesHeader[] =
     "de00_before,de00_after,shortfall";
 }  // namespace file
 
-struct ModuleFigures {
-  double luminanceErrorPercent = 0;
-  double deltaUv = 0;
-  double deltaE00 = 0;
-};
-
-ModuleFigures FiguresOf(const Xyz& white, const calibration::Target& target) {
-  ModuleFigures f;
-  f.luminanceErrorPercent = (white.Y - target.luminance) / target.luminance * 100;
-  f.deltaUv = calibration::HasChromaticity(white)
-                  ? calibration::DeltaUv(calibration::ToUv(white), calibration::ToUv(target.white))
-                  : INFINITY;
-  f.deltaE00 = calibration::DeltaE00(white, target.xyz, target.xyz);
-  return f;
-}
-
 calibration::UniformityReport Uniformity(const CalibrationFigures& f, const WallWhites& whites) {
   const auto neighbours = NeighbourPairs(f.cabinets, f.columns);
   calibration::UniformityReport report =
@@ -135,8 +119,8 @@ std::string ModulesCsv(const CalibrationFigures& f) {
       const Place place = ModulePlace(cabinet, module, f.columns);
       const auto& gb = f.before.gains[static_cast<std::size_t>(cabinet)][static_cast<std::size_t>(module)];
       const auto& ga = f.after.gains[static_cast<std::size_t>(cabinet)][static_cast<std::size_t>(module)];
-      const ModuleFigures b = FiguresOf(f.before.whites[index], f.target);
-      const ModuleFigures a = FiguresOf(f.after.whites[index], f.target);
+      const calibration::ModuleFigures b = calibration::FiguresOf(f.before.whites[index], f.target);
+      const calibration::ModuleFigures a = calibration::FiguresOf(f.after.whites[index], f.target);
       out << cabinet << ',' << module << ',' << place.column << ',' << place.row << ',' << gb.red << ',' << gb.green
           << ',' << gb.blue << ',' << ga.red << ',' << ga.green << ',' << ga.blue << ',' << f.before.whites[index].Y
           << ',' << f.after.whites[index].Y << ',' << b.luminanceErrorPercent << ',' << a.luminanceErrorPercent << ','
@@ -160,7 +144,7 @@ std::vector<std::pair<std::string, Heatmap>> Heatmaps(const CalibrationFigures& 
     for (const Xyz& white : sides[side]->whites) mean += white.Y / static_cast<double>(sides[side]->whites.size());
     for (const Xyz& white : sides[side]->whites) {
       luminance[side].push_back(mean > 0 ? (white.Y / mean - 1) * 100 : 0);
-      const double uv = FiguresOf(white, f.target).deltaUv;
+      const double uv = calibration::FiguresOf(white, f.target).deltaUv;
       deltaUv[side].push_back(std::isfinite(uv) ? uv : 0);
       largestStep = std::max(largestStep, std::abs(luminance[side].back()));
       largestUv = std::max(largestUv, deltaUv[side].back());

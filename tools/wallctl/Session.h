@@ -36,10 +36,20 @@ class Session {
   void describeProgress(HowFar howFar) { howFar_ = std::move(howFar); }
   const HowFar& progressDescription() const { return howFar_; }
 
+  // What a job writes about the wall's new state (a report) waits until the
+  // wall keeps that state: on the simulated wall, until its state file is
+  // saved. Run by the host once the job has succeeded and the wall is kept.
+  using AfterKept = std::function<void()>;
+  void afterWallKept(AfterKept step) { afterKept_ = std::move(step); }
+  void wallKept() const {
+    if (afterKept_) afterKept_();
+  }
+
  private:
   const Options& options_;
   WaitWatch waits_;
   HowFar howFar_;
+  AfterKept afterKept_;
   LumitrimPort port_;
   bool portOpen_ = false;
   std::unique_ptr<Quillon> quillon_;

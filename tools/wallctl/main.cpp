@@ -116,6 +116,7 @@ void RunOnWall(const Options& options, const ChosenJob& job, Session& session, R
     simulation::End(options.wallFile);
     if (options.trace) report.setTrace(simulation::TraceLines());
   }
+  session.wallKept();
 }
 
 int Run(const Options& options, const ChosenJob& job, char** argv) {

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <ctime>
 #include <iostream>
+#include <utility>
 
+#include "platform/Files.h"
 #include "platform/Process.h"
 
 namespace wallctl {
@@ -28,6 +30,13 @@ std::string InUse(const Options& options, const std::string& lockPath) {
          options.wallFile;
 }
 
+// Holding the wall, the run's files are its own: what killed runs left
+// beside them goes with each file the run writes.
+platform::FileLock Held(platform::FileLock lock) {
+  platform::RemoveLeftoversOfCommittedFiles();
+  return lock;
+}
+
 }  // namespace
 
 platform::FileLock HoldWall(const Options& options, const std::string& jobName) {
@@ -36,7 +45,7 @@ platform::FileLock HoldWall(const Options& options, const std::string& jobName) 
   platform::FileLock lock;
   switch (lock.TryLock(path, holder)) {
     case platform::FileLock::Result::Locked:
-      return lock;
+      return Held(std::move(lock));
     case platform::FileLock::Result::Failed:
       throw LockFailure(path, lock);
     case platform::FileLock::Result::Busy:
@@ -48,7 +57,7 @@ platform::FileLock HoldWall(const Options& options, const std::string& jobName) 
   }
   std::cerr << "wallctl: " << InUse(options, path) << "; waiting for it to end\n" << std::flush;
   if (lock.Lock(path, ThisRun(jobName)) != platform::FileLock::Result::Locked) throw LockFailure(path, lock);
-  return lock;
+  return Held(std::move(lock));
 }
 
 }  // namespace wallctl

@@ -93,9 +93,9 @@ Bridge::Outcome Bridge::probe(const Settings& settings, Adapter& found) {
   found.limits = EffectiveLimits(settings, found.name);
   found.writeLimitSet = settings.maxWrite.has_value();
   found.readLimitSet = settings.maxRead.has_value();
-  if (found.path == found_.path) {
-    if (!found.writeLimitSet) found.limits.maxWrite = std::min(found.limits.maxWrite, found_.limits.maxWrite);
-    if (!found.readLimitSet) found.limits.maxRead = std::min(found.limits.maxRead, found_.limits.maxRead);
+  if (found.path == learned_.path) {
+    if (!found.writeLimitSet) found.limits.maxWrite = std::min(found.limits.maxWrite, learned_.limits.maxWrite);
+    if (!found.readLimitSet) found.limits.maxRead = std::min(found.limits.maxRead, learned_.limits.maxRead);
   }
   found.eepromPage = settings.eepromPage;
   found.writeCycleLimit = settings.writeCycleLimit;
@@ -186,9 +186,9 @@ bool Bridge::lowerLimit(Direction direction, int refusedLength, const Failure& f
   }
   int& limit = read ? adapter_->limits.maxRead : adapter_->limits.maxWrite;
   limit = std::max(minimum, refusedLength / 2);
-  if (found_.path != adapter_->path) found_ = {adapter_->path, {}};
-  (read ? found_.limits.maxRead : found_.limits.maxWrite) = limit;
-  found_.lowered[read] = true;
+  if (learned_.path != adapter_->path) learned_ = {adapter_->path, {}};
+  (read ? learned_.limits.maxRead : learned_.limits.maxWrite) = limit;
+  learned_.lowered[read] = true;
   return true;
 }
 
@@ -196,8 +196,8 @@ bool Bridge::lowerLimit(Direction direction, int refusedLength, const Failure& f
 // error says (once) what to configure.
 void Bridge::carried(Direction direction) {
   const bool read = direction == Direction::Read;
-  if (!found_.lowered[read] || found_.told[read] || found_.path != adapter_->path) return;
-  found_.told[read] = true;
+  if (!learned_.lowered[read] || learned_.told[read] || learned_.path != adapter_->path) return;
+  learned_.told[read] = true;
   const int limit = read ? adapter_->limits.maxRead : adapter_->limits.maxWrite;
   const char* key = read ? "max-read" : "max-write";
   std::fprintf(stderr,

@@ -104,13 +104,13 @@ class Bridge {
   std::optional<Adapter> adapter_;
   // Limits an adapter turned out to have, kept for the process: an adapter
   // opened again at the same path starts from them.
-  struct Found {
+  struct Learned {
     std::string path;
     Limits limits;
     bool lowered[2] = {false, false};  // by Direction
     bool told[2] = {false, false};
   };
-  Found found_;
+  Learned learned_;
 };
 
 // The process's bridge, over TheSystem().

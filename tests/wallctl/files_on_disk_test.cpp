@@ -64,10 +64,11 @@ TEST_F(WallctlTest, RunWithoutTheWallLeavesLeftoversAlone) {
 
 bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 
-// The system calls of a run, one a line.
+// The system calls of a run, one a line (without the leak check, which
+// cannot run under ptrace).
 std::string TracedCalls(const std::string& args) {
-  const std::string command =
-      "strace -f -qq -o calls.txt -e trace=mkdir,openat,fsync " WALLCTL_BINARY " --fast " + args + " >/dev/null 2>&1";
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o calls.txt -e trace=mkdir,openat,fsync " WALLCTL_BINARY
+                              " --fast " + args + " >/dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return ReadFile("calls.txt");
 }

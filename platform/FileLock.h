@@ -7,14 +7,17 @@
 // "simulated-wall.txt.lock" for "simulated-wall.txt" (LockPathOf): the guarded
 // file is replaced by a move, so a lock on it would stay with the old file
 // while the next run opens the new one. The lock file is created on first use
-// and is never removed or replaced, for the same reason; it holds nothing.
-// The system drops the lock when its holder ends, however it ends.
+// and is never removed or replaced, for the same reason. While held it names
+// its holder (a line the holder gives), so that a run that finds the wall in
+// use can say by whom; the holder empties it when it lets go. The system
+// drops the lock when its holder ends, however it ends.
 //
 // Locks are per open of the file (flock on Linux, LockFileEx on Windows):
 // two FileLock objects exclude each other even in one process.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/platform_export.h"
 
@@ -38,19 +41,25 @@ class PLATFORM_EXPORT FileLock {
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();
 
-  // Takes the lock on `lockPath` when it is free, without waiting. A caller
-  // that means to wait tries first and tells its user before it calls Lock.
-  Result TryLock(const std::string& lockPath);
+  // Takes the lock on `lockPath` when it is free, without waiting, and
+  // writes `holder` into the lock file. A caller that means to wait tries
+  // first and tells its user before it calls Lock.
+  Result TryLock(const std::string& lockPath, std::string_view holder = {});
   // Takes the lock on `lockPath`, waiting as long as another holder keeps it.
-  Result Lock(const std::string& lockPath);
+  Result Lock(const std::string& lockPath, std::string_view holder = {});
   void Unlock();
+
+  // The holder line of the lock file at `lockPath`, as far as it can be read
+  // (printable characters only); empty when it names none.
+  static std::string Holder(const std::string& lockPath);
 
   bool locked() const { return handle_ != kNoHandle; }
   const std::string& error() const { return error_; }
 
  private:
-  // Both take the lock; any lock this object held is released first.
-  Result Take(const std::string& lockPath, bool wait);
+  // Both take the lock and write the holder line; any lock this object held
+  // is released first.
+  Result Take(const std::string& lockPath, bool wait, std::string_view holder);
 
   static constexpr std::intptr_t kNoHandle = -1;
   std::intptr_t handle_ = kNoHandle;  // the open lock file: a descriptor or a HANDLE

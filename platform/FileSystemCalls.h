@@ -3,8 +3,10 @@
 // posix/ and one in win32/. Each failing call gives the system's reason in
 // `error`. Internal to the platform library.
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace platform::os {
 
@@ -27,5 +29,9 @@ bool MoveOver(const std::string& from, const std::string& to, std::string& error
 // Puts the folder holding `path` on the disk, so that a move into it
 // survives a power cut.
 bool SyncFolderOf(const std::string& path, std::string& error);
+
+// The names of the plain files in `folder` (no folders, no links) last
+// written before `before`; none when the folder cannot be read.
+std::vector<std::string> FilesWrittenBefore(const std::string& folder, std::chrono::system_clock::time_point before);
 
 }  // namespace platform::os

@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -35,6 +36,35 @@ std::uint64_t Mix(std::uint64_t bits) {
   bits = (bits ^ (bits >> 30)) * 0xbf58476d1ce4e5b9ULL;
   bits = (bits ^ (bits >> 27)) * 0x94d049bb133111ebULL;
   return bits ^ (bits >> 31);
+}
+
+// Set once a host holds its lock: commits remove leftovers written before.
+std::atomic<bool> removeLeftovers{false};
+std::atomic<std::chrono::system_clock::rep> leftoversBefore{0};
+
+bool IsNameCharacter(char c) {
+  return std::string_view(kNameCharacters).find(c) != std::string_view::npos;
+}
+
+// "TARGET.<8 name characters>.new" for the target's own name.
+bool IsReplacementName(std::string_view name, std::string_view targetName) {
+  if (name.size() != targetName.size() + kReplacementNameExtra || !name.starts_with(targetName) ||
+      !name.ends_with(kReplacementEnd) || name[targetName.size()] != '.') {
+    return false;
+  }
+  const std::string_view letters = name.substr(targetName.size() + 1, kNameLength);
+  return std::all_of(letters.begin(), letters.end(), IsNameCharacter);
+}
+
+void RemoveLeftoversOf(const std::string& target) {
+  const size_t end = target.find_last_of(std::string{'/', kPathSeparator});
+  const std::string folder = end == std::string::npos ? "." : target.substr(0, end == 0 ? 1 : end);
+  const std::string_view name = end == std::string::npos ? std::string_view(target) : std::string_view(target).substr(end + 1);
+  const std::chrono::system_clock::time_point before{std::chrono::system_clock::duration(leftoversBefore.load())};
+  for (const std::string& file : os::FilesWrittenBefore(folder, before)) {
+    // Best effort: one that cannot be removed waits for the next commit.
+    if (IsReplacementName(file, name)) std::remove(JoinPath(folder, file).c_str());
+  }
 }
 
 std::string CandidateName(const std::string& target) {
@@ -113,7 +143,9 @@ bool Replacement::Commit() {
   }
   // The target is already the new file here; a folder that cannot be put on
   // the disk still fails the commit, because a power cut could undo it.
-  return os::SyncFolderOf(target_, error_);
+  const bool synced = os::SyncFolderOf(target_, error_);
+  if (removeLeftovers) RemoveLeftoversOf(target_);
+  return synced;
 }
 
 void Replacement::Discard() {
@@ -138,6 +170,11 @@ NameClaim ClaimNewFile(const std::string& path, std::string* reason) {
   }
   if (reason != nullptr) *reason = error;
   return NameClaim::Failed;
+}
+
+void RemoveLeftoversOfCommittedFiles() {
+  leftoversBefore = std::chrono::system_clock::now().time_since_epoch().count();
+  removeLeftovers = true;
 }
 
 bool ReplaceWholeFile(const std::string& path, std::string_view bytes, std::string* reason) {

@@ -37,7 +37,10 @@ PLATFORM_EXPORT std::string NarrowPath(std::wstring_view widePath);
 PLATFORM_EXPORT bool FolderExists(const std::string& path);
 PLATFORM_EXPORT bool FileExists(const std::string& path);
 
-// Creates one folder; true when it exists afterwards.
+// Creates one folder; true when it exists afterwards. A folder it makes is
+// put on the disk with its parent's entry for it (Linux: the parent is
+// synced, and false when that fails; Windows: the parent is flushed where
+// the system lets it).
 PLATFORM_EXPORT bool CreateFolder(const std::string& path);
 
 // The system's reason for the last failed operating-system call of this
@@ -92,6 +95,14 @@ class PLATFORM_EXPORT Replacement {
 // one. A name already taken is no failure of the system (no reason given).
 enum class NameClaim { Created, Taken, Failed };
 PLATFORM_EXPORT NameClaim ClaimNewFile(const std::string& path, std::string* reason = nullptr);
+
+// From this call on, each commit in the process also removes what killed
+// runs left beside its target: files named exactly as a replacement of that
+// target is ("TARGET.<8 letters or digits>.new"), last written before this
+// call. A host calls it once it holds the lock that keeps its files to
+// itself; a replacement still being written is newer, or (on Windows) open
+// and so not removed.
+PLATFORM_EXPORT void RemoveLeftoversOfCommittedFiles();
 
 // Makes `bytes` the whole content of the file at `path` through a
 // Replacement; on failure the earlier file is kept and, when `reason` is

@@ -13,6 +13,9 @@ namespace platform {
 // it has none of that name.
 PLATFORM_EXPORT void* FindBridgeFunction(const char* name);
 
+// The running process's id, as the system's process lists show it.
+PLATFORM_EXPORT long ProcessId();
+
 // The folder of the running program.
 PLATFORM_EXPORT std::string ProgramFolder();
 

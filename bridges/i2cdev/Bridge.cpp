@@ -40,6 +40,10 @@ bool IsNotAcknowledged(int error) {
   return error == ENXIO || error == EREMOTEIO || error == EIO || error == EAGAIN;
 }
 
+// An adapter that takes less than its limits say refuses a longer message
+// before it reaches the bus; drivers differ in which error they give.
+bool IsRefusedAsTooLong(int error) { return error == EOPNOTSUPP || error == EMSGSIZE; }
+
 std::string Hex(int value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
@@ -87,6 +91,12 @@ Bridge::Outcome Bridge::probe(const Settings& settings, Adapter& found) {
   if ((functions & I2C_FUNC_I2C) == 0) return refuse("offers no plain I2C transfers (SMBus only)", 0);
   found.name = AdapterName(system_, found.number);
   found.limits = EffectiveLimits(settings, found.name);
+  found.writeLimitSet = settings.maxWrite.has_value();
+  found.readLimitSet = settings.maxRead.has_value();
+  if (found.path == learned_.path) {
+    if (!found.writeLimitSet) found.limits.maxWrite = std::min(found.limits.maxWrite, learned_.limits.maxWrite);
+    if (!found.readLimitSet) found.limits.maxRead = std::min(found.limits.maxRead, learned_.limits.maxRead);
+  }
   found.eepromPage = settings.eepromPage;
   found.writeCycleLimit = settings.writeCycleLimit;
   return std::nullopt;
@@ -163,6 +173,39 @@ Bridge::Outcome Bridge::transact(i2c_msg* messages, int count) {
   return Failure{what, error};
 }
 
+// After the adapter refused a message of `refusedLength` bytes as too long:
+// true with a limit of half that length (at least the smallest that carries
+// a transfer) to send the same bytes again with, false when the limit is the
+// configured one or cannot go lower.
+bool Bridge::lowerLimit(Direction direction, int refusedLength, const Failure& failure) {
+  const bool read = direction == Direction::Read;
+  const int minimum = read ? kMinReadLimit : kMinWriteLimit;
+  if (!IsRefusedAsTooLong(failure.error) || (read ? adapter_->readLimitSet : adapter_->writeLimitSet) ||
+      refusedLength <= minimum) {
+    return false;
+  }
+  int& limit = read ? adapter_->limits.maxRead : adapter_->limits.maxWrite;
+  limit = std::max(minimum, refusedLength / 2);
+  if (learned_.path != adapter_->path) learned_ = {adapter_->path, {}};
+  (read ? learned_.limits.maxRead : learned_.limits.maxWrite) = limit;
+  learned_.lowered[read] = true;
+  return true;
+}
+
+// A message went through: once a lowered limit has carried one, standard
+// error says (once) what to configure.
+void Bridge::carried(Direction direction) {
+  const bool read = direction == Direction::Read;
+  if (!learned_.lowered[read] || learned_.told[read] || learned_.path != adapter_->path) return;
+  learned_.told[read] = true;
+  const int limit = read ? adapter_->limits.maxRead : adapter_->limits.maxWrite;
+  const char* key = read ? "max-read" : "max-write";
+  std::fprintf(stderr,
+               "tavlink i2c-dev: %s refuses longer %s messages than its limits say; it now gets at most %d bytes a "
+               "message: set %s = %d in %s (or the file %s names)\n",
+               adapter_->path.c_str(), read ? "read" : "write", limit, key, limit, kSystemConfig, kConfigVariable);
+}
+
 Bridge::Outcome Bridge::writeMessage(int slave, int start, const std::uint8_t* bytes, int count) {
   std::array<std::uint8_t, kAddressBytes + kKernelMaxMessageBytes> buffer;
   PutAddress(buffer.data(), start);
@@ -172,11 +215,16 @@ Bridge::Outcome Bridge::writeMessage(int slave, int start, const std::uint8_t* b
 }
 
 Bridge::Outcome Bridge::writeRegister(int slave, int reg, const std::uint8_t* bytes, int count) {
-  const int room = adapter_->limits.maxWrite - kAddressBytes;
-  // A split keeps whole words: each part restarts at the register.
-  const int part = count <= room ? count : room & ~1;
-  for (int done = 0; done < count; done += part) {
-    if (auto failure = writeMessage(slave, reg, bytes + done, std::min(part, count - done))) return failure;
+  for (int done = 0; done < count;) {
+    const int room = adapter_->limits.maxWrite - kAddressBytes;
+    // A split keeps whole words: each part restarts at the register.
+    const int part = count - done <= room ? count - done : room & ~1;
+    if (auto failure = writeMessage(slave, reg, bytes + done, part)) {
+      if (lowerLimit(Direction::Write, kAddressBytes + part, *failure)) continue;
+      return failure;
+    }
+    carried(Direction::Write);
+    done += part;
   }
   return std::nullopt;
 }
@@ -185,12 +233,16 @@ Bridge::Outcome Bridge::writeRegister(int slave, int reg, const std::uint8_t* by
 // of its page and overwrite bytes there; a write started before the previous
 // write cycle ends is not acknowledged and lost.
 Bridge::Outcome Bridge::writeEeprom(int slave, int start, const std::uint8_t* bytes, int count) {
-  const int room = (adapter_->limits.maxWrite - kAddressBytes) & ~1;
   const int page = adapter_->eepromPage;
   for (int done = 0; done < count;) {
+    const int room = (adapter_->limits.maxWrite - kAddressBytes) & ~1;
     const int offset = (start + done) & kEepromOffsetMask;
     const int part = std::min({count - done, page - offset % page, room});
-    if (auto failure = writeMessage(slave, offset, bytes + done, part)) return failure;
+    if (auto failure = writeMessage(slave, offset, bytes + done, part)) {
+      if (lowerLimit(Direction::Write, kAddressBytes + part, *failure)) continue;
+      return failure;
+    }
+    carried(Direction::Write);
     if (auto failure = awaitWriteCycle(slave, offset)) return failure;
     done += part;
   }
@@ -225,10 +277,15 @@ Bridge::Outcome Bridge::readAt(int slave, int start, std::uint8_t* into, int cou
 }
 
 Bridge::Outcome Bridge::readEeprom(int slave, int start, std::uint8_t* into, int count) {
-  const int part = adapter_->limits.maxRead;
-  for (int done = 0; done < count; done += part) {
+  for (int done = 0; done < count;) {
     const int offset = (start + done) & kEepromOffsetMask;
-    if (auto failure = readAt(slave, offset, into + done, std::min(part, count - done))) return failure;
+    const int part = std::min(adapter_->limits.maxRead, count - done);
+    if (auto failure = readAt(slave, offset, into + done, part)) {
+      if (lowerLimit(Direction::Read, part, *failure)) continue;
+      return failure;
+    }
+    carried(Direction::Read);
+    done += part;
   }
   return std::nullopt;
 }

@@ -17,6 +17,11 @@
 // Every call is one I2C_RDWR of one write, or of one write and one read, so
 // adapters that take nothing more (such as the CP2112) work too. A failed transfer
 // is a failed call, and a failed read leaves the caller's buffer untouched.
+// An adapter whose limits are not configured and that refuses a message as
+// too long (EOPNOTSUPP, EMSGSIZE) gets the same bytes again in parts of half
+// the length, down to the smallest that carries them; the limit found holds
+// for the rest of the process, and standard error says once which
+// max-write or max-read to configure.
 // With TAVLINK_I2C_LOG set (not "0"), each failed call says once on standard
 // error what failed, with the errno text.
 
@@ -41,6 +46,8 @@ struct Adapter {
   std::string name;    // as its driver names it
   unsigned long functions = 0;  // I2C_FUNCS
   Limits limits;
+  bool writeLimitSet = false;  // by the settings: kept even when refused
+  bool readLimitSet = false;
   int eepromPage = kDefaultEepromPage;
   std::chrono::milliseconds writeCycleLimit = kDefaultWriteCycleLimit;
 };
@@ -87,11 +94,23 @@ class Bridge {
   Outcome readAt(int slave, int start, std::uint8_t* into, int count);
   Outcome readEeprom(int slave, int start, std::uint8_t* into, int count);
   Outcome checkTransfer(int bus, int start, const void* buffer, int count) const;
+  enum class Direction { Write, Read };
+  bool lowerLimit(Direction direction, int refusedLength, const Failure& failure);
+  void carried(Direction direction);
   void closeAdapter();
   bool fail(std::string_view call, const std::string& where, const Failure& failure) const;
 
   System& system_;
   std::optional<Adapter> adapter_;
+  // Limits an adapter turned out to have, kept for the process: an adapter
+  // opened again at the same path starts from them.
+  struct Learned {
+    std::string path;
+    Limits limits;
+    bool lowered[2] = {false, false};  // by Direction
+    bool told[2] = {false, false};
+  };
+  Learned learned_;
 };
 
 // The process's bridge, over TheSystem().

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,8 +37,13 @@ bool FileExists(const std::string& path) {
 }
 
 bool CreateFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0777) == 0) return true;
-  return errno == EEXIST && FolderExists(path);
+  if (mkdir(path.c_str(), 0777) != 0) return errno == EEXIST && FolderExists(path);
+  // The new folder is an entry of its parent: until the parent is on the
+  // disk, a power cut can lose the folder with the flushed files inside.
+  std::string named = path;
+  while (named.size() > 1 && named.back() == kPathSeparator) named.pop_back();
+  std::string ignored;
+  return os::SyncFolderOf(named, ignored);
 }
 
 std::string LastErrorText() { return std::generic_category().message(errno); }
@@ -93,6 +99,23 @@ bool SyncFolderOf(const std::string& path, std::string& error) {
   if (!synced) error = LastErrorText();
   if (fd >= 0) ::close(fd);
   return synced;
+}
+
+std::vector<std::string> FilesWrittenBefore(const std::string& folder, std::chrono::system_clock::time_point before) {
+  std::vector<std::string> names;
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return names;
+  const auto limit = std::chrono::system_clock::to_time_t(before);
+  while (const dirent* entry = ::readdir(listing)) {
+    struct stat info {};
+    // Whole seconds, rounded down: a file of the same second as the limit is kept.
+    if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+        info.st_mtime < limit) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  ::closedir(listing);
+  return names;
 }
 
 }  // namespace os

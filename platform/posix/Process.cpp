@@ -16,6 +16,8 @@ constexpr const char* kSelf = "/proc/self/exe";
 
 void* FindBridgeFunction(const char* name) { return dlsym(RTLD_DEFAULT, name); }
 
+long ProcessId() { return static_cast<long>(getpid()); }
+
 std::string ProgramFolder() {
   char path[PATH_MAX];
   const ssize_t length = readlink(kSelf, path, sizeof path - 1);

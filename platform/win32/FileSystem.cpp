@@ -64,9 +64,37 @@ bool FileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+namespace {
+
+// The folder holding the folder at `path`: "." for a bare name, "C:\\" for
+// "C:\\name".
+std::string ParentFolderOf(std::string path) {
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  while (path.size() > 1 && separator(path.back())) path.pop_back();
+  const size_t end = path.find_last_of("\\/");
+  if (end == std::string::npos) return ".";
+  return path.substr(0, end == 0 || path[end - 1] == ':' ? end + 1 : end);
+}
+
+// The new folder is an entry of its parent: until the parent is on the disk,
+// a power cut can lose the folder with the flushed files inside. NTFS, ReFS
+// and FAT flush a folder opened for writing. Best effort: where the account
+// may not open the parent so, or its file system cannot flush a folder, the
+// entry is left to NTFS's journal, and the folder that was made is kept.
+void FlushFolder(const std::string& folder) {
+  HANDLE handle = CreateFileA(folder.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  FlushFileBuffers(handle);
+  CloseHandle(handle);
+}
+
+}  // namespace
+
 bool CreateFolder(const std::string& path) {
-  if (CreateDirectoryA(path.c_str(), nullptr)) return true;
-  return GetLastError() == ERROR_ALREADY_EXISTS && FolderExists(path);
+  if (!CreateDirectoryA(path.c_str(), nullptr)) return GetLastError() == ERROR_ALREADY_EXISTS && FolderExists(path);
+  FlushFolder(ParentFolderOf(path));
+  return true;
 }
 
 std::string LastErrorText() { return SystemMessage(GetLastError()); }
@@ -135,6 +163,27 @@ bool MoveOver(const std::string& from, const std::string& to, std::string& error
 
 // MOVEFILE_WRITE_THROUGH has already put the folder on the disk.
 bool SyncFolderOf(const std::string&, std::string&) { return true; }
+
+// FILETIME counts 100 ns from 1601; the system clock's epoch is 1970.
+constexpr ULONGLONG kFileTimeTicksPerSecond = 10000000;
+constexpr ULONGLONG kFileTimeSecondsTo1970 = 11644473600;
+
+std::vector<std::string> FilesWrittenBefore(const std::string& folder, std::chrono::system_clock::time_point before) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE listing = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (listing == INVALID_HANDLE_VALUE) return names;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(before.time_since_epoch()).count();
+  const ULONGLONG limit = (static_cast<ULONGLONG>(seconds) + kFileTimeSecondsTo1970) * kFileTimeTicksPerSecond;
+  do {
+    constexpr DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    const ULONGLONG written =
+        (static_cast<ULONGLONG>(found.ftLastWriteTime.dwHighDateTime) << 32) | found.ftLastWriteTime.dwLowDateTime;
+    if ((found.dwFileAttributes & notPlain) == 0 && written < limit) names.emplace_back(found.cFileName);
+  } while (FindNextFileA(listing, &found));
+  FindClose(listing);
+  return names;
+}
 
 }  // namespace os
 }  // namespace platform

@@ -17,6 +17,8 @@ void* FindBridgeFunction(const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(bridge, name));
 }
 
+long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
+
 std::string ProgramFolder() {
   char path[MAX_PATH];
   const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);

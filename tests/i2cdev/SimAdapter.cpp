@@ -147,7 +147,7 @@ int SimAdapter::transfer(void* argument) {
     const i2c_msg& message = data.msgs[i];
     const bool read = (message.flags & I2C_M_RD) != 0;
     if (message.len > i2cdev::kKernelMaxMessageBytes) error = EINVAL;
-    else if (message.len > (read ? settings_.maxRead : settings_.maxWrite)) error = EOPNOTSUPP;
+    else if (message.len > (read ? settings_.maxRead : settings_.maxWrite)) error = settings_.refusal;
     std::vector<int> bytes(message.len, 0);
     if (!read) std::copy_n(message.buf, message.len, bytes.begin());
     record.messages.push_back({message.addr, message.flags, std::move(bytes)});

@@ -5,12 +5,15 @@
 // simulated wall, so that its state, faults and trace follow the bus.
 //
 // Like the kernel it refuses more than 42 messages or 8,192 bytes a message
-// (EINVAL) and messages beyond the adapter's limits (EOPNOTSUPP). Like an
+// (EINVAL) and messages beyond the adapter's limits (EOPNOTSUPP, or the
+// error its driver gives). Like an
 // EEPROM, the wall's EEPROM leaves its address unacknowledged for a few
 // transfers after each write. Files and environment variables are the
 // double's own, so that no test reads the machine's configuration.
 
 #include <linux/i2c.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <cstdint>
@@ -42,6 +45,7 @@ struct AdapterSettings {
   unsigned long functions = I2C_FUNC_I2C | I2C_FUNC_SMBUS_EMUL;  // I2C_FUNCS
   int maxWrite = 8192;
   int maxRead = 8192;
+  int refusal = EOPNOTSUPP;  // errno for a message beyond them
   int eepromBusyPolls = 2;  // transfers the EEPROM ignores after a write
   unsigned major = 89;      // of the node: i2c-dev's, unless set otherwise
 };

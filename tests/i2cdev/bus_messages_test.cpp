@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct SplitCase {
   const char* name;
   int limit;  // the adapter's, for the kind of message
-  enum { RegisterStream, EepromWrite, EepromRead } kind;
+  enum Kind { RegisterStream, EepromWrite, EepromRead } kind;
   int bytes;
   std::vector<int> parts;  // data bytes of each message (after the two address bytes)
 };
@@ -275,6 +275,142 @@ TEST_F(I2cDevTest, KnownAdapterLimitsApplyWithoutConfig) {
   ASSERT_EQ(bus().size(), 2u);
   EXPECT_EQ(bus()[0].messages[0].bytes.size(), 60u);
   EXPECT_EQ(bus()[1].messages[0].bytes, (std::vector<int>{0x00, 0x98, 0x00, 30}));
+}
+
+// --- an adapter that takes less than its limits say -----------------------------
+
+struct RefusalCase {
+  const char* name;
+  int refusal;  // the driver's errno for a message too long
+  int limit;    // what the adapter really takes
+  SplitCase::Kind kind;
+  int bytes;
+  std::vector<int> refused;  // lengths of the messages refused, in order
+  std::vector<int> parts;    // data bytes of each message that carried
+  std::string told;          // what standard error says, once
+};
+
+class Refusal : public I2cDevTest, public ::testing::WithParamInterface<RefusalCase> {
+ protected:
+  void SetUp() override {
+    I2cDevTest::SetUp();
+    AdapterSettings settings;
+    settings.eepromBusyPolls = 0;
+    settings.refusal = GetParam().refusal;
+    (GetParam().kind == SplitCase::EepromRead ? settings.maxRead : settings.maxWrite) = GetParam().limit;
+    Reconnect(settings);  // no limits configured
+  }
+
+  // The call of the row with the bytes of `words`; EEPROM reads from 0x200.
+  int call(const std::vector<int>& words, std::vector<unsigned char>& reply) {
+    const int count = static_cast<int>(words.size());
+    switch (GetParam().kind) {
+      case SplitCase::RegisterStream:
+        return SetFPGAW(18, 152, const_cast<int*>(words.data()), count);
+      case SplitCase::EepromWrite:
+        return SetFPGAW(0xA0, 0x200, const_cast<int*>(words.data()), count);
+      case SplitCase::EepromRead:
+        return GetFPGAW(0xA0, 0x200, reply.data(), 2 * count);
+    }
+    return 0;
+  }
+
+  // The transfers of one call: with `refusals` first, then the parts.
+  std::vector<Transfer> expected(const std::vector<int>& bytes, bool refusals) {
+    const RefusalCase& c = GetParam();
+    const bool stream = c.kind == SplitCase::RegisterStream;
+    const int slave = stream ? kAll : kEepromLow;
+    const auto address = [&](int done) {
+      const int at = stream ? 152 : 0x200 + done;
+      return std::vector<int>{at >> 8, at & 0xFF};
+    };
+    const auto message = [&](int done, int length) {
+      if (c.kind == SplitCase::EepromRead) return std::vector<Message>{W(slave, address(done)), R(slave, Slice(bytes, done, length))};
+      return std::vector<Message>{W(slave, Cat(address(done), Slice(bytes, done, length - 2)))};
+    };
+    std::vector<Transfer> transfers;
+    if (refusals) {
+      for (int length : c.refused) {
+        auto refused = message(0, length);
+        if (c.kind == SplitCase::EepromRead) refused[1].bytes.assign(static_cast<std::size_t>(length), 0);
+        transfers.push_back({refused, c.refusal});
+      }
+    }
+    int done = 0;
+    for (int part : c.parts) {
+      transfers.push_back(Done(message(done, c.kind == SplitCase::EepromRead ? part : part + 2)));
+      if (c.kind == SplitCase::EepromWrite) transfers.push_back(Done({W(slave, address(done))}));
+      done += part;
+    }
+    return transfers;
+  }
+};
+
+// The refused transfer is sent again in smaller parts and lands whole; the
+// next call, and one after the bridge is opened again, start from the limit
+// found; standard error says once what to configure.
+TEST_P(Refusal, SplitsSmallerUntilTheAdapterTakesItAndKeepsThatLimit) {
+  const RefusalCase& c = GetParam();
+  const std::vector<int> words = Ramp(c.bytes / 2, 0x4100);
+  const std::vector<int> bytes = BytesOfWords(words);
+  for (std::size_t i = 0; i < bytes.size(); ++i) wall().eeprom()[0x200 + i] = static_cast<std::uint8_t>(bytes[i]);
+  std::vector<unsigned char> reply(static_cast<std::size_t>(c.bytes), 0);
+
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(call(words, reply), 1);
+  EXPECT_TRUE(SameTransfers(expected(bytes, true), bus()));
+  if (c.kind == SplitCase::EepromRead) EXPECT_EQ(std::vector<int>(reply.begin(), reply.end()), bytes);
+  if (c.kind == SplitCase::EepromWrite) EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), wall().eeprom().begin() + 0x200));
+  if (c.kind == SplitCase::RegisterStream) EXPECT_EQ(wall().cabinet(0).reg(152), words.back());
+
+  adapter().clearLog();
+  ASSERT_EQ(call(words, reply), 1);
+  ASSERT_EQ(EnumerateSMSCUSB2IIC(EnumerateSMSCUSB2IIC(10)), 1);
+  ASSERT_EQ(call(words, reply), 1);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  std::vector<Transfer> twice = expected(bytes, false);
+  const std::vector<Transfer> again = twice;
+  twice.insert(twice.end(), again.begin(), again.end());
+  EXPECT_TRUE(SameTransfers(twice, bus()));
+  EXPECT_TRUE(said.starts_with("tavlink i2c-dev: /dev/i2c-") && said.ends_with(c.told)) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AdapterLimits, Refusal,
+    ::testing::Values(
+        // 32 words to one register: a 66-byte message, then parts of 15 words.
+        RefusalCase{"StreamRefusedWithEopnotsupp", EOPNOTSUPP, 34, SplitCase::RegisterStream, 64, {66}, {30, 30, 4},
+                    " refuses longer write messages than its limits say; it now gets at most 33 bytes a message: set "
+                    "max-write = 33 in /etc/tavlink/i2cdev.conf (or the file TAVLINK_I2C_CONFIG names)\n"},
+        // A 256-byte page: 258, 128 and 64 bytes refused, 32 carried.
+        RefusalCase{"PageRefusedWithEmsgsize", EMSGSIZE, 34, SplitCase::EepromWrite, 256, {258, 128, 64},
+                    {30, 30, 30, 30, 30, 30, 30, 30, 16},
+                    " refuses longer write messages than its limits say; it now gets at most 32 bytes a message: set "
+                    "max-write = 32 in /etc/tavlink/i2cdev.conf (or the file TAVLINK_I2C_CONFIG names)\n"},
+        RefusalCase{"ReadRefusedWithEmsgsize", EMSGSIZE, 100, SplitCase::EepromRead, 256, {256, 128}, {64, 64, 64, 64},
+                    " refuses longer read messages than its limits say; it now gets at most 64 bytes a message: set "
+                    "max-read = 64 in /etc/tavlink/i2cdev.conf (or the file TAVLINK_I2C_CONFIG names)\n"}),
+    walltest::RowName);
+
+// A refusal is a failure when the limit is the configured one, or when even
+// the smallest message that carries a transfer is refused: nothing lands,
+// nothing is reported as done, and no limit is proposed.
+TEST_F(I2cDevTest, RefusalAtTheConfiguredOrSmallestLimitFailsTheCall) {
+  Reconnect({.maxWrite = 34}, "max-write = 8192\n");
+  const std::vector<int> words = Ramp(32, 0x4100);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(SetFPGAW(18, 152, const_cast<int*>(words.data()), 32), 0);
+  EXPECT_EQ(bus().size(), 1u);
+  EXPECT_EQ(wall().cabinet(0).reg(152), 0);
+
+  Reconnect({.maxWrite = 3});
+  const int before = wall().cabinet(0).reg(19);
+  EXPECT_EQ(WriteWord(kCabinet0Bus, 19, 0x12, 0x34), 0);
+  EXPECT_EQ(wall().cabinet(0).reg(19), before);
+  ASSERT_EQ(bus().size(), 1u) << "a word write is the smallest message";
+  EXPECT_EQ(bus()[0].error, EOPNOTSUPP);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(I2cDevTest, GammaUploadOfFourThousandWordsSplitsAtTheKernelLimit) {

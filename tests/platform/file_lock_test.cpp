@@ -50,6 +50,23 @@ TEST_F(FileLockTest, SecondHolderIsRefusedUntilTheFirstLetsGo) {
   EXPECT_TRUE(std::filesystem::is_regular_file(lockPath_)) << "the lock file stays";
 }
 
+// A run that finds the lock taken reads who holds it; only printable text
+// of the first line comes out, whatever another account wrote there.
+TEST_F(FileLockTest, LockFileNamesItsHolderWhileHeld) {
+  FileLock holder;
+  ASSERT_EQ(holder.TryLock(lockPath_, "process 42, job 'backup'"), Result::Locked);
+  EXPECT_EQ(FileLock::Holder(lockPath_), "process 42, job 'backup'");
+  FileLock waiter;
+  EXPECT_EQ(waiter.TryLock(lockPath_, "process 43"), Result::Busy);
+  EXPECT_EQ(FileLock::Holder(lockPath_), "process 42, job 'backup'") << "a refused run writes nothing";
+  holder.Unlock();
+  EXPECT_EQ(FileLock::Holder(lockPath_), "");
+
+  std::ofstream(lockPath_, std::ios::binary) << "pro\x1b[2Jcess 7\tx\nsecond line";
+  EXPECT_EQ(FileLock::Holder(lockPath_), "pro[2Jcess 7x");
+  EXPECT_EQ(FileLock::Holder("missing.lock"), "");
+}
+
 TEST_F(FileLockTest, LockWaitsUntilTheHolderLetsGo) {
   FileLock holder;
   ASSERT_EQ(holder.TryLock(lockPath_), Result::Locked);

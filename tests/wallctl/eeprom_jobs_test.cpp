@@ -123,6 +123,50 @@ TEST_F(ImageTest, EepromWrittenVerifiedReadAndDumped) {
   EXPECT_EQ(ReadFile("back.bin"), image);
 }
 
+struct VerifyFault {
+  const char* name;
+  std::vector<std::string> fault;
+  int block;
+};
+
+void PrintTo(const VerifyFault& row, std::ostream* out) { *out << row.name; }
+
+class VerifyFaultTest : public ImageTest, public ::testing::WithParamInterface<VerifyFault> {};
+
+// The failed verify names the block, its addresses and the first byte that
+// the EEPROM holds otherwise than the image, as the wall holds it.
+TEST_P(VerifyFaultTest, NamesTheBlockAndWhatWasRead) {
+  std::vector<std::string> seed{"sim", "fault"};
+  seed.insert(seed.end(), GetParam().fault.begin(), GetParam().fault.end());
+  ASSERT_EQ(wallctl(seed).exitCode, 0);
+
+  const auto write = wallctl({"--yes", "--json", "eeprom", "write", "demo.bin"});
+  EXPECT_EQ(write.exitCode, 1);
+  const auto failed = write.json()["failedBlock"];
+  const int first = GetParam().block * 256;
+  EXPECT_EQ(failed["block"], GetParam().block);
+  EXPECT_EQ(failed["first"], first);
+  EXPECT_EQ(failed["last"], first + 255);
+  const int at = failed["byte"]["address"];
+  const std::string image = ReadFile("demo.bin");
+  const auto& eeprom = savedWall().eeprom();
+  EXPECT_EQ(std::mismatch(image.begin() + first, image.begin() + at, eeprom.begin() + first,
+                          [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })
+                .first - image.begin(), at) << "an earlier byte of the block differs";
+  EXPECT_EQ(failed["byte"]["image"], static_cast<std::uint8_t>(image[at]));
+
+  const auto text = wallctl({"--yes", "eeprom", "write", "demo.bin"});
+  char said[160];
+  std::snprintf(said, sizeof said, "EEPROM write failed: a block read back different: block %d (bytes %d to %d); read again, byte %d holds 0x%02X where the image has 0x%02X",
+                GetParam().block, first, first + 255, at, failed["byte"]["read"].get<int>(), static_cast<std::uint8_t>(image[at]));
+  EXPECT_NE(text.err.find(said), std::string::npos) << text.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Wallctl, VerifyFaultTest,
+                         ::testing::Values(VerifyFault{"ByteReadsWrong", {"eeprom-read", "300", "0x10"}, 1},
+                                           VerifyFault{"WriteLost", {"eeprom-lost-write", "0x2345"}, 0x23}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct UnsafeVersion {
   const char* name;
   const char* version;

@@ -67,6 +67,47 @@ TEST_F(WallctlTest, FailedWriteGivesTheSystemsReason) {
   EXPECT_NE(result.err.find(std::string("missing/out.bin: ") + std::strerror(ENOENT)), std::string::npos) << result.err;
 }
 
+struct CopyRefused {
+  const char* name;
+  const char* output;
+  int error;  // whose text the message ends with
+};
+
+void PrintTo(const CopyRefused& row, std::ostream* out) { *out << row.name; }
+
+class CopyRefusedTest : public WallctlTest, public ::testing::WithParamInterface<CopyRefused> {};
+
+// The backup is taken; the copy that cannot be made says why, and nothing
+// is left in its place.
+TEST_P(CopyRefusedTest, BackupCopyGivesTheSystemsReason) {
+  saveWall({.cabinetCount = 2});
+  std::filesystem::create_directory("adir");
+  std::filesystem::create_directory("ro");
+  std::ofstream("afile") << "not a folder";
+  std::filesystem::permissions("ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  if (GetParam().error == EACCES && std::ofstream("ro/probe").is_open()) {
+    std::filesystem::permissions("ro", std::filesystem::perms::owner_all);
+    GTEST_SKIP() << "this account writes into read-only folders";
+  }
+  const auto result = wallctl({"backup", "--output", GetParam().output});
+  std::filesystem::permissions("ro", std::filesystem::perms::owner_all);
+
+  EXPECT_EQ(result.exitCode, 1);
+  const std::string said = std::string("the backup file ./FlashDataFiles/FlashDataFiles.txt cannot be copied to ") +
+                           GetParam().output + ": " + std::strerror(GetParam().error);
+  EXPECT_NE(result.err.find(said), std::string::npos) << result.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file("FlashDataFiles/FlashDataFiles.txt"));
+  EXPECT_TRUE(std::filesystem::is_empty("adir"));
+  EXPECT_TRUE(std::filesystem::is_empty("ro"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Wallctl, CopyRefusedTest,
+                         ::testing::Values(CopyRefused{"ToAFolder", "adir", EISDIR},
+                                           CopyRefused{"IntoAReadOnlyFolder", "ro/b.txt", EACCES},
+                                           CopyRefused{"IntoAMissingFolder", "none/b.txt", ENOENT},
+                                           CopyRefused{"BelowAFile", "afile/b.txt", ENOTDIR}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // What a failed job sent to the wall is shown, as text and in the JSON.
 TEST_F(WallctlTest, TraceOfAFailedJob) {
   const std::string read = sim::Format(sim::Read(0x26, 352, 0xFFFF));

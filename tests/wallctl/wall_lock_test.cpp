@@ -103,6 +103,28 @@ TEST_F(WallctlTest, NoWaitRefusesWhileAnotherHoldsTheWall) {
   EXPECT_EQ(ReadFile(kStateFile), before);
 }
 
+// The refusal names the run that holds the wall, from the lock file, which
+// names it only while it holds it.
+TEST_F(WallctlTest, WallInUseNamesTheRunThatHoldsIt) {
+  ASSERT_EQ(wallctl({"image", "build", WALLCTL_EXAMPLES "/demo-image.json", "demo.bin"}).exitCode, 0);
+  saveWall({.cabinetCount = 2});
+  const std::string lockFile = platform::LockPathOf(kStateFile);
+  const StartedWallctl holder = StartWallctl({"--yes", "eeprom", "write", "demo.bin"}, "holder");  // ~10 s real time
+  ASSERT_TRUE(Eventually([&] { return ReadFile(lockFile).starts_with("process "); }));
+
+  const auto refused = wallctl({"--no-wait", "cabinet", "set", "1", "1", "1", "1"});
+  EXPECT_EQ(refused.exitCode, 4);
+  const std::regex named("another wallctl run \\(process " + std::to_string(holder.pid) +
+                         ", job 'eeprom write', since [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\) is using "
+                         "the wall simulated-wall.txt; nothing was done");
+  EXPECT_TRUE(std::regex_search(refused.err, named)) << refused.err;
+
+  kill(holder.pid, SIGINT);
+  EXPECT_EQ(FinishWallctl(holder).exitCode, 130);
+  ASSERT_EQ(wallctl({"connect"}).exitCode, 0);
+  EXPECT_EQ(ReadFile(lockFile), "") << "a run that lets go names no holder";
+}
+
 // A run killed at any moment, saving included, leaves the state file as the
 // last whole run saved it, and the next run can use it.
 TEST_F(WallctlTest, RunKilledAtAnyMomentLeavesTheStateFileWhole) {

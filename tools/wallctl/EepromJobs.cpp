@@ -5,7 +5,11 @@
 #include <fstream>
 
 #include "formats/DumpFiles.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
+#include "quillon/EepromTransfers.h"
+#include "quillon/QuillonRegisters.h"
+#include "tools/wallctl/HardwareWaits.h"
 #include "tools/wallctl/ImageDiagnosis.h"
 #include "tools/wallctl/ImageSummary.h"
 #include "tools/wallctl/Jobs.h"
@@ -78,6 +82,37 @@ void ReadEeprom(Quillon& quillon, Result& result, const std::string& output) {
   result["modes"] = ModeCount(quillon);
 }
 
+// WriteEEPROM stops after the read-back of the first block that differs, and
+// waits after each block's write and after its read-back: its waits name the
+// block.
+int FailedBlock(long long writeWaitsMs) { return static_cast<int>(writeWaitsMs / (2 * waits::kEeprom)) - 1; }
+
+// Quillon keeps no read-back: the block is read once more, with the pause
+// after the transfer like every other, and compared with the image.
+Result ReadFailedBlock(Quillon& quillon, int block) {
+  constexpr int size = quillon::eeprom::kWriteBlockBytes;
+  const int first = block * size;
+  int bytes[size] = {};
+  quillon.ReadMultiData_EP(first, bytes, size);
+  platform::Wait(quillon::wait::Eeprom);
+  Result failed = {{"block", block}, {"first", first}, {"last", first + size - 1}, {"differ", 0}};
+  for (int i = 0; i < size; ++i) {
+    if (bytes[i] == quillon.Image[first + i]) continue;
+    if (failed["differ"] == 0) failed["byte"] = {{"address", first + i}, {"read", bytes[i]}, {"image", quillon.Image[first + i]}};
+    failed["differ"] = failed["differ"].get<int>() + 1;
+  }
+  return failed;
+}
+
+std::string FailedBlockText(const Result& failed) {
+  std::string text = Line("a block read back different: block ", failed["block"], " (bytes ", failed["first"], " to ",
+                          failed["last"], "); ");
+  if (failed["differ"] == 0) return text + "read again it holds the image, so the first read-back was disturbed";
+  const Result& byte = failed["byte"];
+  return text + Line("read again, byte ", byte["address"], " holds ", Hex8(byte["read"]), " where the image has ",
+                     Hex8(byte["image"]), " (", failed["differ"], " of the block's bytes differ)");
+}
+
 std::string ReadLine(const Result& result) {
   return Line("EEPROM image read: ", VersionLabel(result["version"].get<std::string>()), ", ", result["modes"], " modes");
 }
@@ -141,13 +176,15 @@ std::string EepromWriteLoss(const JobArgs& args) {
 void RunEepromWrite(Session& session, const JobArgs& args, Result& result) {
   Quillon& quillon = session.quillon();
   LoadImage(quillon, args.file);
+  const long long waitsBefore = session.waits().total();
   const bool verified = quillon.WriteEEPROM();
   result["image"] = args.file;
   result["version"] = Printable(VersionText(quillon));
   result["verified"] = verified;
   if (!verified) {
-    throw Failure("EEPROM write failed: a block read back different; the EEPROM holds the new image only up to "
-                  "that block. Write it again");
+    result["failedBlock"] = ReadFailedBlock(quillon, FailedBlock(session.waits().total() - waitsBefore));
+    throw Failure("EEPROM write failed: " + FailedBlockText(result["failedBlock"]) +
+                  "; the EEPROM holds the new image only up to that block. Write it again");
   }
 }
 

@@ -47,10 +47,14 @@ void RunCabinetGains(Session& session, const JobArgs& args, Result& result, int 
   result["stored"] = stores;
 }
 
-bool CopyFile(const std::string& from, const std::string& to) {
+// JobError (Failed) with the system's reason when the copy cannot be made.
+void CopyFile(const std::string& from, const std::string& to) {
   std::ifstream file(from, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  return file.is_open() && platform::ReplaceWholeFile(to, bytes);
+  std::string reason = "it cannot be read";
+  if (!file.is_open() || !platform::ReplaceWholeFile(to, bytes, &reason)) {
+    throw Failure("the backup file " + from + " cannot be copied to " + to + ": " + reason);
+  }
 }
 
 }  // namespace
@@ -128,7 +132,7 @@ void RunBackup(Session& session, const JobArgs& args, Result& result) {
   result["cabinets"] = backup::kCabinets;
   result["allZeroCabinets"] = backup::ZeroBlocks(*ReadBackupFile(path));
   if (!args.output.empty()) {
-    if (!CopyFile(path, args.output)) throw Failure("the backup file " + path + " cannot be copied to " + args.output);
+    CopyFile(path, args.output);
     result["copy"] = args.output;
   }
 }

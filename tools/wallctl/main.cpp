@@ -132,7 +132,7 @@ int Run(const Options& options, const ChosenJob& job, char** argv) {
     // this one has saved it.
     platform::FileLock wallLock;
     if (options.bridge == BridgeKind::Simulated && (NeedsWall(row, args) || row.reach == Reach::StateFile)) {
-      wallLock = HoldWall(options);
+      wallLock = HoldWall(options, JobName(row));
     }
     // On standard error, so that what standard output keeps is the result;
     // none beside a JSON document, which a script reads.

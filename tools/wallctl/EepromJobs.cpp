@@ -8,8 +8,8 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "quillon/EepromTransfers.h"
+#include "quillon/ProcedureWaits.h"
 #include "quillon/QuillonRegisters.h"
-#include "tools/wallctl/HardwareWaits.h"
 #include "tools/wallctl/ImageDiagnosis.h"
 #include "tools/wallctl/ImageSummary.h"
 #include "tools/wallctl/Jobs.h"
@@ -85,7 +85,7 @@ void ReadEeprom(Quillon& quillon, Result& result, const std::string& output) {
 // WriteEEPROM stops after the read-back of the first block that differs, and
 // waits after each block's write and after its read-back: its waits name the
 // block.
-int FailedBlock(long long writeWaitsMs) { return static_cast<int>(writeWaitsMs / (2 * waits::kEeprom)) - 1; }
+int FailedBlock(long long writeWaitsMs) { return static_cast<int>(writeWaitsMs / quillon::EepromBlockWriteWaits()) - 1; }
 
 // Quillon keeps no read-back: the block is read once more, with the pause
 // after the transfer like every other, and compared with the image.

@@ -185,12 +185,13 @@ Access Wall::Impl::Timed(Access access, const Transfer& transfer) {
 int Wall::Impl::WriteRegister(Wall& wall, int bus, int number, std::uint16_t value, Transfer& transfer) {
   Impl& faults = *wall.faults_;
   const bool lossy = number == reg::LutLoadSelect && value != 0 && faults.gammaLossUploads > 0;
-  const int reached = ForEachAddressed(wall.cabinets_, bus, number, transfer.startNs, transfer.busy, [&](Cabinet& cabinet) {
+  const auto take = [&](Cabinet& cabinet) {
     const int busyMs = wall.settings_.busyCycles ? BusyCycleMs(number, cabinet.reg(number), value) : 0;
     cabinet.write(number, value);
     if (busyMs > 0) cabinet.busyUntilNs_ = transfer.endNs + busyMs * kNsPerMs;
     if (lossy) cabinet.gammaToLose_ = faults.gammaLossIndex;
-  });
+  };
+  const int reached = ForEachAddressed(wall.cabinets_, bus, number, transfer.startNs, transfer.busy, take);
   if (lossy && reached > 0) --faults.gammaLossUploads;
   return reached;
 }
@@ -382,8 +383,8 @@ int Wall::getFpga(int bus, int reg, unsigned char* reply) {
   int value = kNoAnswer;
   // Open drain: a 0 from any cabinet pulls the bit low for all.
   int combined = 0xFFFF;
-  if (ForEachAddressed(cabinets_, bus, reg, transfer.startNs, transfer.busy, [&](const Cabinet& cabinet) { combined &= cabinet.read(reg); }) >
-      0) {
+  const auto answer = [&](const Cabinet& cabinet) { combined &= cabinet.read(reg); };
+  if (ForEachAddressed(cabinets_, bus, reg, transfer.startNs, transfer.busy, answer) > 0) {
     value = combined;
     reply[0] = HighByte(value);
     reply[1] = LowByte(value);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "fuzz/Require.h"
+#include "platform/Clock.h"
 #include "sim/CabinetRegisters.h"
 #include "sim/SimulatedWall.h"
 #include "transport/BusMap.h"
@@ -52,6 +53,12 @@ void CheckLight(const sim::Wall& wall) {
 }
 
 }  // namespace
+
+// The bus time of the driven traffic passes at once.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  platform::SetVirtualTime(true);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static sim::Wall wall;

@@ -34,6 +34,10 @@ void SetVirtualTime(bool on) {
   virtualElapsed = 0;
 }
 
+void PassVirtualTime(int milliseconds) {
+  if (milliseconds > 0 && virtualTime.load()) virtualElapsed += milliseconds;
+}
+
 bool IsVirtualTime() { return virtualTime.load(); }
 
 long long VirtualElapsed() { return virtualElapsed.load(); }

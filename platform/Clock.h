@@ -18,7 +18,12 @@ PLATFORM_EXPORT void Wait(int milliseconds);
 PLATFORM_EXPORT void SetVirtualTime(bool on);
 PLATFORM_EXPORT bool IsVirtualTime();
 
-// Sum of the waits made in virtual time since it was switched on, in ms.
+// Moves virtual time on by a device's own time that is not a wait (the
+// simulated bus's transfers); observers do not hear of it. Nothing in real
+// time, where the device takes its time itself.
+PLATFORM_EXPORT void PassVirtualTime(int milliseconds);
+
+// Virtual time since it was switched on (the waits and the time passed), in ms.
 PLATFORM_EXPORT long long VirtualElapsed();
 
 // Monotonic time in ms: virtual elapsed time in virtual mode, otherwise the

@@ -56,6 +56,25 @@ constexpr std::array<int, 3> kPairGainRegisters{reg::PairGainRed, reg::PairGainG
 // Matrix registers that a gain store takes as the red, green and blue words.
 constexpr std::array<int, 3> kGainSourceRegisters{reg::Matrix0, reg::Matrix4, reg::Matrix8};
 
+// Writes after which the controller is busy with an internal cycle and
+// acknowledges nothing: the flash storing a page or a record, and the
+// take-up of the stored pages. A strobe starts its cycle on its rising edge
+// (0 -> non-zero); ApplyChanges is taken up on every write.
+struct BusyCycle {
+  int reg;
+  bool risingEdgeOnly;
+  int milliseconds;
+};
+
+constexpr std::array<BusyCycle, 3> kBusyCycles{{
+    {reg::GainStoreStrobe, true, 75},
+    {reg::RecordStoreStrobe, true, 80},
+    {reg::ApplyChanges, false, 70},
+}};
+
+// The EEPROM's internal write cycle after a block written to it.
+constexpr int kEepromWriteCycleMs = 10;
+
 // FlashCommand: Open then Idle opens the bracket, Close then Idle closes it.
 namespace flash {
 constexpr int Idle = 0;

@@ -14,6 +14,24 @@
 //    itself. Erased state 0xFF.
 //  - Register calls reach the wall only while the bridge device is open
 //    (EnumerateSMSCUSB2IIC(index) after a search); they are traced regardless.
+//  - Bus time: each register and block call takes the bridge's fixed cost
+//    per transfer (a USB round trip) plus 9 bit times (8 bits and the
+//    acknowledge) per byte on the I2C bus. The bytes each call carries:
+//      SetFPGA   address, register high, register low, the data bytes: 3 + length
+//      GetFPGA   address, register high, register low, repeated start,
+//                address, value high, value low: 6
+//      SetFPGAW  address, start high, start low, 2 per word: 3 + 2 count
+//      GetFPGAW  address, start high, start low, repeated start, address,
+//                the bytes: 4 + count
+//    Start and stop conditions are left out. Search, open and close are the
+//    bridge's own and take no bus time. The wall's clock advances by the bus
+//    time and by every wait the platform clock makes; virtual time advances
+//    by the bus time as well, real time sleeps it.
+//  - Busy devices (when the settings ask for them): a write that starts an internal cycle (the busy table in
+//    sim/CabinetRegisters.h) makes every cabinet it reaches, or the EEPROM,
+//    busy for that cycle from the end of the transfer. A transfer to a busy
+//    device is not acknowledged: a write is lost, a read leaves the reply
+//    untouched. The wall counts such transfers and marks them in the trace.
 //
 // Cabinet model (registers are 16 bits):
 //  - FlashCommand (147): writing 2 then 0 opens the flash bracket, 3 then 0
@@ -82,11 +100,35 @@ constexpr int kGammaEntries = 4096;
 constexpr int kGammaSelects = 8;  // select register values 0..7
 constexpr int kColours = 3;
 
+// The bridge's timing: its fixed cost per transfer and the I2C clock.
+struct BusTiming {
+  double transferMs = 1.0;  // a full-speed USB round trip
+  int busKhz = 100;         // standard-mode I2C
+  friend bool operator==(const BusTiming&, const BusTiming&) = default;
+};
+constexpr double kMaxTransferMs = 1000;
+constexpr int kMinBusKhz = 1;
+constexpr int kMaxBusKhz = 3400;  // high-speed mode
+// The timing brought into those limits (a transfer cost that is not a
+// number: the default).
+TAVLINK_API BusTiming Limited(const BusTiming& timing);
+
+// The bus's own time in a run of transfers, on the wall's clock (ns).
+struct BusFigures {
+  long long busNs = 0;          // sum of the transfers' own time
+  long long firstStartNs = -1;  // the first transfer's start; -1: none yet
+  long long lastEndNs = 0;      // the last transfer's end
+};
+
 struct WallSettings {
   int cabinetCount = 96;
   bool bridgeAttached = true;
   int bridgeIndex = 0;  // what a search returns
   LightSettings light{};  // the spread the modules' primaries are drawn from
+  BusTiming bus{};
+  // Devices busy in the cycles that writes start (off: every transfer is
+  // taken at once, for tests of single transfers).
+  bool busyCycles = false;
 };
 
 // What an unwritten flash word reads as.
@@ -153,6 +195,8 @@ class TAVLINK_API Cabinet {
   // Bus side, used by the bridge functions.
   void write(int number, std::uint16_t value);
   std::uint16_t read(int number) const { return readValue(number); }
+  // Still in the cycle a write started, at this time on the wall's clock.
+  bool busyAt(long long ns) const { return busyUntilNs_ > ns; }
 
  private:
   friend class Wall;
@@ -174,6 +218,7 @@ class TAVLINK_API Cabinet {
   int storesRejected_ = 0;
   int gammaUploads_ = 0;
   int gammaToLose_ = -1;  // index of the value the current upload drops
+  long long busyUntilNs_ = 0;  // on the wall's clock
   // Received tables by GammaKey (device tables first), only those uploaded.
   std::map<int, GammaTable> gamma_;
 };
@@ -231,6 +276,15 @@ class TAVLINK_API Wall {
   std::vector<std::uint8_t>& eeprom() { return eeprom_; }
   const std::vector<std::uint8_t>& eeprom() const { return eeprom_; }
 
+  // The wall's clock (ns): bus time and waits since the wall was reset or
+  // loaded. Busy cycles run on it.
+  long long clockNs() const { return clockNs_; }
+  // Transfers to a busy device, lost or unanswered (kept in the state file).
+  int busyAccesses() const { return busyAccesses_; }
+  // Bus time since the wall was reset or loaded, or the figures cleared.
+  const BusFigures& busFigures() const { return busFigures_; }
+  void clearBusFigures() { busFigures_ = {}; }
+
   // Trace of bridge calls and clock waits, oldest first.
   const Trace& trace() const { return trace_; }
   void clearTrace() { trace_.clear(); }
@@ -287,6 +341,11 @@ class TAVLINK_API Wall {
   Trace trace_;
   bool tracing_ = true;
   std::shared_ptr<Impl> faults_;
+  long long clockNs_ = 0;
+  long long unpassedNs_ = 0;  // bus time not yet passed on to the platform clock
+  long long eepromBusyUntilNs_ = 0;
+  int busyAccesses_ = 0;
+  BusFigures busFigures_;
   mutable CallLock lock_;
 };
 

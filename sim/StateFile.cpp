@@ -4,6 +4,7 @@
 //   tavlink-wall 2
 //   wall <cabinets> <bridge attached 0|1> <bridge index>
 //   light <seed> <luminance sigma> <batch sigma> <chroma sigma> <white cd/m²>
+//   bus <ms per transfer> <bus kHz> <busy cycles 0|1> <busy accesses>   optional
 //   cabinet <id> <present 0|1> <flash open 0|1> <flash armed 0|2|3>
 //           <applies> <stores accepted> <stores rejected> <gamma uploads>
 //           <previewing 0|1> <index the current gamma upload drops, -1: none>
@@ -30,6 +31,9 @@
 // two. Every number has its bounds: counters up to INT_MAX, page numbers up
 // to 65535, indices within their tables. Anything else makes the file
 // malformed, and the wall is left as it was.
+//
+// Files without a bus line (from before the bus was timed) load with the
+// default bus timing, no busy cycles and no busy accesses.
 //
 // Version 1 files (before the light model and the faults were kept) have no
 // light, primaries or fault lines and end their cabinet lines after the
@@ -62,6 +66,7 @@ namespace key {
 constexpr std::string_view Magic = "tavlink-wall";
 constexpr std::string_view Wall = "wall";
 constexpr std::string_view Light = "light";
+constexpr std::string_view Bus = "bus";
 constexpr std::string_view Cabinet = "cabinet";
 constexpr std::string_view Primaries = "primaries";
 constexpr std::string_view Register = "reg";
@@ -87,6 +92,7 @@ constexpr int kVersion = kLightVersion;
 constexpr std::size_t kMagicFields = 2;
 constexpr std::size_t kWallFields = 4;
 constexpr std::size_t kLightFields = 6;
+constexpr std::size_t kBusFields = 5;
 constexpr std::size_t kFirstCabinetFields = 9;
 constexpr std::size_t kCabinetFields = 11;
 constexpr std::size_t kPrimariesFields = 2 + 3 * kColours;
@@ -252,7 +258,10 @@ void Wall::Impl::WriteState(const Wall& wall, const std::function<void(std::stri
                    Decimal(settings.bridgeIndex)});
   const LightSettings& light = settings.light;
   AppendLine(out, {key::Light, Decimal(light.seed), platform::ShortestText(light.luminanceSigma),
-                   platform::ShortestText(light.batchSigma), platform::ShortestText(light.chromaSigma), platform::ShortestText(light.whiteLuminance)});
+                   platform::ShortestText(light.batchSigma), platform::ShortestText(light.chromaSigma),
+                   platform::ShortestText(light.whiteLuminance)});
+  AppendLine(out, {key::Bus, platform::ShortestText(settings.bus.transferMs), Decimal(settings.bus.busKhz),
+                   Decimal(settings.busyCycles ? 1 : 0), Decimal(wall.busyAccesses_)});
   for (int id = 0; id < wall.cabinetCount(); ++id) {
     const Cabinet& cabinet = wall.cabinets_[static_cast<std::size_t>(id)];
     AppendLine(out, {key::Cabinet, Decimal(id), Decimal(cabinet.present_ ? 1 : 0), Decimal(cabinet.flashOpen_ ? 1 : 0),
@@ -331,7 +340,7 @@ class Wall::Impl::StateReader {
   bool complete() const { return stage_ == Stage::Done; }
 
  private:
-  enum class Stage { Magic, Settings, Light, Cabinets, Eeprom, Faults, Done, Malformed };
+  enum class Stage { Magic, Settings, Light, Bus, Cabinets, Eeprom, Faults, Done, Malformed };
   // Fault lines in their order; each kind after the one before it.
   enum class FaultKind { ReadFault, LostWrite, GammaLoss, Noise };
 
@@ -344,6 +353,10 @@ class Wall::Impl::StateReader {
         return keyword == key::Wall && settings(fields);
       case Stage::Light:
         return keyword == key::Light && light(fields);
+      case Stage::Bus:
+        stage_ = Stage::Cabinets;
+        if (keyword == key::Bus) return bus(fields);
+        return line(fields);
       case Stage::Cabinets:
         if (keyword == key::Primaries) return cabinet_ != nullptr && primaries(fields);
         if (!cabinetPrimariesComplete()) return false;
@@ -403,8 +416,15 @@ class Wall::Impl::StateReader {
       return false;
     }
     ResetModel(wall_, settings_);
-    stage_ = Stage::Cabinets;
+    stage_ = Stage::Bus;
     return true;
+  }
+
+  bool bus(const Fields& fields) {
+    BusTiming& timing = wall_.settings_.bus;
+    return fields.size() == kBusFields && Real(fields[1], 0, kMaxTransferMs, timing.transferMs) &&
+           Number(fields[2], kMinBusKhz, kMaxBusKhz, timing.busKhz) && Flag(fields[3], wall_.settings_.busyCycles) &&
+           Number(fields[4], 0, INT_MAX, wall_.busyAccesses_);
   }
 
   bool cabinet(const Fields& fields) {

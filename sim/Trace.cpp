@@ -40,9 +40,7 @@ int XorOfWords(const std::vector<int>& data) {
 
 std::string Answer(int value) { return value == kNoAnswer ? "none" : std::to_string(value); }
 
-}  // namespace
-
-std::string Format(const Access& access) {
+std::string CallText(const Access& access) {
   const std::string count = " x" + std::to_string(access.count);
   switch (access.kind) {
     case AccessKind::Search:
@@ -68,6 +66,10 @@ std::string Format(const Access& access) {
   return "?";
 }
 
+}  // namespace
+
+std::string Format(const Access& access) { return CallText(access) + (access.busy ? " busy" : ""); }
+
 std::string Format(const Trace& trace) {
   std::string text;
   for (const Access& access : trace) text += Format(access) + "\n";
@@ -91,6 +93,11 @@ Access ReadBlock(int bus, int start, std::vector<int> bytes) {
 }
 
 Access Wait(int milliseconds) { return {AccessKind::Wait, 0, 0, milliseconds, 0, {}}; }
+
+Access Busy(Access access) {
+  access.busy = true;
+  return access;
+}
 
 Trace Only(const Trace& trace, std::vector<AccessKind> kinds) {
   Trace kept;

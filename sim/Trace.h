@@ -20,7 +20,18 @@ struct Access {
                   // index of Open/Close; result of Search; milliseconds of Wait
   int count = 0;  // block entries; byte length of a word write
   std::vector<int> data;  // block words written or bytes read
-  friend bool operator==(const Access&, const Access&) = default;
+  // Not acknowledged: the device was busy after an earlier write (the write
+  // is lost, the reply left untouched). Printed as " busy".
+  bool busy = false;
+  // The wall's clock at the start of the transfer, and the transfer's own
+  // time on the bus, in ns. Left out of comparisons, so that expected traces
+  // state only the calls.
+  long long at = 0;
+  long long busNs = 0;
+  friend bool operator==(const Access& a, const Access& b) {
+    return a.kind == b.kind && a.bus == b.bus && a.reg == b.reg && a.value == b.value && a.count == b.count &&
+           a.data == b.data && a.busy == b.busy;
+  }
 };
 
 // Value of a read that no cabinet answered: the caller's buffer is untouched.
@@ -42,6 +53,9 @@ TAVLINK_API Access Read(int bus, int reg, int value);
 TAVLINK_API Access WriteBlock(int bus, int start, std::vector<int> words);
 TAVLINK_API Access ReadBlock(int bus, int start, std::vector<int> bytes);
 TAVLINK_API Access Wait(int milliseconds);
+
+// The same access as one that found its device busy.
+TAVLINK_API Access Busy(Access access);
 
 // Only the accesses of the given kinds, in order (e.g. the writes alone).
 TAVLINK_API Trace Only(const Trace& trace, std::vector<AccessKind> kinds);

@@ -6,6 +6,7 @@
 // transfers measure the transfers alone.
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "platform/Clock.h"
@@ -32,6 +33,15 @@ constexpr int kRandomBits = 32;
 constexpr int kBitIndexShift = kRandomBits - 3;  // top three bits pick one of 8
 constexpr int kGammaIndexMax = 0xFFFF;          // LutCount's range
 
+// What an I2C transaction carries besides its data (see SimulatedWall.h).
+constexpr int kAddressBytes = 1;
+constexpr int kRegisterBytes = 2;  // register number or block start, high byte first
+constexpr int kWriteHeaderBytes = kAddressBytes + kRegisterBytes;
+constexpr int kReadHeaderBytes = kWriteHeaderBytes + kAddressBytes;  // the address again after the repeated start
+constexpr int kBitsPerByte = 9;                                      // 8 data bits and the acknowledge
+constexpr long long kNsPerMs = 1'000'000;
+constexpr double kNsPerKhzBit = 1e6;  // one bit at 1 kHz
+
 using Lock = std::lock_guard<std::mutex>;
 
 bool IsBlockCount(int count) { return count >= 0 && count <= kMaxBlockEntries; }
@@ -54,14 +64,27 @@ std::uint8_t HighByte(int word) { return static_cast<std::uint8_t>((word >> 8) &
 std::uint8_t LowByte(int word) { return static_cast<std::uint8_t>(word & 0xFF); }
 int LowWord(int value) { return value & 0xFFFF; }
 
-// Calls visit on every present cabinet that listens at the bus address; a
-// register number that does not fit the 16-bit field reaches none.
+// How long a write of this value keeps the cabinet busy, in ms; 0: not at all.
+int BusyCycleMs(int number, std::uint16_t before, std::uint16_t value) {
+  for (const BusyCycle& cycle : kBusyCycles) {
+    if (cycle.reg == number && (!cycle.risingEdgeOnly || (before == 0 && value != 0))) return cycle.milliseconds;
+  }
+  return 0;
+}
+
+// Calls visit on every present cabinet that listens at the bus address and
+// is not busy in its cycle; a register number that does not fit the 16-bit
+// field reaches none. A busy cabinet marks the transfer busy.
 template <typename Visit>
-int ForEachAddressed(std::vector<Cabinet>& cabinets, int bus, int number, Visit visit) {
+int ForEachAddressed(std::vector<Cabinet>& cabinets, int bus, int number, long long nowNs, bool& busy, Visit visit) {
   int reached = 0;
   if (!IsRegisterNumber(number)) return reached;
   const auto reach = [&](Cabinet& cabinet) {
     if (!cabinet.present()) return;
+    if (cabinet.busyAt(nowNs)) {
+      busy = true;
+      return;
+    }
     visit(cabinet);
     ++reached;
   };
@@ -87,6 +110,14 @@ struct ProcessWall {
 };
 
 }  // namespace
+
+BusTiming Limited(const BusTiming& timing) {
+  BusTiming limited = timing;
+  limited.transferMs = std::isfinite(timing.transferMs) ? std::clamp(timing.transferMs, 0.0, kMaxTransferMs)
+                                                        : BusTiming{}.transferMs;
+  limited.busKhz = std::clamp(timing.busKhz, kMinBusKhz, kMaxBusKhz);
+  return limited;
+}
 
 std::uint32_t NoiseSource::next() {
   constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ULL;
@@ -117,13 +148,50 @@ bool Wall::Impl::Connected(const Wall& wall) {
   return wall.openDevice_ != kNoDevice && wall.settings_.bridgeAttached;
 }
 
-int Wall::Impl::WriteRegister(Wall& wall, int bus, int number, std::uint16_t value) {
+Wall::Impl::Transfer Wall::Impl::StartTransfer(const Wall& wall, int busBytes) {
+  const BusTiming& timing = wall.settings_.bus;
+  const long long ns = std::llround(timing.transferMs * static_cast<double>(kNsPerMs)) +
+                       std::llround(busBytes * kBitsPerByte * kNsPerKhzBit / timing.busKhz);
+  return {wall.clockNs_, wall.clockNs_ + ns, false};
+}
+
+void Wall::Impl::EndTransfer(Wall& wall, const Transfer& transfer) {
+  const long long ns = transfer.endNs - transfer.startNs;
+  wall.clockNs_ = transfer.endNs;
+  BusFigures& figures = wall.busFigures_;
+  figures.busNs += ns;
+  if (figures.firstStartNs < 0) figures.firstStartNs = transfer.startNs;
+  figures.lastEndNs = transfer.endNs;
+  if (transfer.busy) CountUp(wall.busyAccesses_);
+  // The platform clock counts whole ms; the rest is carried to the next transfer.
+  wall.unpassedNs_ += ns;
+  const auto passed = static_cast<int>(wall.unpassedNs_ / kNsPerMs);
+  wall.unpassedNs_ -= passed * kNsPerMs;
+  if (passed == 0) return;
+  if (platform::IsVirtualTime()) {
+    platform::PassVirtualTime(passed);
+  } else {
+    platform::SleepPrecisely(passed);
+  }
+}
+
+Access Wall::Impl::Timed(Access access, const Transfer& transfer) {
+  access.busy = transfer.busy;
+  access.at = transfer.startNs;
+  access.busNs = transfer.endNs - transfer.startNs;
+  return access;
+}
+
+int Wall::Impl::WriteRegister(Wall& wall, int bus, int number, std::uint16_t value, Transfer& transfer) {
   Impl& faults = *wall.faults_;
   const bool lossy = number == reg::LutLoadSelect && value != 0 && faults.gammaLossUploads > 0;
-  const int reached = ForEachAddressed(wall.cabinets_, bus, number, [&](Cabinet& cabinet) {
+  const auto take = [&](Cabinet& cabinet) {
+    const int busyMs = wall.settings_.busyCycles ? BusyCycleMs(number, cabinet.reg(number), value) : 0;
     cabinet.write(number, value);
+    if (busyMs > 0) cabinet.busyUntilNs_ = transfer.endNs + busyMs * kNsPerMs;
     if (lossy) cabinet.gammaToLose_ = faults.gammaLossIndex;
-  });
+  };
+  const int reached = ForEachAddressed(wall.cabinets_, bus, number, transfer.startNs, transfer.busy, take);
   if (lossy && reached > 0) --faults.gammaLossUploads;
   return reached;
 }
@@ -133,6 +201,7 @@ void Wall::Impl::ResetModel(Wall& wall, const WallSettings& settings) {
   wall.settings_.cabinetCount = std::clamp(settings.cabinetCount, 0, kMaxCabinets);
   wall.settings_.bridgeIndex = std::clamp(settings.bridgeIndex, 0, transport::kNoBridge - 1);
   wall.settings_.light = Limited(settings.light);
+  wall.settings_.bus = Limited(settings.bus);
   wall.cabinets_.clear();
   wall.cabinets_.resize(static_cast<std::size_t>(wall.settings_.cabinetCount));
   wall.eeprom_.assign(kEepromSize, kErasedByte);
@@ -140,6 +209,19 @@ void Wall::Impl::ResetModel(Wall& wall, const WallSettings& settings) {
   wall.trace_.clear();
   wall.tracing_ = true;
   *wall.faults_ = Impl{};
+  wall.clockNs_ = 0;
+  wall.unpassedNs_ = 0;
+  wall.eepromBusyUntilNs_ = 0;
+  wall.busyAccesses_ = 0;
+  wall.busFigures_ = {};
+}
+
+void Wall::Impl::TakeBusState(Wall& wall, const Wall& from) {
+  wall.clockNs_ = from.clockNs_;
+  wall.unpassedNs_ = from.unpassedNs_;
+  wall.eepromBusyUntilNs_ = from.eepromBusyUntilNs_;
+  wall.busyAccesses_ = from.busyAccesses_;
+  wall.busFigures_ = from.busFigures_;
 }
 
 void Wall::Impl::TakeLoaded(Wall& wall, Wall& loaded) {
@@ -147,6 +229,7 @@ void Wall::Impl::TakeLoaded(Wall& wall, Wall& loaded) {
   wall.cabinets_ = std::move(loaded.cabinets_);
   wall.eeprom_ = std::move(loaded.eeprom_);
   wall.faults_ = std::move(loaded.faults_);
+  TakeBusState(wall, loaded);
   if (!wall.settings_.bridgeAttached || wall.openDevice_ != wall.settings_.bridgeIndex) wall.openDevice_ = kNoDevice;
 }
 
@@ -162,7 +245,9 @@ Wall::Wall(const Wall& other)
       openDevice_(other.openDevice_),
       trace_(other.trace_),
       tracing_(other.tracing_),
-      faults_(std::make_shared<Impl>(*other.faults_)) {}
+      faults_(std::make_shared<Impl>(*other.faults_)) {
+  Impl::TakeBusState(*this, other);
+}
 
 Wall& Wall::operator=(const Wall& other) {
   if (this == &other) return *this;
@@ -173,6 +258,7 @@ Wall& Wall::operator=(const Wall& other) {
   trace_ = other.trace_;
   tracing_ = other.tracing_;
   faults_ = std::make_shared<Impl>(*other.faults_);
+  Impl::TakeBusState(*this, other);
   return *this;
 }
 
@@ -276,67 +362,95 @@ int Wall::setFpga(int bus, int reg, const unsigned char* data, int length) {
     return 0;
   }
   const auto value = static_cast<std::uint16_t>(data[0] << 8 | data[1]);
-  if (tracing_) trace_.push_back(Write(bus, reg, value));
-  return Impl::Connected(*this) && Impl::WriteRegister(*this, bus, reg, value) > 0 ? 1 : 0;
+  if (!Impl::Connected(*this)) {
+    if (tracing_) trace_.push_back(Write(bus, reg, value));
+    return 0;
+  }
+  Impl::Transfer transfer = Impl::StartTransfer(*this, kWriteHeaderBytes + length);
+  const int reached = Impl::WriteRegister(*this, bus, reg, value, transfer);
+  Impl::EndTransfer(*this, transfer);
+  if (tracing_) trace_.push_back(Impl::Timed(Write(bus, reg, value), transfer));
+  return reached > 0 ? 1 : 0;
 }
 
 int Wall::getFpga(int bus, int reg, unsigned char* reply) {
   const Lock lock(lock_.mutex);
-  int value = kNoAnswer;
-  if (Impl::Connected(*this) && reply != nullptr) {
-    // Open drain: a 0 from any cabinet pulls the bit low for all.
-    int combined = 0xFFFF;
-    if (ForEachAddressed(cabinets_, bus, reg, [&](const Cabinet& cabinet) { combined &= cabinet.read(reg); }) > 0) {
-      value = combined;
-      reply[0] = HighByte(value);
-      reply[1] = LowByte(value);
-      std::fill(reply + kWordBytes, reply + kWordReplySize, kUnusedFill);
-    }
+  if (!Impl::Connected(*this) || reply == nullptr) {
+    if (tracing_) trace_.push_back(Read(bus, reg, kNoAnswer));
+    return 0;
   }
-  if (tracing_) trace_.push_back(Read(bus, reg, value));
+  Impl::Transfer transfer = Impl::StartTransfer(*this, kReadHeaderBytes + kWordBytes);
+  int value = kNoAnswer;
+  // Open drain: a 0 from any cabinet pulls the bit low for all.
+  int combined = 0xFFFF;
+  const auto answer = [&](const Cabinet& cabinet) { combined &= cabinet.read(reg); };
+  if (ForEachAddressed(cabinets_, bus, reg, transfer.startNs, transfer.busy, answer) > 0) {
+    value = combined;
+    reply[0] = HighByte(value);
+    reply[1] = LowByte(value);
+    std::fill(reply + kWordBytes, reply + kWordReplySize, kUnusedFill);
+  }
+  Impl::EndTransfer(*this, transfer);
+  if (tracing_) trace_.push_back(Impl::Timed(Read(bus, reg, value), transfer));
   return value == kNoAnswer ? 0 : 1;
 }
 
 int Wall::setFpgaWords(int bus, int start, const int* words, int count) {
   const Lock lock(lock_.mutex);
   const bool valid = IsBlockCount(count) && (words != nullptr || count == 0);
-  if (tracing_) {
-    Access access{AccessKind::WriteBlock, bus, start, 0, count, {}};
-    if (valid) std::transform(words, words + count, std::back_inserter(access.data), LowWord);
-    trace_.push_back(std::move(access));
+  Access access{AccessKind::WriteBlock, bus, start, 0, count, {}};
+  if (tracing_ && valid) std::transform(words, words + count, std::back_inserter(access.data), LowWord);
+  if (!valid || !Impl::Connected(*this)) {
+    if (tracing_) trace_.push_back(std::move(access));
+    return 0;
   }
-  if (!valid || !Impl::Connected(*this)) return 0;
+  Impl::Transfer transfer = Impl::StartTransfer(*this, kWriteHeaderBytes + kWordBytes * count);
+  int reached = 0;
   const int base = EepromBase(bus);
   if (base != kNotEeprom) {
-    for (int i = 0; i < count; ++i) {
-      faults_->writeEeprom(eeprom_, EepromAddress(base, start, kWordBytes * i), HighByte(words[i]));
-      faults_->writeEeprom(eeprom_, EepromAddress(base, start, kWordBytes * i + 1), LowByte(words[i]));
+    if (eepromBusyUntilNs_ > transfer.startNs) {
+      transfer.busy = true;
+    } else {
+      for (int i = 0; i < count; ++i) {
+        faults_->writeEeprom(eeprom_, EepromAddress(base, start, kWordBytes * i), HighByte(words[i]));
+        faults_->writeEeprom(eeprom_, EepromAddress(base, start, kWordBytes * i + 1), LowByte(words[i]));
+      }
+      if (count > 0 && settings_.busyCycles) eepromBusyUntilNs_ = transfer.endNs + kEepromWriteCycleMs * kNsPerMs;
+      reached = 1;
     }
-    return 1;
+  } else {
+    for (int i = 0; i < count; ++i) {
+      reached = Impl::WriteRegister(*this, bus, start, static_cast<std::uint16_t>(words[i]), transfer);
+    }
   }
-  int reached = 0;
-  for (int i = 0; i < count; ++i) reached = Impl::WriteRegister(*this, bus, start, static_cast<std::uint16_t>(words[i]));
+  Impl::EndTransfer(*this, transfer);
+  if (tracing_) trace_.push_back(Impl::Timed(std::move(access), transfer));
   return reached > 0 ? 1 : 0;
 }
 
 int Wall::getFpgaBytes(int bus, int start, unsigned char* reply, int count) {
   const Lock lock(lock_.mutex);
   const int base = EepromBase(bus);
-  const bool answers =
-      Impl::Connected(*this) && base != kNotEeprom && IsBlockCount(count) && (reply != nullptr || count == 0);
-  if (answers) {
+  Access access{AccessKind::ReadBlock, bus, start, kNoAnswer, count, {}};
+  if (!Impl::Connected(*this) || base == kNotEeprom || !IsBlockCount(count) || (reply == nullptr && count != 0)) {
+    if (tracing_) trace_.push_back(std::move(access));
+    return 0;
+  }
+  Impl::Transfer transfer = Impl::StartTransfer(*this, kReadHeaderBytes + count);
+  transfer.busy = eepromBusyUntilNs_ > transfer.startNs;
+  if (!transfer.busy) {
     for (int i = 0; i < count; ++i) reply[i] = faults_->readEeprom(eeprom_, EepromAddress(base, start, i));
+    access.value = 0;
+    if (tracing_) access.data.assign(reply, reply + count);
   }
-  if (tracing_) {
-    Access access{AccessKind::ReadBlock, bus, start, answers ? 0 : kNoAnswer, count, {}};
-    if (answers) access.data.assign(reply, reply + count);
-    trace_.push_back(std::move(access));
-  }
-  return answers ? 1 : 0;
+  Impl::EndTransfer(*this, transfer);
+  if (tracing_) trace_.push_back(Impl::Timed(std::move(access), transfer));
+  return transfer.busy ? 0 : 1;
 }
 
 void Wall::recordWait(int milliseconds) {
   const Lock lock(lock_.mutex);
+  clockNs_ += milliseconds * kNsPerMs;
   if (tracing_) trace_.push_back(Wait(milliseconds));
 }
 

@@ -55,14 +55,31 @@ struct Wall::Impl {
 
   // A call reaches the wall only through an open device of an attached bridge.
   static bool Connected(const Wall& wall);
-  // A register write to every present cabinet the bus address reaches;
-  // starts the gamma loss on uploads that it opens. Returns how many took it.
-  static int WriteRegister(Wall& wall, int bus, int number, std::uint16_t value);
+  // One transfer on the bus: when it starts and ends on the wall's clock,
+  // and whether it met a busy device.
+  struct Transfer {
+    long long startNs = 0;
+    long long endNs = 0;
+    bool busy = false;
+  };
+  // A transfer of this many bytes on the bus, starting now.
+  static Transfer StartTransfer(const Wall& wall, int busBytes);
+  // Moves the wall's clock to the transfer's end, counts it in the bus
+  // figures and when busy, and lets the platform clock take its time.
+  static void EndTransfer(Wall& wall, const Transfer& transfer);
+  // The trace's access with the transfer's time and busy mark.
+  static Access Timed(Access access, const Transfer& transfer);
+  // A register write to every present cabinet the bus address reaches that
+  // is not busy; starts the gamma loss on uploads that it opens, and the
+  // busy cycle the write begins. Returns how many took it.
+  static int WriteRegister(Wall& wall, int bus, int number, std::uint16_t value, Transfer& transfer);
 
   // A fresh wall of these settings, its primaries not yet drawn.
   static void ResetModel(Wall& wall, const WallSettings& settings);
   // Draws every module's primaries from the wall's light settings.
   static void DrawPrimaries(Wall& wall);
+  // The bus's clock, busy cycles, count and figures of another wall.
+  static void TakeBusState(Wall& wall, const Wall& from);
   // Takes over everything a load reads, keeping the open device where the
   // bridge still is.
   static void TakeLoaded(Wall& wall, Wall& loaded);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench/support/AllocationCounter.h"
+#include "platform/Clock.h"
 #include "sim/SimulatedWall.h"
 #include "transport/CUSB_I2C.h"
 #include "transport/BusMap.h"
@@ -12,7 +13,10 @@
 
 namespace {
 
+// On virtual time, so that the bus time the wall models passes at once and
+// what is measured is the transfers' own code.
 void PrepareWall() {
+  platform::SetVirtualTime(true);
   sim::Wall& wall = sim::TheWall();
   wall.reset();
   wall.setTracing(false);

@@ -126,6 +126,8 @@ const JobRow kJobs[] = {
   {"sim", "reset", "Set up a new simulated wall in the state file: every cabinet erased, the EEPROM erased",
      R::StateFile, D::WhenWallSaved, nullptr, SimResetArguments, CheckSimReset, SimResetLoss, RunSimReset,
      TellSimReset},
+  {"sim", "status", "The simulated wall's cabinets, its bus timing and the transfers that met a busy device",
+     R::StateFile, D::No, nullptr, nullptr, nullptr, nullptr, RunSimStatus, TellSimStatus},
   {"sim", "fault", "Seed a fault of the simulated wall, list the faults set, or clear them",
      R::StateFile, D::No, nullptr, SimFaultArguments, nullptr, nullptr, RunSimFault, TellSimFault},
 };

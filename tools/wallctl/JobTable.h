@@ -93,6 +93,8 @@ struct JobArgs {
   std::vector<int> missing;
   bool noBridge = false;
   std::uint64_t seed = 1;  // the simulated wall's spread, or the instrument's noise
+  double transferMs = 0;   // sim reset: the bridge's cost per transfer
+  int busKhz = 0;          // sim reset: the I2C clock
   CalibrationArgs calibration;
   bool includeZeroBlocks = false;  // restore: write all-zero blocks too
   SimFault fault;

@@ -109,11 +109,13 @@ void PictureWallArguments(CLI::App&, JobArgs&);
 void RunPictureWall(Session&, const JobArgs&, Result&);
 Lines TellPictureWall(const Result&);
 
-// sim reset (Simulation.cpp), sim fault (SimFaults.cpp)
+// sim reset and sim status (Simulation.cpp), sim fault (SimFaults.cpp)
 void SimResetArguments(CLI::App&, JobArgs&);
 void CheckSimReset(JobArgs&);
 void RunSimReset(Session&, const JobArgs&, Result&);
 Lines TellSimReset(const Result&);
+void RunSimStatus(Session&, const JobArgs&, Result&);
+Lines TellSimStatus(const Result&);
 void SimFaultArguments(CLI::App&, JobArgs&);
 void RunSimFault(Session&, const JobArgs&, Result&);
 Lines TellSimFault(const Result&);

@@ -19,6 +19,8 @@ measurements::Measurements Measure(int, double, std::uint64_t) {
 
 std::vector<std::string> TraceLines() { return {}; }
 
+BusTime MeasuredBusTime() { return {}; }
+
 }  // namespace wallctl::simulation
 
 // Without the simulated wall there are no "sim" jobs on the command line;
@@ -29,6 +31,8 @@ void SimResetArguments(CLI::App&, JobArgs&) {}
 void CheckSimReset(JobArgs&) {}
 void RunSimReset(Session&, const JobArgs&, Result&) { simulation::Begin({}, false); }
 Lines TellSimReset(const Result&) { return {}; }
+void RunSimStatus(Session&, const JobArgs&, Result&) { simulation::Begin({}, false); }
+Lines TellSimStatus(const Result&) { return {}; }
 void SimFaultArguments(CLI::App&, JobArgs&) {}
 void RunSimFault(Session&, const JobArgs&, Result&) { simulation::Begin({}, false); }
 Lines TellSimFault(const Result&) { return {}; }

@@ -31,6 +31,11 @@ void Report::print(std::ostream& out, bool json, bool quiet, const std::vector<s
   for (const std::string& line : trace_) out << line << '\n';
 }
 
+void Report::setBusTime(long long busMs, long long hardwareMs) {
+  data["busMs"] = busMs;
+  data["hardwareMs"] = hardwareMs;
+}
+
 std::string Printable(std::string_view bytes) {
   std::string text;
   for (const char c : bytes) {

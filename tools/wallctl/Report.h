@@ -21,6 +21,8 @@ class Report {
   void setBudget(long long milliseconds) { data["budgetMs"] = milliseconds; }
   // Waits the job made, in ms, told as what they take on hardware.
   void setWaits(long long milliseconds, bool virtualTime);
+  // The bus's own time and the wall's clock over the job's transfers.
+  void setBusTime(long long busMs, long long hardwareMs);
   void setTrace(std::vector<std::string> lines) { trace_ = std::move(lines); }
   const std::vector<std::string>& trace() const { return trace_; }
 

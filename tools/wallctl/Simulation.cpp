@@ -1,6 +1,7 @@
 #include "tools/wallctl/Simulation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "platform/Files.h"
@@ -12,6 +13,22 @@
 #include "tools/wallctl/Session.h"
 
 namespace wallctl::simulation {
+namespace {
+
+constexpr double kNsPerMs = 1e6;
+
+long long WholeMs(long long ns) { return std::llround(static_cast<double>(ns) / kNsPerMs); }
+
+// A wall that wallctl sets up holds its cabinets and EEPROM busy in their
+// cycles, as the hardware does, so that a job that does not wait them out
+// shows it.
+sim::WallSettings NewWallSettings() {
+  sim::WallSettings settings;
+  settings.busyCycles = true;
+  return settings;
+}
+
+}  // namespace
 
 bool Built() { return true; }
 
@@ -27,7 +44,7 @@ void Begin(const std::string& stateFile, bool trace) {
                     " cannot be read; remove it or set up a new wall with 'wallctl sim reset'");
     }
   } else {
-    wall.reset();
+    wall.reset(NewWallSettings());
   }
   wall.clearTrace();
   wall.setTracing(trace);
@@ -69,6 +86,12 @@ std::vector<std::string> TraceLines() {
   return lines;
 }
 
+BusTime MeasuredBusTime() {
+  const sim::BusFigures& figures = sim::TheWall().busFigures();
+  if (figures.firstStartNs < 0) return {};
+  return {WholeMs(figures.busNs), WholeMs(figures.lastEndNs - figures.firstStartNs)};
+}
+
 }  // namespace wallctl::simulation
 
 namespace wallctl {
@@ -84,9 +107,22 @@ void SimResetArguments(CLI::App& job, JobArgs& args) {
   args.seed = sim::LightSettings{}.seed;
   job.add_option("--seed", args.seed, "seed of the modules' manufacturing spread (their primaries)")
       ->default_val(args.seed);
+  const sim::BusTiming timing;
+  args.transferMs = timing.transferMs;
+  job.add_option("--transfer-ms", args.transferMs, "the bridge's fixed cost per transfer, in ms (a USB round trip)")
+      ->check(CLI::Range(0.0, sim::kMaxTransferMs))
+      ->default_val(args.transferMs);
+  args.busKhz = timing.busKhz;
+  job.add_option("--bus-khz", args.busKhz, "the I2C bus clock, in kHz")
+      ->check(CLI::Range(sim::kMinBusKhz, sim::kMaxBusKhz))
+      ->default_val(args.busKhz);
 }
 
 void CheckSimReset(JobArgs& args) {
+  if (!std::isfinite(args.transferMs)) {
+    throw JobError(ExitCode::Usage, "--transfer-ms: give the ms per transfer, 0 to " +
+                                        std::to_string(static_cast<int>(sim::kMaxTransferMs)));
+  }
   std::sort(args.missing.begin(), args.missing.end());
   if (!args.missing.empty() && args.missing.back() >= args.cabinets) {
     throw JobError(ExitCode::Usage, "--missing: the wall has cabinets 0 to " + std::to_string(args.cabinets - 1));
@@ -94,7 +130,8 @@ void CheckSimReset(JobArgs& args) {
 }
 
 void RunSimReset(Session& session, const JobArgs& args, Result& result) {
-  sim::WallSettings settings;
+  sim::WallSettings settings = simulation::NewWallSettings();
+  settings.bus = {args.transferMs, args.busKhz};
   settings.cabinetCount = args.cabinets;
   settings.bridgeAttached = !args.noBridge;
   settings.light.seed = args.seed;
@@ -108,6 +145,8 @@ void RunSimReset(Session& session, const JobArgs& args, Result& result) {
   result["missing"] = args.missing;
   result["bridgeAttached"] = !args.noBridge;
   result["seed"] = args.seed;
+  result["transferMs"] = args.transferMs;
+  result["busKhz"] = args.busKhz;
 }
 
 Lines TellSimReset(const Result& result) {
@@ -115,6 +154,32 @@ Lines TellSimReset(const Result& result) {
   return {Line("new simulated wall in ", result["stateFile"].get<std::string>(), ": ", result["cabinets"], " cabinets",
                missing.empty() ? "" : ", not answering: " + Ranges(missing),
                result["bridgeAttached"].get<bool>() ? "" : ", no bridge attached")};
+}
+
+}  // namespace wallctl
+
+namespace wallctl {
+
+void RunSimStatus(Session& session, const JobArgs&, Result& result) {
+  const std::string& file = session.options().wallFile;
+  simulation::Begin(file, false);
+  const sim::Wall& wall = sim::TheWall();
+  const sim::WallSettings& settings = wall.settings();
+  result["stateFile"] = file;
+  result["cabinets"] = settings.cabinetCount;
+  result["bridgeAttached"] = settings.bridgeAttached;
+  result["transferMs"] = settings.bus.transferMs;
+  result["busKhz"] = settings.bus.busKhz;
+  result["busyCycles"] = settings.busyCycles;
+  result["busyAccesses"] = wall.busyAccesses();
+}
+
+Lines TellSimStatus(const Result& result) {
+  return {Line("simulated wall in ", result["stateFile"].get<std::string>(), ": ", result["cabinets"], " cabinets",
+               result["bridgeAttached"].get<bool>() ? "" : ", no bridge attached"),
+          Line("bus: ", result["busKhz"], " kHz, ", result["transferMs"].get<double>(), " ms per transfer",
+               result["busyCycles"].get<bool>() ? "" : ", busy cycles not modelled"),
+          Line("transfers to a busy cabinet or EEPROM: ", result["busyAccesses"])};
 }
 
 }  // namespace wallctl

@@ -29,4 +29,13 @@ measurements::Measurements Measure(int cabinets, double noise, std::uint64_t see
 // The bridge calls and waits since Begin, one line each.
 std::vector<std::string> TraceLines();
 
+// The bus's own time since Begin, on the wall's clock, in whole ms: the
+// transfers alone, and from the first transfer's start to the last one's
+// end (the waits between them included).
+struct BusTime {
+  long long busMs = 0;
+  long long hardwareMs = 0;
+};
+BusTime MeasuredBusTime();
+
 }  // namespace wallctl::simulation

@@ -113,6 +113,8 @@ void RunOnWall(const Options& options, const ChosenJob& job, Session& session, R
   }
   report.setWaits(session.waits().total(), platform::IsVirtualTime());
   if (simulated) {
+    const simulation::BusTime bus = simulation::MeasuredBusTime();
+    report.setBusTime(bus.busMs, bus.hardwareMs);
     simulation::End(options.wallFile);
     if (options.trace) report.setTrace(simulation::TraceLines());
   }

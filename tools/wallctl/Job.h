@@ -32,12 +32,13 @@ class JobError : public std::runtime_error {
 
 inline JobError Failure(const std::string& message) { return JobError(ExitCode::Failed, message); }
 
-enum class BridgeKind { Simulated, Usb };
+// The bridges of tools/wallctl/Bridges.h.
+enum class BridgeKind { Simulated, Library, I2cDev };
 
 struct Options {
   std::string wallFile = "simulated-wall.txt";
   BridgeKind bridge = BridgeKind::Simulated;
-  std::string i2cDevice;  // --bridge i2c-dev:PATH: the adapter, over the i2c-dev bridge
+  std::string bridgeTarget;  // what --bridge names after the bridge: the i2c-dev adapter
   bool fast = false;
   bool trace = false;
   bool json = false;

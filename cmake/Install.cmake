@@ -8,10 +8,10 @@ install(TARGETS platform tavlink lumitrim quillon
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
-install(FILES transport/Tavlink.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/transport)
+install(FILES transport/Tavlink.h transport/BusMap.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/transport)
 install(FILES platform/Clock.h platform/FileLock.h platform/Files.h platform/SaveDialog.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform)
-install(FILES lumitrim/LumitrimPort.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumitrim)
-install(FILES quillon/Quillon.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon)
+install(FILES lumitrim/LumitrimPort.h lumitrim/CabinetIds.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumitrim)
+install(FILES quillon/Quillon.h quillon/ImageView.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon)
 install(FILES sim/SimulatedWall.h sim/Trace.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sim)
 foreach(library platform lumitrim quillon)
   install(DIRECTORY ${WALL_GENERATED_INCLUDE_DIR}/${library} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

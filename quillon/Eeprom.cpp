@@ -1,5 +1,6 @@
 // Moving the image between the controller's EEPROM and the object: the full
-// read (with its dump file), the verified write, and the version check.
+// read (with its dump file), the verified write, and the version check and
+// text.
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "quillon/BinFile.h"
 #include "quillon/EepromTransfers.h"
 #include "quillon/ImageFormat.h"
+#include "quillon/ImageView.h"
 #include "quillon/Quillon.h"
 #include "quillon/QuillonRegisters.h"
 #include "transport/BusMap.h"
@@ -120,4 +122,18 @@ bool Quillon::CheckVersion() {
   // Zero or erased bytes inside the text: a blank or half-written record.
   return std::none_of(record + v::TextOffset, record + v::TextOffset + length,
                       [](int byte) { return byte == 0x00 || byte == image::kErased; });
+}
+
+const int view::kWriteBlockBytes = eeprom::kWriteBlockBytes;
+
+std::optional<std::string> view::ReadVersionText(Quillon& quillon) {
+  namespace v = image::version;
+  // The record up to the end of the longest text.
+  constexpr int kTextRead = v::TextOffset + v::MaxLength;
+  if (!quillon.CheckVersion()) return std::nullopt;
+  int record[kTextRead] = {};
+  quillon.ReadMultiData_EP(v::kFixedOffset, record, kTextRead);
+  platform::Wait(wait::Eeprom);
+  const int* text = record + v::TextOffset;
+  return std::string(text, text + std::min(record[v::Length.offset], v::MaxLength));
 }

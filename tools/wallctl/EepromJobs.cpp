@@ -6,7 +6,7 @@
 
 #include "formats/DumpFiles.h"
 #include "platform/Files.h"
-#include "tools/wallctl/ImageDiagnosis.h"
+#include "quillon/ImageView.h"
 #include "tools/wallctl/ImageSummary.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
@@ -14,6 +14,9 @@
 #include "tools/wallctl/WallQueries.h"
 
 namespace wallctl {
+
+namespace view = quillon::view;
+
 namespace {
 
 namespace dump = formats::dump;
@@ -73,7 +76,7 @@ void ReadEeprom(Quillon& quillon, Result& result, const std::string& output) {
     result["output"] = output;
   }
   result["parsed"] = parsed;
-  if (!parsed) throw Failure("the EEPROM holds no valid image: " + FirstFailedCheck(quillon.Image));
+  if (!parsed) throw Failure("the EEPROM holds no valid image: " + view::FirstFailedCheck(quillon.Image));
   result["version"] = Printable(VersionText(quillon));
   result["modes"] = ModeCount(quillon);
 }
@@ -157,7 +160,7 @@ Lines TellEepromWrite(const Result& result) {
 }
 
 void RunEepromVersion(Session& session, const JobArgs&, Result& result) {
-  const auto text = ReadVersionRecord(session.quillon());
+  const auto text = view::ReadVersionText(session.quillon());
   result["valid"] = text.has_value();
   if (!text) throw Failure("the EEPROM's version record is not valid (empty, erased or badly summed)");
   result["version"] = Printable(*text);

@@ -7,7 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "transport/BusMap.h"
+#include "lumitrim/CabinetIds.h"
 
 namespace wallctl {
 
@@ -47,10 +47,10 @@ struct Options {
   bool noWait = false;  // refuse at once when another run holds the wall
 };
 
-// Cabinet ID argument value for all cabinets at once.
-constexpr int kAllCabinets = transport::kAllCabinetsId;
-// Cabinet IDs that have a slave address of their own (slaves 16..127).
-constexpr int kMaxCabinetId = transport::kMaxSlave - transport::kCabinetSlaveBase;
+// Cabinet ID argument value for all cabinets at once, and the highest ID of
+// a single cabinet.
+using lumitrim::kAllCabinets;
+using lumitrim::kMaxCabinetId;
 
 // A group of jobs ("cabinet set", "cabinet preview"): one of them must follow.
 CLI::App* AddGroup(CLI::App& app, const std::string& name, const std::string& description);

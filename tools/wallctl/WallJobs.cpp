@@ -1,6 +1,7 @@
 // connect, status, the display switches and raw register access.
 #include "controller/Registers.h"
 #include "lumitrim/CabinetAccess.h"
+#include "quillon/ImageView.h"
 #include "tools/wallctl/I2cDevBridge.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
@@ -8,6 +9,9 @@
 #include "tools/wallctl/WallQueries.h"
 
 namespace wallctl {
+
+namespace view = quillon::view;
+
 namespace {
 
 void PutBridge(const LumitrimPort& port, Result& result) {
@@ -62,7 +66,7 @@ void RunStatus(Session& session, const JobArgs&, Result& result) {
   Quillon& quillon = session.quillon();
   result["screenAnswers"] = quillon.CheckEn();
   result["cabinetsAnswering"] = AnsweringCabinets(port, kMaxCabinetId + 1);
-  const auto version = ReadVersionRecord(quillon);
+  const auto version = view::ReadVersionText(quillon);
   result["eepromVersion"] = version ? nlohmann::json(Printable(*version)) : nlohmann::json();
 }
 

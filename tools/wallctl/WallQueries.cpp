@@ -1,23 +1,9 @@
 #include "tools/wallctl/WallQueries.h"
 
-#include <algorithm>
-
 #include "lumitrim/CabinetAccess.h"
-#include "platform/Clock.h"
-#include "quillon/ImageFormat.h"
-#include "quillon/QuillonRegisters.h"
 #include "tools/wallctl/Job.h"
 
 namespace wallctl {
-namespace {
-
-namespace version = quillon::image::version;
-
-// The version record up to the end of the longest text.
-constexpr int kVersionTextRead = version::TextOffset + version::MaxLength;
-
-}  // namespace
-
 int ReadCabinetRegister(const LumitrimPort& port, int cabinetId, int reg) {
   LumitrimPort probe;
   probe = port;
@@ -46,17 +32,6 @@ std::vector<int> AnsweringCabinets(const LumitrimPort& port, int count) {
     if (CabinetAnswers(port, id)) ids.push_back(id);
   }
   return ids;
-}
-
-std::optional<std::string> ReadVersionRecord(Quillon& quillon) {
-  if (!quillon.CheckVersion()) return std::nullopt;
-  // CheckVersion keeps no text: one more read fetches it, with the EEPROM's
-  // pause after the transfer like every other.
-  int record[kVersionTextRead] = {};
-  quillon.ReadMultiData_EP(version::kFixedOffset, record, kVersionTextRead);
-  platform::Wait(quillon::wait::Eeprom);
-  const int* text = record + version::TextOffset;
-  return std::string(text, text + std::min(record[version::Length.offset], version::MaxLength));
 }
 
 }  // namespace wallctl

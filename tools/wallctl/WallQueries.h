@@ -7,7 +7,6 @@
 
 #include "formats/PackedValues.h"
 #include "lumitrim/LumitrimPort.h"
-#include "quillon/Quillon.h"
 
 namespace wallctl {
 
@@ -28,8 +27,5 @@ formats::ModuleGains ReadModule(LumitrimPort& port, int cabinetId, int module);
 
 // IDs 0 .. count - 1 of the cabinets that answer.
 std::vector<int> AnsweringCabinets(const LumitrimPort& port, int count);
-
-// The version text of the EEPROM's version record, when the record is valid.
-std::optional<std::string> ReadVersionRecord(Quillon& quillon);
 
 }  // namespace wallctl

@@ -2,14 +2,17 @@
 # package so that a host application can find_package(LedWall).
 include(CMakePackageConfigHelpers)
 
-install(TARGETS platform tavlink lumitrim quillon
+install(TARGETS platform console_text controller formats tavlink lumitrim quillon
   EXPORT LedWallTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 install(FILES transport/Tavlink.h transport/BusMap.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/transport)
-install(FILES platform/Clock.h platform/FileLock.h platform/Files.h platform/SaveDialog.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform)
+install(FILES platform/Clock.h platform/ConsoleText.h platform/FileLock.h platform/Files.h platform/Interrupt.h
+              platform/Process.h platform/SaveDialog.h platform/Terminal.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform)
+install(FILES controller/Registers.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/controller)
+install(FILES formats/BackupFile.h formats/DumpFiles.h formats/PackedValues.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/formats)
 install(FILES lumitrim/LumitrimPort.h lumitrim/CabinetIds.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumitrim)
 install(FILES quillon/Quillon.h quillon/ImageView.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon)
 install(FILES sim/SimulatedWall.h sim/Trace.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sim)

@@ -13,7 +13,7 @@ install(FILES platform/Clock.h platform/ConsoleText.h platform/FileLock.h platfo
               platform/Process.h platform/SaveDialog.h platform/Terminal.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform)
 install(FILES controller/Registers.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/controller)
 install(FILES formats/BackupFile.h formats/DumpFiles.h formats/PackedValues.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/formats)
-install(FILES lumitrim/LumitrimPort.h lumitrim/CabinetIds.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumitrim)
+install(FILES lumitrim/LumitrimPort.h lumitrim/CabinetIds.h lumitrim/CabinetRegisters.h lumitrim/RecordFormat.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumitrim)
 install(FILES quillon/Quillon.h quillon/ImageView.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon)
 install(FILES sim/SimulatedWall.h sim/Trace.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sim)
 foreach(library platform lumitrim quillon)

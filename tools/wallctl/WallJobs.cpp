@@ -1,6 +1,6 @@
 // connect, status, the display switches and raw register access.
 #include "controller/Registers.h"
-#include "lumitrim/CabinetAccess.h"
+#include "lumitrim/CabinetRegisters.h"
 #include "quillon/ImageView.h"
 #include "tools/wallctl/I2cDevBridge.h"
 #include "tools/wallctl/Jobs.h"
@@ -104,7 +104,7 @@ void ApplyArguments(CLI::App& job, JobArgs& args) {
 }
 
 void RunDisplayApply(Session& session, const JobArgs& args, Result& result) {
-  lumitrim::PulseApplyChanges(AddressedPort(session, args.cabinet));
+  lumitrim::ApplyStoredPages(AddressedPort(session, args.cabinet));
   result["cabinet"] = args.cabinet;
 }
 
@@ -122,7 +122,7 @@ void RegisterWriteArguments(CLI::App& job, JobArgs& args) {
 void RunRegisterWrite(Session& session, const JobArgs& args, Result& result) {
   LumitrimPort& port = AddressedPort(session, args.cabinet);
   port.SendCabinetData(args.reg, args.value);
-  if (args.apply) lumitrim::PulseApplyChanges(port);
+  if (args.apply) lumitrim::ApplyStoredPages(port);
   result["cabinet"] = args.cabinet;
   result["register"] = args.reg;
   result["value"] = args.value;
@@ -147,7 +147,7 @@ void RunRegisterRead(Session& session, const JobArgs& args, Result& result) {
   RequireCabinet(port, args.cabinet);
   result["cabinet"] = args.cabinet;
   result["register"] = args.reg;
-  result["value"] = ReadCabinetRegister(port, args.cabinet, args.reg);
+  result["value"] = lumitrim::ReadCabinetRegister(port, args.cabinet, args.reg);
 }
 
 Lines TellRegisterRead(const Result& result) {

@@ -10,10 +10,6 @@
 
 namespace wallctl {
 
-// A register read at a cabinet's own address; the port keeps the cabinet it
-// addressed last.
-int ReadCabinetRegister(const LumitrimPort& port, int cabinetId, int reg);
-
 // Whether a cabinet answers at its own address: its EnableStatus reads set.
 bool CabinetAnswers(const LumitrimPort& port, int cabinetId);
 

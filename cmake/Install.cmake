@@ -2,7 +2,7 @@
 # package so that a host application can find_package(LedWall).
 include(CMakePackageConfigHelpers)
 
-install(TARGETS platform console_text controller formats tavlink lumitrim quillon
+install(TARGETS platform console_text controller formats tavlink lumitrim quillon imagewriter
   EXPORT LedWallTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -13,9 +13,10 @@ install(FILES platform/Clock.h platform/ConsoleText.h platform/FileLock.h platfo
               platform/Process.h platform/SaveDialog.h platform/Terminal.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform)
 install(FILES controller/Registers.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/controller)
 install(FILES formats/BackupFile.h formats/DumpFiles.h formats/PackedValues.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/formats)
+install(FILES imagewriter/ImageWriter.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/imagewriter)
 install(FILES lumitrim/LumitrimPort.h lumitrim/CabinetIds.h lumitrim/CabinetRegisters.h lumitrim/RecordFormat.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumitrim)
 install(FILES quillon/Quillon.h quillon/ImageView.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon)
-install(FILES sim/SimulatedWall.h sim/Trace.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sim)
+install(FILES sim/Colorimeter.h sim/SimulatedWall.h sim/Trace.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sim)
 foreach(library platform lumitrim quillon)
   install(DIRECTORY ${WALL_GENERATED_INCLUDE_DIR}/${library} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 endforeach()

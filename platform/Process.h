@@ -13,9 +13,6 @@ namespace platform {
 // it has none of that name.
 PLATFORM_EXPORT void* FindBridgeFunction(const char* name);
 
-// The folder of the running program.
-PLATFORM_EXPORT std::string ProgramFolder();
-
 PLATFORM_EXPORT void SetVariable(const std::string& name, const std::string& value);
 PLATFORM_EXPORT bool HasVariable(const std::string& name);
 

@@ -17,12 +17,13 @@ install(FILES imagewriter/ImageWriter.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/
 install(FILES lumitrim/LumitrimPort.h lumitrim/CabinetIds.h lumitrim/CabinetRegisters.h lumitrim/RecordFormat.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumitrim)
 install(FILES quillon/Quillon.h quillon/ImageView.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon)
 install(FILES sim/Colorimeter.h sim/SimulatedWall.h sim/Trace.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sim)
-# The i2c-dev bridge, in a folder of its own beside the simulated wall's
-# library of the same name, with what it tells a host: its adapter, and the
-# names under which the adapter is chosen.
+# What the i2c-dev bridge tells a host (its adapter, and the names under which
+# the adapter is chosen), which a host looks up in whatever bridge is loaded;
+# where it is built, the bridge itself, in a folder of its own beside the
+# simulated wall's library of the same name.
+install(FILES bridges/i2cdev/AdapterInfo.h bridges/i2cdev/BusLimits.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/bridges/i2cdev)
 if(TARGET tavlink_i2cdev)
   install(TARGETS tavlink_i2cdev LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/ledwall/i2cdev)
-  install(FILES bridges/i2cdev/AdapterInfo.h bridges/i2cdev/BusLimits.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/bridges/i2cdev)
 endif()
 foreach(library platform lumitrim quillon)
   install(DIRECTORY ${WALL_GENERATED_INCLUDE_DIR}/${library} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

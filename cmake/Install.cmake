@@ -33,6 +33,24 @@ install(EXPORT LedWallTargets
   NAMESPACE LedWall::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/LedWall)
 
+# The calibration (the solver, the uniformity figures, measurement files) as
+# the package's component Calibration, since it brings Eigen and LittleCMS:
+# found on the host's system, or compiled in where the build compiled them.
+install(TARGETS calibration measurements wall_eigen wall_lcms2
+  EXPORT LedWallCalibrationTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES calibration/Colour.h calibration/Solver.h calibration/Tolerances.h calibration/Uniformity.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/calibration)
+install(FILES calibration/files/MeasurementFile.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/calibration/files)
+install(EXPORT LedWallCalibrationTargets
+  NAMESPACE LedWall::
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/LedWall)
+set(WALL_CALIBRATION_DEPENDENCIES "")
+if(NOT CMAKE_CROSSCOMPILING)
+  set(WALL_CALIBRATION_DEPENDENCIES
+    "find_dependency(Eigen3 3.3 NO_MODULE)\n  find_dependency(PkgConfig)\n  pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)")
+endif()
+
 configure_package_config_file(cmake/LedWallConfig.cmake.in
   ${PROJECT_BINARY_DIR}/LedWallConfig.cmake
   INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/LedWall)

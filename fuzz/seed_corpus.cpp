@@ -7,6 +7,7 @@
 
 #include "fuzz/SeedMain.h"
 #include "imagewriter/ImageWriter.h"
+#include "quillon/ImageFormat.h"
 
 namespace {
 

@@ -3,14 +3,30 @@
 #include <algorithm>
 #include <string_view>
 
+#include "quillon/ImageFormat.h"
+
 namespace imagewriter {
-namespace {
 
 namespace fmt = quillon::image;
+
+const std::uint32_t kMaxGammaValue = fmt::gamma::MaxValue;
+const int kMaxVersionLength = fmt::version::MaxLength;
+namespace mode_flag {
+const std::uint8_t Option0 = fmt::mode::Option0;
+const std::uint8_t UseTGAM1 = fmt::mode::UseTGAM1;
+const std::uint8_t UseDGAM0 = fmt::mode::UseDGAM0;
+const std::uint8_t UseDGAM1 = fmt::mode::UseDGAM1;
+}  // namespace mode_flag
+
+static_assert(kMaxWrites == fmt::mode::MaxPairs && kNameLength == fmt::mode::Name.size &&
+              kDescriptorLength == fmt::mode::Descriptor.size);
+
+namespace {
+
 using Byte = std::uint8_t;
 
 // The largest content fits: every section placed one after the other.
-static_assert(fmt::version::kFixedOffset + fmt::version::Size(kMaxVersionLength) + kGammaSlots * fmt::gamma::Size +
+static_assert(fmt::version::kFixedOffset + fmt::version::Size(fmt::version::MaxLength) + kGammaSlots * fmt::gamma::Size +
                   fmt::mode_header::Size(kMaxModes) + kMaxModes * fmt::mode::Size(kMaxWrites) <=
               kImageSize);
 

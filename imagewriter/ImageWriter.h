@@ -7,20 +7,23 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
-#include "quillon/ImageFormat.h"
+#include "quillon/ImageView.h"
 
 namespace imagewriter {
 
-constexpr int kImageSize = quillon::image::kImageSize;
-constexpr int kGammaEntries = quillon::image::gamma::HighEntries;
-constexpr std::uint32_t kMaxGammaValue = quillon::image::gamma::MaxValue;
-constexpr int kMaxVersionLength = quillon::image::version::MaxLength;
-constexpr int kMaxModes = quillon::image::mode_header::MaxModes;
-constexpr int kMaxWrites = quillon::image::mode::MaxPairs;
-constexpr int kNameLength = quillon::image::mode::Name.size;
-constexpr int kDescriptorLength = quillon::image::mode::Descriptor.size;
+// The limits of the format, as Quillon's parsed records hold them; the rest
+// from the format table, in ImageWriter.cpp.
+constexpr int kImageSize = quillon::view::kImageSize;
+constexpr int kGammaEntries = quillon::view::kGammaEntries;
+extern const std::uint32_t kMaxGammaValue;
+extern const int kMaxVersionLength;
+constexpr int kMaxModes = quillon::view::kMaxModes;
+constexpr int kMaxWrites = static_cast<int>(std::extent_v<decltype(Quillon::ModeRecord::Registers)>);
+constexpr int kNameLength = static_cast<int>(std::extent_v<decltype(Quillon::ModeRecord::Name)>);
+constexpr int kDescriptorLength = static_cast<int>(std::extent_v<decltype(Quillon::ModeRecord::Descriptor)>);
 
 // One colour of a gamma set: 4,096 combined 18-bit values.
 using GammaTable = std::array<std::uint32_t, kGammaEntries>;
@@ -33,7 +36,7 @@ struct GammaSet {
 
 // The image's gamma sets, in the order of ImageContent::gamma.
 enum class GammaSlot { Device0, Device1, Target1 };
-constexpr int kGammaSlots = quillon::image::gamma::Sets;
+constexpr int kGammaSlots = quillon::view::kGammaSets;
 
 struct RegisterWrite {
   std::uint16_t reg = 0;
@@ -43,10 +46,10 @@ struct RegisterWrite {
 // Mode flags bits (Option0, UseTGAM1, UseDGAM0, UseDGAM1); bits 4..7 are
 // stored as given.
 namespace mode_flag {
-constexpr std::uint8_t Option0 = quillon::image::mode::Option0;
-constexpr std::uint8_t UseTGAM1 = quillon::image::mode::UseTGAM1;
-constexpr std::uint8_t UseDGAM0 = quillon::image::mode::UseDGAM0;
-constexpr std::uint8_t UseDGAM1 = quillon::image::mode::UseDGAM1;
+extern const std::uint8_t Option0;
+extern const std::uint8_t UseTGAM1;
+extern const std::uint8_t UseDGAM0;
+extern const std::uint8_t UseDGAM1;
 }  // namespace mode_flag
 
 struct Mode {

@@ -16,9 +16,6 @@ PLATFORM_EXPORT void* FindBridgeFunction(const char* name);
 // The running process's id, as the system's process lists show it.
 PLATFORM_EXPORT long ProcessId();
 
-// The folder of the running program.
-PLATFORM_EXPORT std::string ProgramFolder();
-
 PLATFORM_EXPORT void SetVariable(const std::string& name, const std::string& value);
 PLATFORM_EXPORT bool HasVariable(const std::string& name);
 

@@ -1,5 +1,6 @@
 // Moving the image between the controller's EEPROM and the object: the full
-// read (with its dump file), the verified write, and the version check.
+// read (with its dump file), the verified write, and the version check and
+// text.
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "quillon/BinFile.h"
 #include "quillon/EepromTransfers.h"
 #include "quillon/ImageFormat.h"
+#include "quillon/ImageView.h"
 #include "quillon/Procedures.h"
 #include "quillon/Quillon.h"
 #include "quillon/QuillonRegisters.h"
@@ -60,6 +62,11 @@ void quillon::ReadImage(TransferSink& t, unsigned char* image) {
   }
 }
 
+void quillon::ReadBlockBack(TransferSink& t, int address, int* bytes) {
+  t.ReadEepromBlock(address, bytes, kWriteBlockBytes);
+  t.Wait(wait::Eeprom);
+}
+
 // The 10 ms after each write is the EEPROM's write time; a shorter pause
 // reads back, and keeps, a half-written block.
 bool quillon::WriteImageBlock(TransferSink& t, const unsigned char* image, int address) {
@@ -69,8 +76,7 @@ bool quillon::WriteImageBlock(TransferSink& t, const unsigned char* image, int a
   t.Wait(wait::Eeprom);
 
   int readBack[kWriteBlockBytes] = {};
-  t.ReadEepromBlock(address, readBack, kWriteBlockBytes);
-  t.Wait(wait::Eeprom);
+  ReadBlockBack(t, address, readBack);
   for (int i = 0; i < kWriteBlockWords; ++i) {
     if (WordAt(readBack, i) != words[i]) return false;
   }
@@ -162,3 +168,10 @@ std::optional<std::string> quillon::ReadVersionRecord(Quillon& quillon) {
   HardwareSink hardware(quillon);
   return ReadVersionText(hardware);
 }
+
+void quillon::ReadWriteBlock(Quillon& quillon, int block, int* bytes) {
+  HardwareSink hardware(quillon);
+  ReadBlockBack(hardware, block * kWriteBlockBytes, bytes);
+}
+
+const int view::kWriteBlockBytes = eeprom::kWriteBlockBytes;

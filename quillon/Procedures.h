@@ -15,6 +15,8 @@ namespace quillon {
 
 // The whole EEPROM into `image`, block by block.
 void ReadImage(TransferSink& t, unsigned char* image);
+// The write block at `address` read, with the EEPROM's pause after it.
+void ReadBlockBack(TransferSink& t, int address, int* bytes);
 // One block of `image` written at `address`, then read back; false when it
 // reads back different.
 bool WriteImageBlock(TransferSink& t, const unsigned char* image, int address);

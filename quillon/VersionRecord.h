@@ -1,5 +1,6 @@
 #pragma once
-// The version record the controller's EEPROM holds, as a host shows it.
+// What a host reads of the controller's EEPROM besides the whole image: the
+// version record, and one write block read again.
 
 #include <optional>
 #include <string>
@@ -11,5 +12,9 @@ namespace quillon {
 // The record checked as CheckVersion does, then its text read; nothing when
 // the record is not valid.
 QUILLON_EXPORT std::optional<std::string> ReadVersionRecord(Quillon& quillon);
+
+// Write block `block` (view::kWriteBlockBytes bytes from block times that)
+// read into `bytes` as WriteEEPROM reads it back, with the EEPROM's pause.
+QUILLON_EXPORT void ReadWriteBlock(Quillon& quillon, int block, int* bytes);
 
 }  // namespace quillon

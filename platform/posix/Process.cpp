@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 
 namespace platform {
@@ -17,14 +16,6 @@ constexpr const char* kSelf = "/proc/self/exe";
 void* FindBridgeFunction(const char* name) { return dlsym(RTLD_DEFAULT, name); }
 
 long ProcessId() { return static_cast<long>(getpid()); }
-
-std::string ProgramFolder() {
-  char path[PATH_MAX];
-  const ssize_t length = readlink(kSelf, path, sizeof path - 1);
-  if (length <= 0) return ".";
-  const std::string program(path, static_cast<std::size_t>(length));
-  return program.substr(0, program.find_last_of('/'));
-}
 
 void SetVariable(const std::string& name, const std::string& value) { setenv(name.c_str(), value.c_str(), 1); }
 

@@ -19,14 +19,6 @@ void* FindBridgeFunction(const char* name) {
 
 long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
 
-std::string ProgramFolder() {
-  char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  if (length == 0 || length == MAX_PATH) return ".";
-  const std::string program(path, length);
-  return program.substr(0, program.find_last_of('\\'));
-}
-
 void SetVariable(const std::string& name, const std::string& value) { _putenv_s(name.c_str(), value.c_str()); }
 
 bool HasVariable(const std::string& name) { return std::getenv(name.c_str()) != nullptr; }

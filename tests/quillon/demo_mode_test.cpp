@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imagewriter/ImageWriter.h"
+#include "quillon/ImageFormat.h"
 #include "quillon/Quillon.h"
 #include "tests/quillon/GammaTrace.h"
 #include "tests/quillon/image_support.h"
@@ -27,7 +28,7 @@ using sim::Wait;
 using sim::Write;
 using walltest::TotalWait;
 using walltest::WallTest;
-namespace flag = imagewriter::mode_flag;
+namespace flag = quillon::image::mode;
 
 constexpr char kBinFile[] = "modes.bin";
 // The framing of every switch: 100 ms after the start, 100 ms after each of

@@ -66,7 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentError{"MisspeltJob", {"--json", "cabniet"}, "'cabniet' is not a job"},
                       ArgumentError{"NoJob", {"--json"}, "no job given"},
                       ArgumentError{"UnknownOption", {"--json", "connect", "--colour"}, "--colour"},
-                      ArgumentError{"FastOnARealBridge", {"--json", "--bridge", "usb", "connect"}, "--fast"}),
+                      ArgumentError{"FastOnARealBridge", {"--json", "--bridge", "usb", "connect"}, "--fast"},
+                      ArgumentError{"UnknownBridge", {"--json", "--bridge", "serial", "connect"},
+                                    "not a bridge: serial (one of sim, usb, i2c-dev:/dev/i2c-N)"},
+                      ArgumentError{"BridgeWithoutItsAdapter", {"--json", "--bridge", "i2c-dev", "connect"},
+                                    "i2c-dev is given as i2c-dev:/dev/i2c-N"},
+                      ArgumentError{"AdapterAfterABridgeWithoutOne", {"--json", "--bridge", "usb:/dev/i2c-0", "connect"},
+                                    "usb takes nothing after its name"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WallctlTest, VersionIsPrinted) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "imagewriter/ImageWriter.h"
+#include "quillon/ImageFormat.h"
 #include "tests/wallctl/WallctlRun.h"
 
 namespace walltest {

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "formats/DumpFiles.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
-#include "quillon/EepromTransfers.h"
+#include "quillon/ImageView.h"
 #include "quillon/ProcedureWaits.h"
-#include "quillon/QuillonRegisters.h"
-#include "tools/wallctl/ImageDiagnosis.h"
+#include "quillon/VersionRecord.h"
 #include "tools/wallctl/ImageSummary.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
@@ -18,6 +18,9 @@
 #include "tools/wallctl/WallQueries.h"
 
 namespace wallctl {
+
+namespace view = quillon::view;
+
 namespace {
 
 namespace dump = formats::dump;
@@ -77,7 +80,7 @@ void ReadEeprom(Quillon& quillon, Result& result, const std::string& output) {
     result["output"] = output;
   }
   result["parsed"] = parsed;
-  if (!parsed) throw Failure("the EEPROM holds no valid image: " + FirstFailedCheck(quillon.Image));
+  if (!parsed) throw Failure("the EEPROM holds no valid image: " + view::FirstFailedCheck(quillon.Image));
   result["version"] = Printable(VersionText(quillon));
   result["modes"] = ModeCount(quillon);
 }
@@ -87,18 +90,17 @@ void ReadEeprom(Quillon& quillon, Result& result, const std::string& output) {
 // block.
 int FailedBlock(long long writeWaitsMs) { return static_cast<int>(writeWaitsMs / quillon::EepromBlockWriteWaits()) - 1; }
 
-// Quillon keeps no read-back: the block is read once more, with the pause
-// after the transfer like every other, and compared with the image.
+// Quillon keeps no read-back: the block is read once more and compared with
+// the image.
 Result ReadFailedBlock(Quillon& quillon, int block) {
-  constexpr int size = quillon::eeprom::kWriteBlockBytes;
+  const int size = view::kWriteBlockBytes;
   const int first = block * size;
-  int bytes[size] = {};
-  quillon.ReadMultiData_EP(first, bytes, size);
-  platform::Wait(quillon::wait::Eeprom);
+  std::vector<int> bytes(static_cast<std::size_t>(size));
+  quillon::ReadWriteBlock(quillon, block, bytes.data());
   Result failed = {{"block", block}, {"first", first}, {"last", first + size - 1}, {"differ", 0}};
   for (int i = 0; i < size; ++i) {
-    if (bytes[i] == quillon.Image[first + i]) continue;
-    if (failed["differ"] == 0) failed["byte"] = {{"address", first + i}, {"read", bytes[i]}, {"image", quillon.Image[first + i]}};
+    if (bytes[static_cast<std::size_t>(i)] == quillon.Image[first + i]) continue;
+    if (failed["differ"] == 0) failed["byte"] = {{"address", first + i}, {"read", bytes[static_cast<std::size_t>(i)]}, {"image", quillon.Image[first + i]}};
     failed["differ"] = failed["differ"].get<int>() + 1;
   }
   return failed;
@@ -194,7 +196,7 @@ Lines TellEepromWrite(const Result& result) {
 }
 
 void RunEepromVersion(Session& session, const JobArgs&, Result& result) {
-  const auto text = ReadVersionRecord(session.quillon());
+  const auto text = quillon::ReadVersionRecord(session.quillon());
   result["valid"] = text.has_value();
   if (!text) throw Failure("the EEPROM's version record is not valid (empty, erased or badly summed)");
   result["version"] = Printable(*text);

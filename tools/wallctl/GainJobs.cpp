@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "formats/BackupFile.h"
-#include "lumitrim/CabinetAccess.h"
+#include "lumitrim/CabinetRegisters.h"
 #include "platform/Files.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
@@ -90,7 +90,7 @@ void RunModuleSet(Session& session, const JobArgs& args, Result& result) {
   RequireCabinet(port, args.cabinet);
   const ModuleGains& g = args.gains;
   CheckDone(port, port.ModuleCorrection(args.cabinet, args.module, g.red, g.green, g.blue), "the module correction");
-  if (args.apply) lumitrim::PulseApplyChanges(port);
+  if (args.apply) lumitrim::ApplyStoredPages(port);
   result["cabinet"] = args.cabinet;
   result["module"] = args.module;
   result["gains"] = GainsJson(g);

@@ -16,8 +16,8 @@ namespace {
 // Set before wallctl starts itself again, so that a bridge that still does
 // not load ends the run instead of starting it once more.
 constexpr const char* kRestartedVariable = "WALLCTL_I2CDEV_RESTARTED";
-// Where the build puts the bridge, from wallctl's folder.
-constexpr const char* kBridgeFolder = "/../bridges/i2cdev";
+// Where the build put the bridge library; empty where it is not built.
+constexpr const char* kBridgeFolder = WALLCTL_I2CDEV_BRIDGE_FOLDER;
 constexpr const char* kBridgeFile = "/libtavlink.so";
 
 // I2C_FUNCS bits worth telling the engineer, from linux/i2c.h.
@@ -38,7 +38,8 @@ TavlinkI2cDevAdapterFunction AdapterFunction() {
 void Choose(const std::string& device, char** argv) {
   platform::SetVariable(::i2cdev::kDeviceVariable, device);
   if (AdapterFunction() != nullptr) return;
-  const std::string folder = platform::ProgramFolder() + kBridgeFolder;
+  const std::string folder = kBridgeFolder;
+  if (folder.empty()) throw JobError(ExitCode::NoConnection, "the i2c-dev bridge is not built for this system");
   if (platform::HasVariable(kRestartedVariable) || !platform::FileExists(folder + kBridgeFile)) {
     throw JobError(ExitCode::NoConnection, "the i2c-dev bridge library is not in " + folder);
   }

@@ -1,5 +1,5 @@
 #pragma once
-// --bridge i2c-dev:/dev/i2c-N: wallctl over the Linux i2c-dev bridge library,
+// The i2c-dev row of the bridges: wallctl over the Linux i2c-dev bridge library,
 // which stands in for the simulated wall by name; and what the adapter it
 // opened offers, for connect.
 
@@ -8,8 +8,6 @@
 #include "tools/wallctl/JobTable.h"
 
 namespace wallctl::i2cdev {
-
-constexpr const char* kBridgePrefix = "i2c-dev:";
 
 // Makes the i2c-dev bridge the one this run uses, with the adapter at
 // `device`: starts wallctl again over it when another bridge library is

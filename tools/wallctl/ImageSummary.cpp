@@ -7,7 +7,7 @@
 
 namespace wallctl {
 
-namespace header = quillon::image::header;
+namespace view = quillon::view;
 
 const char* const kGammaSetNames[kGammaSets] = {"device0", "device1", "target1"};
 const char* const kGammaSetTitles[kGammaSets] = {"Device gamma #0", "Device gamma #1", "Target gamma #1"};
@@ -18,7 +18,7 @@ std::string VersionText(const Quillon& quillon) {
 }
 
 int ModeCount(const Quillon& quillon) {
-  if ((quillon.MainHeader.Flags & header::HasModes) == 0) return 0;
+  if (!view::HoldsModes(quillon)) return 0;
   return std::min(quillon.ModeHeader.Count, kMaxModes);
 }
 
@@ -27,7 +27,7 @@ std::string ModeName(const Quillon& quillon, int mode) {
 }
 
 bool GammaSetPresent(const Quillon& quillon, int set) {
-  return (quillon.MainHeader.Flags & header::GammaFlags[set]) != 0;
+  return view::HoldsGammaSet(quillon, set);
 }
 
 std::vector<std::string> GammaLoads(Quillon& quillon, int mode) {
@@ -56,7 +56,7 @@ nlohmann::json DescribeImage(Quillon& quillon) {
                      {"device1Offset", mainHeader.DGAM1Offset},
                      {"target1Offset", mainHeader.TGAM1Offset},
                      {"modeHeaderOffset", mainHeader.ModeHeaderOffset}};
-  image["version"] = (mainHeader.Flags & header::HasVersion) ? nlohmann::json(Printable(VersionText(quillon))) : nlohmann::json();
+  image["version"] = view::HoldsVersion(quillon) ? nlohmann::json(Printable(VersionText(quillon))) : nlohmann::json();
   nlohmann::json gamma = nlohmann::json::object();
   for (int set = 0; set < kGammaSets; ++set) {
     if (!GammaSetPresent(quillon, set)) continue;

@@ -7,16 +7,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "quillon/ImageFormat.h"
-#include "quillon/Quillon.h"
+#include "quillon/ImageView.h"
 
 namespace wallctl {
 
-constexpr int kMaxModes = quillon::image::mode_header::MaxModes;
-constexpr int kGammaSets = quillon::image::gamma::Sets;
-constexpr int kGammaColours = quillon::image::gamma::Colours;
-constexpr int kGammaEntries = quillon::image::gamma::HighEntries;
-constexpr int kMaxGammaValue = quillon::image::gamma::MaxValue;
+using quillon::view::kGammaColours;
+using quillon::view::kGammaEntries;
+using quillon::view::kGammaSets;
+using quillon::view::kMaxGammaValue;
+using quillon::view::kMaxModes;
 
 // Gamma sets in Quillon's order, as wallctl names them.
 extern const char* const kGammaSetNames[kGammaSets];   // "device0", "device1", "target1"

@@ -2,7 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Interrupt.h"
-#include "quillon/EepromTransfers.h"
+#include "quillon/ImageView.h"
 #include "quillon/ProcedureWaits.h"
 #include "tools/wallctl/Report.h"
 
@@ -11,14 +11,15 @@ namespace {
 
 // Each block is written, then read back, each transfer followed by a wait.
 std::string EepromWriteHowFar(long long done) {
-  namespace eeprom = quillon::eeprom;
+  namespace view = quillon::view;
   const long long perBlock = quillon::EepromBlockWriteWaits();
   const long long block = done / perBlock;
-  const long long verifiedEnd = block * eeprom::kWriteBlockBytes;
-  const long long writtenEnd = verifiedEnd + eeprom::kWriteBlockBytes;
-  return Line("the EEPROM write stopped at block ", block, " of ", eeprom::kWriteBlocks, ". Written and verified: bytes 0 to ",
+  const long long verifiedEnd = block * view::kWriteBlockBytes;
+  const long long writtenEnd = verifiedEnd + view::kWriteBlockBytes;
+  return Line("the EEPROM write stopped at block ", block, " of ", view::kImageSize / view::kWriteBlockBytes,
+              ". Written and verified: bytes 0 to ",
               verifiedEnd - 1, "; written, not verified: bytes ", verifiedEnd, " to ", writtenEnd - 1,
-              "; still the earlier image: bytes ", writtenEnd, " to ", quillon::image::kImageSize - 1,
+              "; still the earlier image: bytes ", writtenEnd, " to ", view::kImageSize - 1,
               ". The EEPROM holds a mixed image: write it again");
 }
 

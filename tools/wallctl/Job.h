@@ -7,7 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "transport/BusMap.h"
+#include "lumitrim/CabinetIds.h"
 
 namespace wallctl {
 
@@ -32,12 +32,13 @@ class JobError : public std::runtime_error {
 
 inline JobError Failure(const std::string& message) { return JobError(ExitCode::Failed, message); }
 
-enum class BridgeKind { Simulated, Usb };
+// The bridges of tools/wallctl/Bridges.h.
+enum class BridgeKind { Simulated, Library, I2cDev };
 
 struct Options {
   std::string wallFile = "simulated-wall.txt";
   BridgeKind bridge = BridgeKind::Simulated;
-  std::string i2cDevice;  // --bridge i2c-dev:PATH: the adapter, over the i2c-dev bridge
+  std::string bridgeTarget;  // what --bridge names after the bridge: the i2c-dev adapter
   bool fast = false;
   bool trace = false;
   bool json = false;
@@ -46,10 +47,10 @@ struct Options {
   bool noWait = false;  // refuse at once when another run holds the wall
 };
 
-// Cabinet ID argument value for all cabinets at once.
-constexpr int kAllCabinets = transport::kAllCabinetsId;
-// Cabinet IDs that have a slave address of their own (slaves 16..127).
-constexpr int kMaxCabinetId = transport::kMaxSlave - transport::kCabinetSlaveBase;
+// Cabinet ID argument value for all cabinets at once, and the highest ID of
+// a single cabinet.
+using lumitrim::kAllCabinets;
+using lumitrim::kMaxCabinetId;
 
 // A group of jobs ("cabinet set", "cabinet preview"): one of them must follow.
 CLI::App* AddGroup(CLI::App& app, const std::string& name, const std::string& description);

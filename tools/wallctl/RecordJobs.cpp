@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "formats/PackedValues.h"
-#include "lumitrim/RegisterMap.h"
+#include "lumitrim/RecordFormat.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
 #include "tools/wallctl/Session.h"

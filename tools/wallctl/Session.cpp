@@ -4,11 +4,13 @@
 #include <system_error>
 
 #include "platform/Files.h"
-#include "tools/wallctl/ImageDiagnosis.h"
+#include "quillon/ImageView.h"
 #include "tools/wallctl/InputFiles.h"
-#include "transport/BusMap.h"
 
 namespace wallctl {
+
+namespace view = quillon::view;
+
 namespace {
 
 JobError NoBridge() { return JobError(ExitCode::NoConnection, "no USB-to-I2C bridge found"); }
@@ -44,12 +46,12 @@ void LoadImage(Quillon& quillon, const std::string& path) {
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
   if (error) throw Failure("the image file " + path + " cannot be read: " + error.message());
-  if (size != static_cast<std::uintmax_t>(transport::kEepromSize)) {
+  if (size != static_cast<std::uintmax_t>(view::kImageSize)) {
     throw Failure(path + " is not an EEPROM image: " + std::to_string(size) + " bytes, an image has " +
-                  std::to_string(transport::kEepromSize));
+                  std::to_string(view::kImageSize));
   }
   if (!quillon.ReadBinFile(false, path.c_str())) {
-    throw Failure(path + " is not a valid EEPROM image: " + FirstFailedCheck(quillon.Image));
+    throw Failure(path + " is not a valid EEPROM image: " + view::FirstFailedCheck(quillon.Image));
   }
 }
 

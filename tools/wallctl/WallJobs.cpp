@@ -1,6 +1,8 @@
 // connect, status, the display switches and raw register access.
 #include "controller/Registers.h"
-#include "lumitrim/CabinetAccess.h"
+#include "lumitrim/CabinetRegisters.h"
+#include "quillon/ImageView.h"
+#include "quillon/VersionRecord.h"
 #include "tools/wallctl/I2cDevBridge.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
@@ -8,6 +10,9 @@
 #include "tools/wallctl/WallQueries.h"
 
 namespace wallctl {
+
+namespace view = quillon::view;
+
 namespace {
 
 void PutBridge(const LumitrimPort& port, Result& result) {
@@ -62,7 +67,7 @@ void RunStatus(Session& session, const JobArgs&, Result& result) {
   Quillon& quillon = session.quillon();
   result["screenAnswers"] = quillon.CheckEn();
   result["cabinetsAnswering"] = AnsweringCabinets(port, kMaxCabinetId + 1);
-  const auto version = ReadVersionRecord(quillon);
+  const auto version = quillon::ReadVersionRecord(quillon);
   result["eepromVersion"] = version ? nlohmann::json(Printable(*version)) : nlohmann::json();
 }
 
@@ -100,7 +105,7 @@ void ApplyArguments(CLI::App& job, JobArgs& args) {
 }
 
 void RunDisplayApply(Session& session, const JobArgs& args, Result& result) {
-  lumitrim::PulseApplyChanges(AddressedPort(session, args.cabinet));
+  lumitrim::ApplyStoredPages(AddressedPort(session, args.cabinet));
   result["cabinet"] = args.cabinet;
 }
 
@@ -118,7 +123,7 @@ void RegisterWriteArguments(CLI::App& job, JobArgs& args) {
 void RunRegisterWrite(Session& session, const JobArgs& args, Result& result) {
   LumitrimPort& port = AddressedPort(session, args.cabinet);
   port.SendCabinetData(args.reg, args.value);
-  if (args.apply) lumitrim::PulseApplyChanges(port);
+  if (args.apply) lumitrim::ApplyStoredPages(port);
   result["cabinet"] = args.cabinet;
   result["register"] = args.reg;
   result["value"] = args.value;
@@ -143,7 +148,7 @@ void RunRegisterRead(Session& session, const JobArgs& args, Result& result) {
   RequireCabinet(port, args.cabinet);
   result["cabinet"] = args.cabinet;
   result["register"] = args.reg;
-  result["value"] = ReadCabinetRegister(port, args.cabinet, args.reg);
+  result["value"] = lumitrim::ReadCabinetRegister(port, args.cabinet, args.reg);
 }
 
 Lines TellRegisterRead(const Result& result) {

@@ -1,22 +1,12 @@
 #include "tools/wallctl/WallQueries.h"
 
-#include <algorithm>
-
-#include "lumitrim/CabinetAccess.h"
+#include "lumitrim/CabinetRegisters.h"
 #include "tools/wallctl/Job.h"
 
 namespace wallctl {
 
-int ReadCabinetRegister(const LumitrimPort& port, int cabinetId, int reg) {
-  LumitrimPort probe;
-  probe = port;
-  probe.cabinetId = cabinetId;
-  probe.CabinetSlaveAddressSet();
-  return lumitrim::ReadRegister(probe, reg);
-}
-
 bool CabinetAnswers(const LumitrimPort& port, int cabinetId) {
-  return ReadCabinetRegister(port, cabinetId, port.EnableStatus) != 0;
+  return lumitrim::ReadCabinetRegister(port, cabinetId, port.EnableStatus) != 0;
 }
 
 void RequireCabinet(const LumitrimPort& port, int cabinetId) {

@@ -7,14 +7,8 @@
 
 #include "formats/PackedValues.h"
 #include "lumitrim/LumitrimPort.h"
-#include "quillon/Quillon.h"
-#include "quillon/VersionRecord.h"
 
 namespace wallctl {
-
-// A register read at a cabinet's own address; the port keeps the cabinet it
-// addressed last.
-int ReadCabinetRegister(const LumitrimPort& port, int cabinetId, int reg);
 
 // Whether a cabinet answers at its own address: its EnableStatus reads set.
 bool CabinetAnswers(const LumitrimPort& port, int cabinetId);
@@ -29,8 +23,5 @@ formats::ModuleGains ReadModule(LumitrimPort& port, int cabinetId, int module);
 
 // IDs 0 .. count - 1 of the cabinets that answer.
 std::vector<int> AnsweringCabinets(const LumitrimPort& port, int count);
-
-// The version text of the EEPROM's version record, when the record is valid.
-using quillon::ReadVersionRecord;
 
 }  // namespace wallctl

@@ -10,7 +10,7 @@
 #include "platform/Terminal.h"
 #include "tools/wallctl/CommandLine.h"
 #include "tools/wallctl/Confirm.h"
-#include "tools/wallctl/I2cDevBridge.h"
+#include "tools/wallctl/Bridges.h"
 #include "tools/wallctl/Interruption.h"
 #include "tools/wallctl/Job.h"
 #include "tools/wallctl/JobTable.h"
@@ -28,19 +28,9 @@ void AddGlobalOptions(CLI::App& app, Options& options) {
       ->default_val(options.wallFile);
   app.add_option_function<std::string>(
          "--bridge",
-         [&options](const std::string& kind) {
-           options.bridge = kind == "sim" ? BridgeKind::Simulated : BridgeKind::Usb;
-           if (kind.rfind(i2cdev::kBridgePrefix, 0) == 0) options.i2cDevice = kind.substr(std::string_view(i2cdev::kBridgePrefix).size());
-         },
-         "sim: the simulated wall (the default when built in); usb: the bridge library as it is, no state file; "
-         "i2c-dev:/dev/i2c-N: the Linux i2c-dev bridge on that adapter")
-      ->check(CLI::IsMember({"sim", "usb"}) | CLI::Validator(
-                  [](std::string& kind) {
-                    const bool named = kind.rfind(i2cdev::kBridgePrefix, 0) == 0 &&
-                                       kind.size() > std::string_view(i2cdev::kBridgePrefix).size();
-                    return named ? std::string() : std::string("not i2c-dev:PATH");
-                  },
-                  "i2c-dev:PATH"));
+         [&options](const std::string& spelling) { options.bridge = FindBridge(spelling, options.bridgeTarget)->kind; },
+         BridgeHelp())
+      ->check(CLI::Validator([](std::string& spelling) { return CheckBridgeSpelling(spelling); }, "BRIDGE"));
   app.add_flag("--fast", options.fast, "run the waits on virtual time (simulated wall only)");
   app.add_flag("--trace", options.trace, "print every bridge call and wait (simulated wall only)");
   app.add_flag("--json", options.json, "print the result as JSON");
@@ -50,7 +40,7 @@ void AddGlobalOptions(CLI::App& app, Options& options) {
 }
 
 void CheckOptions(const Options& options) {
-  if (options.bridge == BridgeKind::Usb && (options.fast || options.trace)) {
+  if (options.bridge != BridgeKind::Simulated && (options.fast || options.trace)) {
     throw JobError(ExitCode::Usage, "--fast and --trace need the simulated wall (--bridge sim)");
   }
 }
@@ -127,7 +117,7 @@ int Run(const Options& options, const ChosenJob& job, char** argv) {
   Report report;
   try {
     CheckOptions(options);
-    if (options.bridge == BridgeKind::Usb && !options.i2cDevice.empty()) i2cdev::Choose(options.i2cDevice, argv);
+    if (const auto load = BridgeOf(options.bridge).load) load(options.bridgeTarget, argv);
     if (row.check != nullptr) row.check(args);
     if (AsksFirst(row, args, options)) Confirm(row.loss(args), options.yes);
     // Held until the run ends, so that no other run loads the state before
@@ -166,7 +156,7 @@ int main(int argc, char** argv) {
   using namespace wallctl;
   platform::UseUnicodeConsole();
   Options options;
-  if (!simulation::Built()) options.bridge = BridgeKind::Usb;
+  if (!simulation::Built()) options.bridge = BridgeKind::Library;
   CLI::App app("Calibrate an LED wall over the USB-to-I2C bridge: cabinet and module gains, backups, records, "
                "the controller EEPROM, gamma and demo modes, pictures.",
                "wallctl");

@@ -1,13 +1,15 @@
-#include "tools/wallctl/ImageDiagnosis.h"
-
+// Why an EEPROM image does not parse: a second walk over the format table in
+// the parser's order, saying which section or table fails which check, with
+// the stored and the computed values. The parser itself only says whether
+// the image parses.
 #include <cstdio>
 
 #include "quillon/ImageFormat.h"
+#include "quillon/ImageView.h"
 
-namespace wallctl {
+namespace quillon::view {
+
 namespace {
-
-namespace image = quillon::image;
 using Byte = unsigned char;
 
 const char* const kGammaSectionNames[image::gamma::Sets] = {"Device Gamma #0", "Device Gamma #1", "Target Gamma #1"};
@@ -137,4 +139,4 @@ std::string FirstFailedCheck(const unsigned char* img) {
   return {};
 }
 
-}  // namespace wallctl
+}  // namespace quillon::view

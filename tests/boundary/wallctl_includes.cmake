@@ -1,0 +1,36 @@
+# wallctl is a host like any other: every header of the project that a file
+# of tools/wallctl/ includes must be one that the install puts in place, and
+# none may come from transport/, whose bus addressing and packing are the
+# libraries' own.
+#   cmake -DBUILD=<build folder> -DSOURCE=<repository> -DPREFIX=<scratch folder> -P wallctl_includes.cmake
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${PREFIX}"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the install into ${PREFIX} failed:\n${out}${err}")
+endif()
+file(GLOB_RECURSE installed RELATIVE "${PREFIX}/include" "${PREFIX}/include/*")
+
+file(GLOB_RECURSE hostFiles "${SOURCE}/tools/wallctl/*.h" "${SOURCE}/tools/wallctl/*.cpp")
+set(faults)
+foreach(hostFile IN LISTS hostFiles)
+  file(RELATIVE_PATH shown "${SOURCE}" "${hostFile}")
+  file(STRINGS "${hostFile}" includes REGEX "^#include \"[^\"]+\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+    string(REGEX MATCH "^[^/]+" folder "${header}")
+    if(folder STREQUAL "tools" OR NOT IS_DIRECTORY "${SOURCE}/${folder}")
+      continue()
+    endif()
+    if(folder STREQUAL "transport")
+      string(APPEND faults "  ${shown}: ${header} (from transport/)\n")
+    elseif(NOT header IN_LIST installed)
+      string(APPEND faults "  ${shown}: ${header} (not installed)\n")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "wallctl includes headers that are not the libraries' public API:\n${faults}")
+endif()
+message(STATUS "every project header wallctl includes is installed")

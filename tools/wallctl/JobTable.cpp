@@ -56,80 +56,71 @@ const JobGroup kGroups[] = {
 // clang-format off
 const JobRow kJobs[] = {
   // group, name, summary,
-  //   reach, destructive, budget, arguments, check, loss, run, tell
+  //   reach, destructive, make
   {"", "connect", "Open the USB-to-I2C bridge and check that the screen answers",
-     R::Wall, D::No, nullptr, nullptr, nullptr, nullptr, RunConnect, TellConnect},
+     R::Wall, D::No, MakeFunctionsJob<nullptr, nullptr, nullptr, nullptr, RunConnect, TellConnect>},
   {"", "status", "Bridge, screen, the cabinets that answer at their own address, and the EEPROM's version record",
-     R::Wall, D::No, VersionWaits, nullptr, nullptr, nullptr, RunStatus, TellStatus},
+     R::Wall, D::No, MakeFunctionsJob<VersionWaits, nullptr, nullptr, nullptr, RunStatus, TellStatus>},
   {"display", "correction", "Show the picture with the stored colour correction applied",
-     R::Wall, D::No, nullptr, SwitchArguments, nullptr, nullptr, RunDisplayCorrection, TellDisplaySwitch},
+     R::Wall, D::No, MakeFunctionsJob<nullptr, SwitchArguments, nullptr, nullptr, RunDisplayCorrection, TellDisplaySwitch>},
   {"display", "pixel", "Show the RGB pixel correction",
-     R::Wall, D::No, nullptr, SwitchArguments, nullptr, nullptr, RunDisplayPixel, TellDisplaySwitch},
+     R::Wall, D::No, MakeFunctionsJob<nullptr, SwitchArguments, nullptr, nullptr, RunDisplayPixel, TellDisplaySwitch>},
   {"display", "id", "Show each cabinet's ID on its screen",
-     R::Wall, D::No, nullptr, SwitchArguments, nullptr, nullptr, RunDisplayId, TellDisplaySwitch},
+     R::Wall, D::No, MakeFunctionsJob<nullptr, SwitchArguments, nullptr, nullptr, RunDisplayId, TellDisplaySwitch>},
   {"display", "apply", "Make cabinets show the values just stored: pulse ApplyChanges (0, then 1)",
-     R::Wall, D::No, ApplyWaits, ApplyArguments, nullptr, nullptr, RunDisplayApply, TellDisplayApply},
+     R::Wall, D::No, MakeFunctionsJob<ApplyWaits, ApplyArguments, nullptr, nullptr, RunDisplayApply, TellDisplayApply>},
   {"register", "write", "Write a 16-bit value to a register",
-     R::Wall, D::WhenAllCabinets, ApplyWaitsWhenAsked, RegisterWriteArguments, nullptr, RegisterLoss,
-     RunRegisterWrite, TellRegisterWrite},
+     R::Wall, D::WhenAllCabinets, MakeFunctionsJob<ApplyWaitsWhenAsked, RegisterWriteArguments, nullptr, RegisterLoss, RunRegisterWrite, TellRegisterWrite>},
   {"register", "read", "Read a register of a cabinet that answers",
-     R::Wall, D::No, nullptr, RegisterReadArguments, nullptr, nullptr, RunRegisterRead, TellRegisterRead},
+     R::Wall, D::No, MakeFunctionsJob<nullptr, RegisterReadArguments, nullptr, nullptr, RunRegisterRead, TellRegisterRead>},
   {"cabinet", "set", "Store red, green and blue gains for every module of a cabinet and apply them",
-     R::Wall, D::WhenAllCabinets, CabinetSetWaits, CabinetGainArguments, nullptr, CabinetSetLoss,
-     RunCabinetSet, TellCabinetGains},
+     R::Wall, D::WhenAllCabinets, MakeFunctionsJob<CabinetSetWaits, CabinetGainArguments, nullptr, CabinetSetLoss, RunCabinetSet, TellCabinetGains>},
   {"cabinet", "preview", "Put gains into a cabinet's live correction matrix only, to judge them on the screen",
-     R::Wall, D::WhenAllCabinets, NoWaits, CabinetGainArguments, nullptr, PreviewLoss,
-     RunCabinetPreview, TellCabinetGains},
+     R::Wall, D::WhenAllCabinets, MakeFunctionsJob<NoWaits, CabinetGainArguments, nullptr, PreviewLoss, RunCabinetPreview, TellCabinetGains>},
   {"module", "set", "Store a module's red, green and blue gains; its neighbour keeps its own",
-     R::Wall, D::WhenAllCabinets, ModuleSetWaits, ModuleSetArguments, nullptr, ModuleSetLoss,
-     RunModuleSet, TellModuleSet},
+     R::Wall, D::WhenAllCabinets, MakeFunctionsJob<ModuleSetWaits, ModuleSetArguments, nullptr, ModuleSetLoss, RunModuleSet, TellModuleSet>},
   {"module", "get", "Read a module's stored gains",
-     R::Wall, D::No, NoWaits, ModuleGetArguments, nullptr, nullptr, RunModuleGet, TellModuleGet},
+     R::Wall, D::No, MakeFunctionsJob<NoWaits, ModuleGetArguments, nullptr, nullptr, RunModuleGet, TellModuleGet>},
   {"", "backup", "Save the module gains of cabinets 0 to 95 to the backup file",
-     R::Wall, D::No, NoWaits, BackupArguments, nullptr, nullptr, RunBackup, TellBackup},
+     R::Wall, D::No, MakeFunctionsJob<NoWaits, BackupArguments, nullptr, nullptr, RunBackup, TellBackup>},
   {"", "restore", "Make the module gains of cabinets 0 to 95 match a backup file, writing only the pages that differ",
-     R::Wall, D::Yes, nullptr, RestoreArguments, CheckRestore, RestoreLoss, RunRestore, TellRestore},
+     R::Wall, D::Yes, MakeFunctionsJob<nullptr, RestoreArguments, CheckRestore, RestoreLoss, RunRestore, TellRestore>},
   {"", "measure", "Measure every module's white, red, green and blue into a measurement file (simulated wall)",
-     R::Wall, D::No, nullptr, MeasureArguments, nullptr, nullptr, RunMeasure, TellMeasure},
+     R::Wall, D::No, MakeFunctionsJob<nullptr, MeasureArguments, nullptr, nullptr, RunMeasure, TellMeasure>},
   {"", "calibrate", "Measure, work out every module's gains, write the pages that change, measure again and report",
-     R::Wall, D::UnlessDryRun, nullptr, CalibrateArguments, CheckCalibrate, CalibrateLoss, RunCalibrate,
-     TellCalibrate},
+     R::Wall, D::UnlessDryRun, MakeFunctionsJob<nullptr, CalibrateArguments, CheckCalibrate, CalibrateLoss, RunCalibrate, TellCalibrate>},
   {"serial", "write", "Store a serial number",
-     R::Wall, D::WhenAllCabinets, SerialWriteWaits, SerialWriteArguments, nullptr, SerialLoss,
-     RunSerialWrite, TellSerialWrite},
+     R::Wall, D::WhenAllCabinets, MakeFunctionsJob<SerialWriteWaits, SerialWriteArguments, nullptr, SerialLoss, RunSerialWrite, TellSerialWrite>},
   {"serial", "read", "Read a cabinet's serial number",
-     R::Wall, D::No, SerialReadWaits, SerialReadArguments, nullptr, nullptr, RunSerialRead, TellSerialRead},
+     R::Wall, D::No, MakeFunctionsJob<SerialReadWaits, SerialReadArguments, nullptr, nullptr, RunSerialRead, TellSerialRead>},
   {"pc", "write", "Store a PC record, as text or as --year --month --number",
-     R::Wall, D::WhenAllCabinets, PcWriteWaits, PcWriteArguments, CheckPcWrite, PcLoss, RunPcWrite, TellPcWrite},
+     R::Wall, D::WhenAllCabinets, MakeFunctionsJob<PcWriteWaits, PcWriteArguments, CheckPcWrite, PcLoss, RunPcWrite, TellPcWrite>},
   {"pc", "read", "Read a cabinet's PC record",
-     R::Wall, D::No, PcReadWaits, PcReadArguments, nullptr, nullptr, RunPcRead, TellPcRead},
+     R::Wall, D::No, MakeFunctionsJob<PcReadWaits, PcReadArguments, nullptr, nullptr, RunPcRead, TellPcRead>},
   {"eeprom", "read", "Read and parse the EEPROM image",
-     R::Wall, D::No, EepromReadWaits, EepromReadArguments, nullptr, nullptr, RunEepromRead, TellEepromRead},
+     R::Wall, D::No, MakeFunctionsJob<EepromReadWaits, EepromReadArguments, nullptr, nullptr, RunEepromRead, TellEepromRead>},
   {"eeprom", "dump", "Read the EEPROM and keep it as EEPROM/<version>.bin, named in EEPROM.ini",
-     R::Wall, D::No, EepromReadWaits, nullptr, nullptr, nullptr, RunEepromDump, TellEepromDump},
+     R::Wall, D::No, MakeFunctionsJob<EepromReadWaits, nullptr, nullptr, nullptr, RunEepromDump, TellEepromDump>},
   {"eeprom", "write", "Write a bin image into the EEPROM and verify every block",
-     R::Wall, D::Yes, EepromWriteWaits, EepromWriteArguments, CheckEepromWrite, EepromWriteLoss,
-     RunEepromWrite, TellEepromWrite},
+     R::Wall, D::Yes, MakeFunctionsJob<EepromWriteWaits, EepromWriteArguments, CheckEepromWrite, EepromWriteLoss, RunEepromWrite, TellEepromWrite>},
   {"eeprom", "version", "Check the version record the EEPROM holds",
-     R::Wall, D::No, VersionWaits, nullptr, nullptr, nullptr, RunEepromVersion, TellEepromVersion},
+     R::Wall, D::No, MakeFunctionsJob<VersionWaits, nullptr, nullptr, nullptr, RunEepromVersion, TellEepromVersion>},
   {"", "demo", "Switch the wall to a demo mode of a bin image: its register writes and gamma",
-     R::Wall, D::No, DemoWaits, DemoArguments, CheckDemo, nullptr, RunDemo, TellDemo},
+     R::Wall, D::No, MakeFunctionsJob<DemoWaits, DemoArguments, CheckDemo, nullptr, RunDemo, TellDemo>},
   {"image", "inspect", "Show an image's header, version text, gamma sets and modes with their register writes",
-     R::Files, D::No, nullptr, ImageFileArguments, nullptr, nullptr, RunImageInspect, TellImageInspect},
+     R::Files, D::No, MakeFunctionsJob<nullptr, ImageFileArguments, nullptr, nullptr, RunImageInspect, TellImageInspect>},
   {"image", "build", "Author a bin image from a JSON description",
-     R::Files, D::No, nullptr, ImageBuildArguments, nullptr, nullptr, RunImageBuild, TellImageBuild},
+     R::Files, D::No, MakeFunctionsJob<nullptr, ImageBuildArguments, nullptr, nullptr, RunImageBuild, TellImageBuild>},
   {"image", "plot", "Draw an image's gamma curves as PNG and SVG",
-     R::Files, D::No, nullptr, ImagePlotArguments, CheckImagePlot, nullptr, RunImagePlot, TellImagePlot},
+     R::Files, D::No, MakeFunctionsJob<nullptr, ImagePlotArguments, CheckImagePlot, nullptr, RunImagePlot, TellImagePlot>},
   {"picture", "wall", "The wall as a PNG: cabinets in a grid, each cabinet's 4 x 6 modules coloured by their gains",
-     R::WallUnlessBackupFile, D::No, NoWaits, PictureWallArguments, nullptr, nullptr, RunPictureWall,
-     TellPictureWall},
+     R::WallUnlessBackupFile, D::No, MakeFunctionsJob<NoWaits, PictureWallArguments, nullptr, nullptr, RunPictureWall, TellPictureWall>},
   {"sim", "reset", "Set up a new simulated wall in the state file: every cabinet erased, the EEPROM erased",
-     R::StateFile, D::WhenWallSaved, nullptr, SimResetArguments, CheckSimReset, SimResetLoss, RunSimReset,
-     TellSimReset},
+     R::StateFile, D::WhenWallSaved, MakeFunctionsJob<nullptr, SimResetArguments, CheckSimReset, SimResetLoss, RunSimReset, TellSimReset>},
   {"sim", "status", "The simulated wall's cabinets, its bus timing and the transfers that met a busy device",
-     R::StateFile, D::No, nullptr, nullptr, nullptr, nullptr, RunSimStatus, TellSimStatus},
+     R::StateFile, D::No, MakeFunctionsJob<nullptr, nullptr, nullptr, nullptr, RunSimStatus, TellSimStatus>},
   {"sim", "fault", "Seed a fault of the simulated wall, list the faults set, or clear them",
-     R::StateFile, D::No, nullptr, SimFaultArguments, nullptr, nullptr, RunSimFault, TellSimFault},
+     R::StateFile, D::No, MakeFunctionsJob<nullptr, SimFaultArguments, nullptr, nullptr, RunSimFault, TellSimFault>},
 };
 // clang-format on
 
@@ -139,12 +130,32 @@ constexpr long long kHelpWaitThreshold = 1000;
 // waits, how long they take on hardware.
 std::string HelpLine(const JobRow& row) {
   std::string help(row.summary);
-  const long long budget = row.budget != nullptr ? row.budget(JobArgs{}) : 0;
+  const long long budget = row.make()->budget().value_or(0);
   if (budget > kHelpWaitThreshold) help += " (waits about " + Duration(budget) + ")";
   return help;
 }
 
 }  // namespace
+
+void FunctionsJob::addArguments(CLI::App& job) {
+  if (functions_.arguments != nullptr) functions_.arguments(job, args_);
+}
+
+void FunctionsJob::check() {
+  if (functions_.check != nullptr) functions_.check(args_);
+}
+
+std::optional<long long> FunctionsJob::budget() const {
+  if (functions_.budget == nullptr) return std::nullopt;
+  return functions_.budget(args_);
+}
+
+std::string FunctionsJob::loss() const { return functions_.loss != nullptr ? functions_.loss(args_) : std::string(); }
+bool FunctionsJob::allCabinets() const { return args_.cabinet == kAllCabinets; }
+bool FunctionsJob::dryRun() const { return args_.calibration.dryRun; }
+bool FunctionsJob::readsFile() const { return !args_.backup.empty(); }
+void FunctionsJob::run(Session& session) { functions_.run(session, args_, result_); }
+Lines FunctionsJob::text() const { return functions_.tell(result_); }
 
 std::span<const JobRow> JobTable() { return kJobs; }
 std::span<const JobGroup> JobGroups() { return kGroups; }
@@ -153,12 +164,12 @@ std::string JobName(const JobRow& row) {
   return row.group.empty() ? std::string(row.name) : std::string(row.group) + " " + std::string(row.name);
 }
 
-bool NeedsWall(const JobRow& row, const JobArgs& args) {
+bool NeedsWall(const JobRow& row, const ParsedJob& job) {
   switch (row.reach) {
     case Reach::Wall:
       return true;
     case Reach::WallUnlessBackupFile:
-      return args.backup.empty();
+      return !job.readsFile();
     case Reach::Files:
     case Reach::StateFile:
       return false;
@@ -166,23 +177,23 @@ bool NeedsWall(const JobRow& row, const JobArgs& args) {
   return true;
 }
 
-bool AsksFirst(const JobRow& row, const JobArgs& args, const Options& options) {
+bool AsksFirst(const JobRow& row, const ParsedJob& job, const Options& options) {
   switch (row.destructive) {
     case Destructive::No:
       return false;
     case Destructive::Yes:
       return true;
     case Destructive::WhenAllCabinets:
-      return args.cabinet == kAllCabinets;
+      return job.allCabinets();
     case Destructive::UnlessDryRun:
-      return !args.calibration.dryRun;
+      return !job.dryRun();
     case Destructive::WhenWallSaved:
       return platform::FileExists(options.wallFile);
   }
   return true;
 }
 
-void AddJobs(CLI::App& app, std::vector<JobArgs>& args, ChosenJob& chosen) {
+void AddJobs(CLI::App& app, std::vector<std::unique_ptr<ParsedJob>>& jobs, ChosenJob& chosen) {
   std::map<std::string_view, CLI::App*> groups;
   // A group comes onto the command line with its first job, in table order.
   const auto groupOf = [&](std::string_view name) {
@@ -194,13 +205,13 @@ void AddJobs(CLI::App& app, std::vector<JobArgs>& args, ChosenJob& chosen) {
     }
     return groups[name];
   };
-  args.assign(std::size(kJobs), JobArgs{});
-  for (size_t i = 0; i < std::size(kJobs); ++i) {
-    const JobRow& row = kJobs[i];
+  jobs.clear();
+  for (const JobRow& row : kJobs) {
     if (row.reach == Reach::StateFile && !simulation::Built()) continue;
     CLI::App* sub = groupOf(row.group)->add_subcommand(std::string(row.name), HelpLine(row));
-    if (row.arguments != nullptr) row.arguments(*sub, args[i]);
-    sub->callback([&chosen, &row, &args, i] { chosen = {&row, &args[i]}; });
+    ParsedJob* job = jobs.emplace_back(row.make()).get();
+    job->addArguments(*sub);
+    sub->callback([&chosen, &row, job] { chosen = {&row, job}; });
   }
 }
 

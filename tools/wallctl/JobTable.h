@@ -5,6 +5,8 @@
 // its arguments, check them, run it and tell its result.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +17,7 @@
 
 #include "formats/PackedValues.h"
 #include "tools/wallctl/Job.h"
+#include "tools/wallctl/TypedJob.h"
 
 namespace wallctl {
 
@@ -104,16 +107,12 @@ struct JobArgs {
   std::vector<int> zeroBlocks;  // restore: cabinets whose block holds only zeros
 };
 
-// A job's result: the data --json prints, from which the text is told.
+// A job's result as the jobs still written over JobArgs give it: the data
+// --json prints, from which the text is told.
 using Result = nlohmann::json;
-using Lines = std::vector<std::string>;
 
-struct JobRow {
-  std::string_view group;  // empty for a job of its own
-  std::string_view name;
-  std::string_view summary;
-  Reach reach;
-  Destructive destructive;
+// A job over JobArgs, as named functions of each step.
+struct JobFunctions {
   // Fixed waits on hardware, in ms; nullptr for a job without waits.
   long long (*budget)(const JobArgs&);
   void (*arguments)(CLI::App&, JobArgs&);
@@ -126,6 +125,41 @@ struct JobRow {
   Lines (*tell)(const Result&);
 };
 
+class FunctionsJob final : public ParsedJob {
+ public:
+  explicit FunctionsJob(const JobFunctions& functions) : functions_(functions) {}
+  void addArguments(CLI::App& job) override;
+  void check() override;
+  std::optional<long long> budget() const override;
+  std::string loss() const override;
+  bool allCabinets() const override;
+  bool dryRun() const override;
+  bool readsFile() const override;
+  void run(Session& session) override;
+  nlohmann::json json() const override { return result_; }
+  Lines text() const override;
+
+ private:
+  JobFunctions functions_;
+  JobArgs args_;
+  Result result_ = Result::object();
+};
+
+template <auto Budget, auto Arguments, auto Check, auto Loss, auto Run, auto Tell>
+std::unique_ptr<ParsedJob> MakeFunctionsJob() {
+  return std::make_unique<FunctionsJob>(JobFunctions{Budget, Arguments, Check, Loss, Run, Tell});
+}
+
+struct JobRow {
+  std::string_view group;  // empty for a job of its own
+  std::string_view name;
+  std::string_view summary;
+  Reach reach;
+  Destructive destructive;
+  // A new job of the row, with its options at their defaults.
+  std::unique_ptr<ParsedJob> (*make)();
+};
+
 struct JobGroup {
   std::string_view name;
   std::string_view summary;
@@ -136,17 +170,17 @@ std::span<const JobGroup> JobGroups();
 
 // "cabinet set"
 std::string JobName(const JobRow& row);
-bool NeedsWall(const JobRow& row, const JobArgs& args);
-bool AsksFirst(const JobRow& row, const JobArgs& args, const Options& options);
+bool NeedsWall(const JobRow& row, const ParsedJob& job);
+bool AsksFirst(const JobRow& row, const ParsedJob& job, const Options& options);
 
 // A job on the command line, once parsing has chosen it.
 struct ChosenJob {
   const JobRow* row = nullptr;
-  JobArgs* args = nullptr;
+  ParsedJob* job = nullptr;
 };
 
 // Adds every job of the table as a subcommand; `chosen` names the one that
-// parsing selects. `args` must outlive parsing: one entry per row.
-void AddJobs(CLI::App& app, std::vector<JobArgs>& args, ChosenJob& chosen);
+// parsing selects. `jobs` must outlive parsing: one entry per row.
+void AddJobs(CLI::App& app, std::vector<std::unique_ptr<ParsedJob>>& jobs, ChosenJob& chosen);
 
 }  // namespace wallctl

@@ -59,7 +59,8 @@ void PrintFailure(const JobError& error, const Options& options, const Report& r
 
 // Ctrl-C: the simulated wall keeps what reached it, and the run says how far
 // the job got.
-[[noreturn]] void StopInterrupted(const Options& options, Session& session, Report& report, const std::string& howFar) {
+[[noreturn]] void StopInterrupted(const Options& options, const ParsedJob& job, Session& session, Report& report,
+                                  const std::string& howFar) {
   session.waits().endBar();
   if (options.bridge == BridgeKind::Simulated) {
     try {
@@ -68,6 +69,7 @@ void PrintFailure(const JobError& error, const Options& options, const Report& r
       std::cerr << "wallctl: " << error.what() << '\n';
     }
   }
+  report.data.update(job.json());
   report.data["interrupted"] = true;
   PrintFailure(JobError(ExitCode::Interrupted, "interrupted: " + howFar), options, report);
   std::cout.flush();
@@ -84,10 +86,10 @@ void RunOnWall(const Options& options, const ChosenJob& job, Session& session, R
   if (simulated) simulation::Begin(options.wallFile, options.trace);
   platform::SetVirtualTime(options.fast);
   const InterruptWatch interrupts(*job.row, budget, session, [&](const std::string& howFar) {
-    StopInterrupted(options, session, report, howFar);
+    StopInterrupted(options, *job.job, session, report, howFar);
   });
   try {
-    job.row->run(session, *job.args, report.data);
+    job.job->run(session);
   } catch (...) {
     // The job's own error is the one to report; a state that cannot be kept
     // as well is only noted.
@@ -113,39 +115,43 @@ void RunOnWall(const Options& options, const ChosenJob& job, Session& session, R
 
 int Run(const Options& options, const ChosenJob& job, char** argv) {
   const JobRow& row = *job.row;
-  JobArgs& args = *job.args;
+  ParsedJob& parsed = *job.job;
   Report report;
   try {
     CheckOptions(options);
     if (const auto load = BridgeOf(options.bridge).load) load(options.bridgeTarget, argv);
-    if (row.check != nullptr) row.check(args);
-    if (AsksFirst(row, args, options)) Confirm(row.loss(args), options.yes);
+    parsed.check();
+    if (AsksFirst(row, parsed, options)) Confirm(parsed.loss(), options.yes);
     // Held until the run ends, so that no other run loads the state before
     // this one has saved it.
     platform::FileLock wallLock;
-    if (options.bridge == BridgeKind::Simulated && (NeedsWall(row, args) || row.reach == Reach::StateFile)) {
+    if (options.bridge == BridgeKind::Simulated && (NeedsWall(row, parsed) || row.reach == Reach::StateFile)) {
       wallLock = HoldWall(options, JobName(row));
     }
     // On standard error, so that what standard output keeps is the result;
     // none beside a JSON document, which a script reads.
     const bool draw = !options.quiet && !options.json && platform::IsTerminal(platform::StandardStream::Error);
     Session session(options, draw);
-    const long long budget = row.budget != nullptr ? row.budget(args) : 0;
-    if (row.budget != nullptr) report.setBudget(budget);
+    const std::optional<long long> stated = parsed.budget();
+    const long long budget = stated.value_or(0);
+    if (stated) report.setBudget(budget);
     ProgressScope progress(session.waits(), JobName(row), budget);
-    if (NeedsWall(row, args)) {
+    if (NeedsWall(row, parsed)) {
       RunOnWall(options, job, session, report, budget);
     } else {
-      row.run(session, args, report.data);
+      parsed.run(session);
     }
   } catch (const JobError& error) {
+    report.data.update(parsed.json());
     PrintFailure(error, options, report);
     return static_cast<int>(error.code());
   } catch (const std::exception& error) {
+    report.data.update(parsed.json());
     PrintFailure(Failure(error.what()), options, report);
     return static_cast<int>(ExitCode::Failed);
   }
-  report.print(std::cout, options.json, options.quiet, row.tell(report.data));
+  report.data.update(parsed.json());
+  report.print(std::cout, options.json, options.quiet, parsed.text());
   return static_cast<int>(ExitCode::Done);
 }
 
@@ -167,9 +173,9 @@ int main(int argc, char** argv) {
              "130 interrupted (Ctrl-C).");
   UseHelpLayout(app);
   AddGlobalOptions(app, options);
-  std::vector<JobArgs> args;
+  std::vector<std::unique_ptr<ParsedJob>> jobs;
   ChosenJob chosen;
-  AddJobs(app, args, chosen);
+  AddJobs(app, jobs, chosen);
   BuiltIns builtIns;
   AddBuiltIns(app, builtIns);
   const std::vector<std::string> words(argv + 1, argv + argc);

@@ -1,0 +1,103 @@
+#pragma once
+// One job as the command line holds it: its own options, what its check
+// finds before the wall is touched, and the result its run returns, from
+// which both the text and --json are told.
+//
+// A job type J gives:
+//   struct Options;                      what the command line sets
+//   struct Plan;                         what the check finds (may be empty)
+//   struct Result;                       what the run returns
+//   static void Arguments(CLI::App&, Options&);
+//   static Result Run(Session&, const Options&, const Plan&);
+//   Lines Told(const J::Result&);        the text, found by the result's type
+//   void to_json(nlohmann::json&, const J::Result&);   the --json fields
+// and where it needs them:
+//   static Plan Check(const Options&);   throws JobError
+//   static long long Budget(const Options&, const Plan&);   fixed waits, ms
+//   static std::string Loss(const Options&, const Plan&);   what it overwrites
+//   static void Judge(const Result&);    throws JobError for a result that fails
+// An Options with a `cabinet` asks first for all cabinets.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "tools/wallctl/Job.h"
+
+namespace wallctl {
+
+class Session;
+
+using Lines = std::vector<std::string>;
+
+class ParsedJob {
+ public:
+  virtual ~ParsedJob() = default;
+  virtual void addArguments(CLI::App& job) = 0;
+  // Before the wall or any file is touched: checks files and arguments.
+  virtual void check() = 0;
+  // Fixed waits on hardware, in ms; none for a job without waits.
+  virtual std::optional<long long> budget() const = 0;
+  virtual std::string loss() const = 0;
+  virtual bool allCabinets() const = 0;
+  virtual bool dryRun() const = 0;
+  // A file read instead of the wall.
+  virtual bool readsFile() const = 0;
+  virtual void run(Session& session) = 0;
+  // The result's fields; none when the run did not return one.
+  virtual nlohmann::json json() const = 0;
+  virtual Lines text() const = 0;
+};
+
+template <typename J>
+class JobOf final : public ParsedJob {
+ public:
+  void addArguments(CLI::App& job) override {
+    if constexpr (requires { J::Arguments(job, options_); }) J::Arguments(job, options_);
+  }
+  void check() override {
+    if constexpr (requires { J::Check(options_); }) plan_ = J::Check(options_);
+  }
+  std::optional<long long> budget() const override {
+    if constexpr (requires { J::Budget(options_, plan_); }) return J::Budget(options_, plan_);
+    return std::nullopt;
+  }
+  std::string loss() const override {
+    if constexpr (requires { J::Loss(options_, plan_); }) return J::Loss(options_, plan_);
+    return {};
+  }
+  bool allCabinets() const override {
+    if constexpr (requires { options_.cabinet; }) return options_.cabinet == kAllCabinets;
+    return false;
+  }
+  bool dryRun() const override {
+    if constexpr (requires { options_.dryRun; }) return options_.dryRun;
+    return false;
+  }
+  bool readsFile() const override {
+    if constexpr (requires { options_.backup; }) return !options_.backup.empty();
+    return false;
+  }
+  void run(Session& session) override {
+    result_ = J::Run(session, options_, plan_);
+    if constexpr (requires { J::Judge(*result_); }) J::Judge(*result_);
+  }
+  nlohmann::json json() const override { return result_ ? nlohmann::json(*result_) : nlohmann::json::object(); }
+  Lines text() const override { return result_ ? Told(*result_) : Lines{}; }
+
+ private:
+  typename J::Options options_;
+  typename J::Plan plan_;
+  std::optional<typename J::Result> result_;
+};
+
+template <typename J>
+std::unique_ptr<ParsedJob> MakeJob() {
+  return std::make_unique<JobOf<J>>();
+}
+
+}  // namespace wallctl

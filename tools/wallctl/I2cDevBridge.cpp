@@ -49,26 +49,27 @@ void Choose(const std::string& device, char** argv) {
   }
 }
 
-void PutAdapter(Result& result) {
+std::optional<Adapter> OpenAdapter() {
   const auto adapter = AdapterFunction();
   TavlinkI2cDevAdapterInfo info{};
-  if (adapter == nullptr || adapter(&info) != 1) return;
-  nlohmann::json functions = nlohmann::json::array();
+  if (adapter == nullptr || adapter(&info) != 1) return std::nullopt;
+  Adapter open{info.path, info.name, {}, info.maxWrite, info.maxRead, info.eepromPage};
   for (const auto& [bit, name] : kFunctions) {
-    if ((info.functions & bit) != 0) functions.push_back(name);
+    if ((info.functions & bit) != 0) open.offers.emplace_back(name);
   }
-  result["adapter"] = {{"device", info.path},      {"name", info.name},         {"offers", functions},
-                       {"maxWrite", info.maxWrite}, {"maxRead", info.maxRead}, {"eepromPage", info.eepromPage}};
+  return open;
 }
 
-Lines AdapterLines(const Result& result) {
-  if (!result.contains("adapter")) return {};
-  const Result& adapter = result["adapter"];
+nlohmann::json AdapterJson(const Adapter& adapter) {
+  return {{"device", adapter.device},     {"name", adapter.name},       {"offers", adapter.offers},
+          {"maxWrite", adapter.maxWrite}, {"maxRead", adapter.maxRead}, {"eepromPage", adapter.eepromPage}};
+}
+
+std::string AdapterLine(const Adapter& adapter) {
   std::string offers;
-  for (const auto& name : adapter["offers"]) offers += (offers.empty() ? "" : ", ") + name.get<std::string>();
-  return {Line("adapter: ", adapter["device"].get<std::string>(), " (", adapter["name"].get<std::string>(), "): ", offers,
-               "; messages up to ", adapter["maxWrite"], " bytes written, ", adapter["maxRead"],
-               " read; EEPROM pages of ", adapter["eepromPage"], " bytes")};
+  for (const std::string& name : adapter.offers) offers += (offers.empty() ? "" : ", ") + name;
+  return Line("adapter: ", adapter.device, " (", adapter.name, "): ", offers, "; messages up to ", adapter.maxWrite,
+              " bytes written, ", adapter.maxRead, " read; EEPROM pages of ", adapter.eepromPage, " bytes");
 }
 
 }  // namespace wallctl::i2cdev

@@ -3,9 +3,11 @@
 // which stands in for the simulated wall by name; and what the adapter it
 // opened offers, for connect.
 
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "tools/wallctl/JobTable.h"
+#include <nlohmann/json.hpp>
 
 namespace wallctl::i2cdev {
 
@@ -14,9 +16,19 @@ namespace wallctl::i2cdev {
 // loaded. JobError when it cannot be had.
 void Choose(const std::string& device, char** argv);
 
+struct Adapter {
+  std::string device;
+  std::string name;
+  std::vector<std::string> offers;  // the I2C functions worth telling
+  int maxWrite = 0;                 // bytes per message
+  int maxRead = 0;
+  int eepromPage = 0;
+};
+
 // The adapter the i2c-dev bridge has open, when that is the loaded bridge;
-// and its line of connect's text (none when there is no such adapter).
-void PutAdapter(Result& result);
-Lines AdapterLines(const Result& result);
+// its fields and its line of connect's text.
+std::optional<Adapter> OpenAdapter();
+nlohmann::json AdapterJson(const Adapter& adapter);
+std::string AdapterLine(const Adapter& adapter);
 
 }  // namespace wallctl::i2cdev

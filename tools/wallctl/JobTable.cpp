@@ -20,7 +20,6 @@ using R = Reach;
 // Each job's fixed waits, from the procedures the libraries run for it.
 long long CabinetSetWaits(const JobArgs&) { return lumitrim::CabinetCorrectionWaits(); }
 long long NoWaits(const JobArgs&) { return 0; }
-long long ApplyWaits(const JobArgs&) { return lumitrim::ApplyChangesPulseWaits(); }
 long long ApplyWaitsWhenAsked(const JobArgs& args) { return args.apply ? lumitrim::ApplyChangesPulseWaits() : 0; }
 long long ModuleSetWaits(const JobArgs& args) { return lumitrim::ModuleCorrectionWaits() + ApplyWaitsWhenAsked(args); }
 long long SerialWriteWaits(const JobArgs&) { return lumitrim::SerialNumberWriteWaits(); }
@@ -37,7 +36,6 @@ std::string PreviewLoss(const JobArgs&) { return "replaces the live correction m
 std::string ModuleSetLoss(const JobArgs&) { return "stores the module's gains in every cabinet of the wall"; }
 std::string SerialLoss(const JobArgs&) { return "writes the same serial number into every cabinet"; }
 std::string PcLoss(const JobArgs&) { return "writes the same PC record into every cabinet"; }
-std::string RegisterLoss(const JobArgs&) { return "writes a register of every cabinet of the wall"; }
 std::string SimResetLoss(const JobArgs&) { return "replaces the simulated wall saved in its state file"; }
 
 const JobGroup kGroups[] = {
@@ -58,21 +56,21 @@ const JobRow kJobs[] = {
   // group, name, summary,
   //   reach, destructive, make
   {"", "connect", "Open the USB-to-I2C bridge and check that the screen answers",
-     R::Wall, D::No, MakeFunctionsJob<nullptr, nullptr, nullptr, nullptr, RunConnect, TellConnect>},
+     R::Wall, D::No, MakeJob<ConnectJob>},
   {"", "status", "Bridge, screen, the cabinets that answer at their own address, and the EEPROM's version record",
-     R::Wall, D::No, MakeFunctionsJob<VersionWaits, nullptr, nullptr, nullptr, RunStatus, TellStatus>},
+     R::Wall, D::No, MakeJob<StatusJob>},
   {"display", "correction", "Show the picture with the stored colour correction applied",
-     R::Wall, D::No, MakeFunctionsJob<nullptr, SwitchArguments, nullptr, nullptr, RunDisplayCorrection, TellDisplaySwitch>},
+     R::Wall, D::No, MakeJob<DisplaySwitchJob<DisplayFeature::Correction>>},
   {"display", "pixel", "Show the RGB pixel correction",
-     R::Wall, D::No, MakeFunctionsJob<nullptr, SwitchArguments, nullptr, nullptr, RunDisplayPixel, TellDisplaySwitch>},
+     R::Wall, D::No, MakeJob<DisplaySwitchJob<DisplayFeature::Pixel>>},
   {"display", "id", "Show each cabinet's ID on its screen",
-     R::Wall, D::No, MakeFunctionsJob<nullptr, SwitchArguments, nullptr, nullptr, RunDisplayId, TellDisplaySwitch>},
+     R::Wall, D::No, MakeJob<DisplaySwitchJob<DisplayFeature::Id>>},
   {"display", "apply", "Make cabinets show the values just stored: pulse ApplyChanges (0, then 1)",
-     R::Wall, D::No, MakeFunctionsJob<ApplyWaits, ApplyArguments, nullptr, nullptr, RunDisplayApply, TellDisplayApply>},
+     R::Wall, D::No, MakeJob<DisplayApplyJob>},
   {"register", "write", "Write a 16-bit value to a register",
-     R::Wall, D::WhenAllCabinets, MakeFunctionsJob<ApplyWaitsWhenAsked, RegisterWriteArguments, nullptr, RegisterLoss, RunRegisterWrite, TellRegisterWrite>},
+     R::Wall, D::WhenAllCabinets, MakeJob<RegisterWriteJob>},
   {"register", "read", "Read a register of a cabinet that answers",
-     R::Wall, D::No, MakeFunctionsJob<nullptr, RegisterReadArguments, nullptr, nullptr, RunRegisterRead, TellRegisterRead>},
+     R::Wall, D::No, MakeJob<RegisterReadJob>},
   {"cabinet", "set", "Store red, green and blue gains for every module of a cabinet and apply them",
      R::Wall, D::WhenAllCabinets, MakeFunctionsJob<CabinetSetWaits, CabinetGainArguments, nullptr, CabinetSetLoss, RunCabinetSet, TellCabinetGains>},
   {"cabinet", "preview", "Put gains into a cabinet's live correction matrix only, to judge them on the screen",

@@ -1,33 +1,122 @@
 #pragma once
-// The named functions of every job in the table (JobTable.cpp), area by area:
-// the arguments it takes, the check before the wall, the run, and the text
-// told from its result.
+// Every job of the table (JobTable.cpp), area by area: its options, what its
+// check finds, its result and how that is told; or, for the jobs over
+// JobArgs, the named functions of each step.
+
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
+#include "tools/wallctl/I2cDevBridge.h"
 #include "tools/wallctl/JobTable.h"
+#include "tools/wallctl/TypedJob.h"
 
 namespace wallctl {
 
 // connect, status, display, register (WallJobs.cpp)
-void RunConnect(Session&, const JobArgs&, Result&);
-Lines TellConnect(const Result&);
-void RunStatus(Session&, const JobArgs&, Result&);
-Lines TellStatus(const Result&);
-void SwitchArguments(CLI::App&, JobArgs&);
-void RunDisplayCorrection(Session&, const JobArgs&, Result&);
-void RunDisplayPixel(Session&, const JobArgs&, Result&);
-void RunDisplayId(Session&, const JobArgs&, Result&);
-Lines TellDisplaySwitch(const Result&);
-void ApplyArguments(CLI::App&, JobArgs&);
-void RunDisplayApply(Session&, const JobArgs&, Result&);
-Lines TellDisplayApply(const Result&);
-void RegisterWriteArguments(CLI::App&, JobArgs&);
-void RunRegisterWrite(Session&, const JobArgs&, Result&);
-Lines TellRegisterWrite(const Result&);
-void RegisterReadArguments(CLI::App&, JobArgs&);
-void RunRegisterRead(Session&, const JobArgs&, Result&);
-Lines TellRegisterRead(const Result&);
+struct NoOptions {};
+struct NoPlan {};
+
+struct ConnectJob {
+  using Options = NoOptions;
+  using Plan = NoPlan;
+  struct Result {
+    int deviceIndex = 0;
+    std::optional<i2cdev::Adapter> adapter;
+    bool screenAnswers = false;
+  };
+  static Result Run(Session& session, const Options&, const Plan&);
+  // A screen that does not answer fails the job, with what was found.
+  static void Judge(const Result& result);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
+
+struct StatusJob {
+  using Options = NoOptions;
+  using Plan = NoPlan;
+  struct Result {
+    int deviceIndex = 0;
+    bool screenAnswers = false;
+    std::vector<int> cabinetsAnswering;
+    std::optional<std::string> eepromVersion;  // printable; none when not valid
+  };
+  static long long Budget(const Options&, const Plan&);
+  static Result Run(Session& session, const Options&, const Plan&);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
+
+enum class DisplayFeature { Correction, Pixel, Id };
+
+template <DisplayFeature F>
+struct DisplaySwitchJob {
+  struct Options {
+    bool on = false;
+  };
+  using Plan = NoPlan;
+  struct Result {
+    bool on = false;
+  };
+  static void Arguments(CLI::App& job, Options& options);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
+
+struct DisplayApplyJob {
+  struct Options {
+    int cabinet = kAllCabinets;
+  };
+  using Plan = NoPlan;
+  struct Result {
+    int cabinet = 0;
+  };
+  static void Arguments(CLI::App& job, Options& options);
+  static long long Budget(const Options&, const Plan&);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
+
+struct RegisterWriteJob {
+  struct Options {
+    int cabinet = 0;
+    int reg = 0;
+    int value = 0;
+    bool apply = false;
+  };
+  using Plan = NoPlan;
+  struct Result {
+    Options written;
+  };
+  static void Arguments(CLI::App& job, Options& options);
+  static long long Budget(const Options& options, const Plan&);
+  static std::string Loss(const Options&, const Plan&);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
+
+struct RegisterReadJob {
+  struct Options {
+    int cabinet = 0;
+    int reg = 0;
+  };
+  using Plan = NoPlan;
+  struct Result {
+    int cabinet = 0;
+    int reg = 0;
+    int value = 0;
+  };
+  static void Arguments(CLI::App& job, Options& options);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
 
 // cabinet, module, backup, restore (GainJobs.cpp)
 void CabinetGainArguments(CLI::App&, JobArgs&);

@@ -9,8 +9,8 @@
 //   struct Result;                       what the run returns
 //   static void Arguments(CLI::App&, Options&);
 //   static Result Run(Session&, const Options&, const Plan&);
-//   Lines Told(const J::Result&);        the text, found by the result's type
-//   void to_json(nlohmann::json&, const J::Result&);   the --json fields
+//   static nlohmann::json Json(const Result&);   the --json fields
+//   static Lines Told(const Result&);            the text
 // and where it needs them:
 //   static Plan Check(const Options&);   throws JobError
 //   static long long Budget(const Options&, const Plan&);   fixed waits, ms
@@ -86,8 +86,8 @@ class JobOf final : public ParsedJob {
     result_ = J::Run(session, options_, plan_);
     if constexpr (requires { J::Judge(*result_); }) J::Judge(*result_);
   }
-  nlohmann::json json() const override { return result_ ? nlohmann::json(*result_) : nlohmann::json::object(); }
-  Lines text() const override { return result_ ? Told(*result_) : Lines{}; }
+  nlohmann::json json() const override { return result_ ? J::Json(*result_) : nlohmann::json::object(); }
+  Lines text() const override { return result_ ? J::Told(*result_) : Lines{}; }
 
  private:
   typename J::Options options_;

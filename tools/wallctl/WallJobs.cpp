@@ -1,9 +1,9 @@
 // connect, status, the display switches and raw register access.
 #include "controller/Registers.h"
 #include "lumitrim/CabinetRegisters.h"
-#include "quillon/ImageView.h"
+#include "lumitrim/ProcedureWaits.h"
+#include "quillon/ProcedureWaits.h"
 #include "quillon/VersionRecord.h"
-#include "tools/wallctl/I2cDevBridge.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
 #include "tools/wallctl/Session.h"
@@ -11,20 +11,14 @@
 
 namespace wallctl {
 
-namespace view = quillon::view;
-
 namespace {
 
-void PutBridge(const LumitrimPort& port, Result& result) {
-  result["bridge"] = true;
-  result["deviceIndex"] = port.deviceIndex;
-}
+nlohmann::json BridgeJson(int deviceIndex) { return {{"bridge", true}, {"deviceIndex", deviceIndex}}; }
 
-std::string BridgeLine(const Result& result) { return Line("bridge: found, device ", result["deviceIndex"]); }
+std::string BridgeLine(int deviceIndex) { return Line("bridge: found, device ", deviceIndex); }
 
-std::string ScreenLine(const Result& result) {
-  return Line("screen: ", result["screenAnswers"].get<bool>() ? "answers (EnableStatus set)"
-                                                                : "does not answer (EnableStatus reads 0)");
+std::string ScreenLine(bool answers) {
+  return Line("screen: ", answers ? "answers (EnableStatus set)" : "does not answer (EnableStatus reads 0)");
 }
 
 // Addresses the cabinet of the job (or all), as a register write would.
@@ -35,127 +29,171 @@ LumitrimPort& AddressedPort(Session& session, int cabinetId) {
   return port;
 }
 
-void RunSwitch(Session& session, const JobArgs& args, Result& result, const char* feature,
-               void (LumitrimPort::*apply)(bool)) {
-  (session.lumitrim().*apply)(args.on);
-  result["feature"] = feature;
-  result["on"] = args.on;
+struct Feature {
+  const char* name;
+  void (LumitrimPort::*apply)(bool);
+};
+
+constexpr Feature FeatureOf(DisplayFeature feature) {
+  switch (feature) {
+    case DisplayFeature::Correction:
+      return {"correction", &LumitrimPort::DisplayColorCorrection};
+    case DisplayFeature::Pixel:
+      return {"pixel", &LumitrimPort::DisplayRGBPixelCorrection};
+    case DisplayFeature::Id:
+      return {"id", &LumitrimPort::DisplayCabinetID};
+  }
+  return {"correction", &LumitrimPort::DisplayColorCorrection};
+}
+
+std::string RegisterText(int reg, int value) {
+  return Line("register ", reg, " (", Hex16(reg), ") = ", value, " (", Hex16(value), ")");
 }
 
 }  // namespace
 
-void RunConnect(Session& session, const JobArgs&, Result& result) {
-  PutBridge(session.lumitrim(), result);
-  i2cdev::PutAdapter(result);
-  result["screenAnswers"] = session.quillon().CheckEn();
-  if (!result["screenAnswers"].get<bool>()) {
+ConnectJob::Result ConnectJob::Run(Session& session, const Options&, const Plan&) {
+  return {session.lumitrim().deviceIndex, i2cdev::OpenAdapter(), session.quillon().CheckEn()};
+}
+
+void ConnectJob::Judge(const Result& result) {
+  if (!result.screenAnswers) {
     throw JobError(ExitCode::NoConnection, "the screen does not answer: EnableStatus (register " +
                                                std::to_string(controller::reg::EnableStatus) + ") reads 0");
   }
 }
 
-Lines TellConnect(const Result& result) {
-  Lines lines{BridgeLine(result)};
-  for (std::string& line : i2cdev::AdapterLines(result)) lines.push_back(std::move(line));
-  lines.push_back(ScreenLine(result));
+nlohmann::json ConnectJob::Json(const Result& result) {
+  nlohmann::json json = BridgeJson(result.deviceIndex);
+  if (result.adapter) json["adapter"] = i2cdev::AdapterJson(*result.adapter);
+  json["screenAnswers"] = result.screenAnswers;
+  return json;
+}
+
+Lines ConnectJob::Told(const Result& result) {
+  Lines lines{BridgeLine(result.deviceIndex)};
+  if (result.adapter) lines.push_back(i2cdev::AdapterLine(*result.adapter));
+  lines.push_back(ScreenLine(result.screenAnswers));
   return lines;
 }
 
-void RunStatus(Session& session, const JobArgs&, Result& result) {
+long long StatusJob::Budget(const Options&, const Plan&) { return quillon::VersionRecordWaits(); }
+
+StatusJob::Result StatusJob::Run(Session& session, const Options&, const Plan&) {
   LumitrimPort& port = session.lumitrim();
-  PutBridge(port, result);
   Quillon& quillon = session.quillon();
-  result["screenAnswers"] = quillon.CheckEn();
-  result["cabinetsAnswering"] = AnsweringCabinets(port, kMaxCabinetId + 1);
-  const auto version = quillon::ReadVersionRecord(quillon);
-  result["eepromVersion"] = version ? nlohmann::json(Printable(*version)) : nlohmann::json();
+  Result result{port.deviceIndex, quillon.CheckEn(), AnsweringCabinets(port, kMaxCabinetId + 1), std::nullopt};
+  if (const auto version = quillon::ReadVersionRecord(quillon)) result.eepromVersion = Printable(*version);
+  return result;
 }
 
-Lines TellStatus(const Result& result) {
-  const auto answering = result["cabinetsAnswering"].get<std::vector<int>>();
-  const auto& version = result["eepromVersion"];
-  return {BridgeLine(result), ScreenLine(result),
+nlohmann::json StatusJob::Json(const Result& result) {
+  nlohmann::json json = BridgeJson(result.deviceIndex);
+  json["screenAnswers"] = result.screenAnswers;
+  json["cabinetsAnswering"] = result.cabinetsAnswering;
+  json["eepromVersion"] = result.eepromVersion ? nlohmann::json(*result.eepromVersion) : nlohmann::json();
+  return json;
+}
+
+Lines StatusJob::Told(const Result& result) {
+  const std::vector<int>& answering = result.cabinetsAnswering;
+  return {BridgeLine(result.deviceIndex), ScreenLine(result.screenAnswers),
           Line("cabinets answering: ", answering.size(), " (", Ranges(answering), ")"),
-          Line("EEPROM version record: ",
-               version.is_null() ? "not valid (erased or damaged)" : version.get<std::string>())};
+          Line("EEPROM version record: ", result.eepromVersion.value_or("not valid (erased or damaged)"))};
 }
 
-void SwitchArguments(CLI::App& job, JobArgs& args) { AddSwitch(&job, args.on); }
-
-void RunDisplayCorrection(Session& session, const JobArgs& args, Result& result) {
-  RunSwitch(session, args, result, "correction", &LumitrimPort::DisplayColorCorrection);
+template <DisplayFeature F>
+void DisplaySwitchJob<F>::Arguments(CLI::App& job, Options& options) {
+  AddSwitch(&job, options.on);
 }
 
-void RunDisplayPixel(Session& session, const JobArgs& args, Result& result) {
-  RunSwitch(session, args, result, "pixel", &LumitrimPort::DisplayRGBPixelCorrection);
+template <DisplayFeature F>
+typename DisplaySwitchJob<F>::Result DisplaySwitchJob<F>::Run(Session& session, const Options& options, const Plan&) {
+  (session.lumitrim().*FeatureOf(F).apply)(options.on);
+  return {options.on};
 }
 
-void RunDisplayId(Session& session, const JobArgs& args, Result& result) {
-  RunSwitch(session, args, result, "id", &LumitrimPort::DisplayCabinetID);
+template <DisplayFeature F>
+nlohmann::json DisplaySwitchJob<F>::Json(const Result& result) {
+  return {{"feature", FeatureOf(F).name}, {"on", result.on}};
 }
 
-Lines TellDisplaySwitch(const Result& result) {
-  return {Line("display ", result["feature"].get<std::string>(), ": ", result["on"].get<bool>() ? "on" : "off",
-               " on all cabinets")};
+template <DisplayFeature F>
+Lines DisplaySwitchJob<F>::Told(const Result& result) {
+  return {Line("display ", FeatureOf(F).name, ": ", result.on ? "on" : "off", " on all cabinets")};
 }
 
-void ApplyArguments(CLI::App& job, JobArgs& args) {
-  args.cabinet = kAllCabinets;
-  job.add_option("--cabinet", args.cabinet, "cabinet ID, or all (the default)")->transform(CabinetId(true));
+template struct DisplaySwitchJob<DisplayFeature::Correction>;
+template struct DisplaySwitchJob<DisplayFeature::Pixel>;
+template struct DisplaySwitchJob<DisplayFeature::Id>;
+
+void DisplayApplyJob::Arguments(CLI::App& job, Options& options) {
+  job.add_option("--cabinet", options.cabinet, "cabinet ID, or all (the default)")->transform(CabinetId(true));
 }
 
-void RunDisplayApply(Session& session, const JobArgs& args, Result& result) {
-  lumitrim::ApplyStoredPages(AddressedPort(session, args.cabinet));
-  result["cabinet"] = args.cabinet;
+long long DisplayApplyJob::Budget(const Options&, const Plan&) { return lumitrim::ApplyChangesPulseWaits(); }
+
+DisplayApplyJob::Result DisplayApplyJob::Run(Session& session, const Options& options, const Plan&) {
+  lumitrim::ApplyStoredPages(AddressedPort(session, options.cabinet));
+  return {options.cabinet};
 }
 
-Lines TellDisplayApply(const Result& result) {
-  return {Line("ApplyChanges pulsed on ", CabinetName(result["cabinet"]))};
+nlohmann::json DisplayApplyJob::Json(const Result& result) { return {{"cabinet", result.cabinet}}; }
+
+Lines DisplayApplyJob::Told(const Result& result) { return {Line("ApplyChanges pulsed on ", CabinetName(result.cabinet))}; }
+
+void RegisterWriteJob::Arguments(CLI::App& job, Options& options) {
+  AddCabinet(&job, options.cabinet, true, "cabinet ID, or all");
+  AddNumber(&job, "register", options.reg, 0, controller::kMaxRegister, "register number", true);
+  AddNumber(&job, "value", options.value, 0, controller::kValueMask, "16-bit value", true);
+  job.add_flag("--apply", options.apply, "pulse ApplyChanges afterwards, so that the cabinet takes the value up");
 }
 
-void RegisterWriteArguments(CLI::App& job, JobArgs& args) {
-  AddCabinet(&job, args.cabinet, true, "cabinet ID, or all");
-  AddNumber(&job, "register", args.reg, 0, controller::kMaxRegister, "register number", true);
-  AddNumber(&job, "value", args.value, 0, controller::kValueMask, "16-bit value", true);
-  job.add_flag("--apply", args.apply, "pulse ApplyChanges afterwards, so that the cabinet takes the value up");
+long long RegisterWriteJob::Budget(const Options& options, const Plan&) {
+  return options.apply ? lumitrim::ApplyChangesPulseWaits() : 0;
 }
 
-void RunRegisterWrite(Session& session, const JobArgs& args, Result& result) {
-  LumitrimPort& port = AddressedPort(session, args.cabinet);
-  port.SendCabinetData(args.reg, args.value);
-  if (args.apply) lumitrim::ApplyStoredPages(port);
-  result["cabinet"] = args.cabinet;
-  result["register"] = args.reg;
-  result["value"] = args.value;
-  result["applied"] = args.apply;
+std::string RegisterWriteJob::Loss(const Options&, const Plan&) {
+  return "writes a register of every cabinet of the wall";
 }
 
-Lines TellRegisterWrite(const Result& result) {
-  const int reg = result["register"];
-  const int value = result["value"];
-  return {Line("wrote ", CabinetName(result["cabinet"]), " register ", reg, " (", Hex16(reg), ") = ", value, " (",
-               Hex16(value), ")", result["applied"].get<bool>() ? ", ApplyChanges pulsed" : "")};
+RegisterWriteJob::Result RegisterWriteJob::Run(Session& session, const Options& options, const Plan&) {
+  LumitrimPort& port = AddressedPort(session, options.cabinet);
+  port.SendCabinetData(options.reg, options.value);
+  if (options.apply) lumitrim::ApplyStoredPages(port);
+  return {options};
 }
 
-void RegisterReadArguments(CLI::App& job, JobArgs& args) {
-  AddCabinet(&job, args.cabinet, false, "cabinet ID");
-  AddNumber(&job, "register", args.reg, 0, controller::kMaxRegister, "register number", true);
+nlohmann::json RegisterWriteJob::Json(const Result& result) {
+  const Options& written = result.written;
+  return {{"cabinet", written.cabinet}, {"register", written.reg}, {"value", written.value},
+          {"applied", written.apply}};
+}
+
+Lines RegisterWriteJob::Told(const Result& result) {
+  const Options& written = result.written;
+  return {Line("wrote ", CabinetName(written.cabinet), " ", RegisterText(written.reg, written.value),
+               written.apply ? ", ApplyChanges pulsed" : "")};
+}
+
+void RegisterReadJob::Arguments(CLI::App& job, Options& options) {
+  AddCabinet(&job, options.cabinet, false, "cabinet ID");
+  AddNumber(&job, "register", options.reg, 0, controller::kMaxRegister, "register number", true);
 }
 
 // A silent cabinet would read 0 like a register that holds 0.
-void RunRegisterRead(Session& session, const JobArgs& args, Result& result) {
+RegisterReadJob::Result RegisterReadJob::Run(Session& session, const Options& options, const Plan&) {
   LumitrimPort& port = session.lumitrim();
-  RequireCabinet(port, args.cabinet);
-  result["cabinet"] = args.cabinet;
-  result["register"] = args.reg;
-  result["value"] = lumitrim::ReadCabinetRegister(port, args.cabinet, args.reg);
+  RequireCabinet(port, options.cabinet);
+  return {options.cabinet, options.reg, lumitrim::ReadCabinetRegister(port, options.cabinet, options.reg)};
 }
 
-Lines TellRegisterRead(const Result& result) {
-  const int reg = result["register"];
-  const int value = result["value"];
-  return {Line("cabinet ", result["cabinet"], " register ", reg, " (", Hex16(reg), ") = ", value, " (", Hex16(value),
-               ")")};
+nlohmann::json RegisterReadJob::Json(const Result& result) {
+  return {{"cabinet", result.cabinet}, {"register", result.reg}, {"value", result.value}};
+}
+
+Lines RegisterReadJob::Told(const Result& result) {
+  return {Line("cabinet ", result.cabinet, " ", RegisterText(result.reg, result.value))};
 }
 
 }  // namespace wallctl

@@ -5,6 +5,7 @@
 
 #include "formats/BackupFile.h"
 #include "lumitrim/CabinetRegisters.h"
+#include "lumitrim/ProcedureWaits.h"
 #include "platform/Files.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
@@ -27,24 +28,10 @@ nlohmann::json GainsJson(const ModuleGains& gains) {
   return {{"red", gains.red}, {"green", gains.green}, {"blue", gains.blue}};
 }
 
-std::string GainsText(const nlohmann::json& gains) {
-  return Line(gains["red"], " ", gains["green"], " ", gains["blue"]);
-}
+std::string GainsText(const ModuleGains& gains) { return Line(gains.red, " ", gains.green, " ", gains.blue); }
 
 void CheckDone(const LumitrimPort& port, int result, const std::string& what) {
   if (result != port.doneCode) throw Failure(what + " failed");
-}
-
-// The cabinet correction stores; the preview only shows.
-void RunCabinetGains(Session& session, const JobArgs& args, Result& result, int (LumitrimPort::*apply)(int, int, int, int),
-                     bool stores) {
-  LumitrimPort& port = session.lumitrim();
-  RequireCabinet(port, args.cabinet);
-  const ModuleGains& g = args.gains;
-  CheckDone(port, (port.*apply)(args.cabinet, g.red, g.green, g.blue), "the cabinet correction");
-  result["cabinet"] = args.cabinet;
-  result["gains"] = GainsJson(g);
-  result["stored"] = stores;
 }
 
 // JobError (Failed) with the system's reason when the copy cannot be made.
@@ -59,90 +46,136 @@ void CopyFile(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-void CabinetGainArguments(CLI::App& job, JobArgs& args) {
-  AddCabinet(&job, args.cabinet, true, "cabinet ID, or all");
-  AddGains(job, args.gains);
+template <bool Stores>
+void CabinetGainsJob<Stores>::Arguments(CLI::App& job, Options& options) {
+  AddCabinet(&job, options.cabinet, true, "cabinet ID, or all");
+  AddGains(job, options.gains);
 }
 
-void RunCabinetSet(Session& session, const JobArgs& args, Result& result) {
-  RunCabinetGains(session, args, result, &LumitrimPort::Lumitrim, true);
+template <bool Stores>
+long long CabinetGainsJob<Stores>::Budget(const Options&, const Plan&) {
+  return Stores ? lumitrim::CabinetCorrectionWaits() : 0;
 }
 
-void RunCabinetPreview(Session& session, const JobArgs& args, Result& result) {
-  RunCabinetGains(session, args, result, &LumitrimPort::LumitrimPreview, false);
+template <bool Stores>
+std::string CabinetGainsJob<Stores>::Loss(const Options&, const Plan&) {
+  return Stores ? "stores the same gains in every module of every cabinet of the wall"
+                : "replaces the live correction matrix of every cabinet of the wall";
 }
 
-Lines TellCabinetGains(const Result& result) {
-  return {Line(CabinetName(result["cabinet"]), ": gains ", GainsText(result["gains"]), " ",
-               result["stored"].get<bool>() ? "stored for all 24 modules and applied"
-                                            : "shown in the live matrix; nothing stored")};
-}
-
-void ModuleSetArguments(CLI::App& job, JobArgs& args) {
-  AddCabinet(&job, args.cabinet, true, "cabinet ID, or all");
-  AddNumber(&job, "module", args.module, 0, formats::kModulesPerCabinet - 1, "module number");
-  AddGains(job, args.gains);
-  job.add_flag("--apply", args.apply, "pulse ApplyChanges afterwards, so that the screen shows the new gains");
-}
-
-void RunModuleSet(Session& session, const JobArgs& args, Result& result) {
+template <bool Stores>
+typename CabinetGainsJob<Stores>::Result CabinetGainsJob<Stores>::Run(Session& session, const Options& options,
+                                                                      const Plan&) {
   LumitrimPort& port = session.lumitrim();
-  RequireCabinet(port, args.cabinet);
-  const ModuleGains& g = args.gains;
-  CheckDone(port, port.ModuleCorrection(args.cabinet, args.module, g.red, g.green, g.blue), "the module correction");
-  if (args.apply) lumitrim::ApplyStoredPages(port);
-  result["cabinet"] = args.cabinet;
-  result["module"] = args.module;
-  result["gains"] = GainsJson(g);
-  result["applied"] = args.apply;
+  RequireCabinet(port, options.cabinet);
+  const ModuleGains& g = options.gains;
+  const auto apply = Stores ? &LumitrimPort::Lumitrim : &LumitrimPort::LumitrimPreview;
+  CheckDone(port, (port.*apply)(options.cabinet, g.red, g.green, g.blue), "the cabinet correction");
+  return options;
 }
 
-Lines TellModuleSet(const Result& result) {
-  return {Line(CabinetName(result["cabinet"]), " module ", result["module"], ": gains ", GainsText(result["gains"]),
-               " stored",
-               result["applied"].get<bool>() ? " and applied" : " (shown after the next ApplyChanges: --apply)")};
+template <bool Stores>
+nlohmann::json CabinetGainsJob<Stores>::Json(const Result& result) {
+  return {{"cabinet", result.cabinet}, {"gains", GainsJson(result.gains)}, {"stored", Stores}};
 }
 
-void ModuleGetArguments(CLI::App& job, JobArgs& args) {
-  AddCabinet(&job, args.cabinet, false, "cabinet ID");
-  AddNumber(&job, "module", args.module, 0, formats::kModulesPerCabinet - 1, "module number");
+template <bool Stores>
+Lines CabinetGainsJob<Stores>::Told(const Result& result) {
+  return {Line(CabinetName(result.cabinet), ": gains ", GainsText(result.gains), " ",
+               Stores ? "stored for all 24 modules and applied" : "shown in the live matrix; nothing stored")};
 }
 
-void RunModuleGet(Session& session, const JobArgs& args, Result& result) {
+template struct CabinetGainsJob<true>;
+template struct CabinetGainsJob<false>;
+
+void ModuleSetJob::Arguments(CLI::App& job, Options& options) {
+  AddCabinet(&job, options.cabinet, true, "cabinet ID, or all");
+  AddNumber(&job, "module", options.module, 0, formats::kModulesPerCabinet - 1, "module number");
+  AddGains(job, options.gains);
+  job.add_flag("--apply", options.apply, "pulse ApplyChanges afterwards, so that the screen shows the new gains");
+}
+
+long long ModuleSetJob::Budget(const Options& options, const Plan&) {
+  return lumitrim::ModuleCorrectionWaits() + (options.apply ? lumitrim::ApplyChangesPulseWaits() : 0);
+}
+
+std::string ModuleSetJob::Loss(const Options&, const Plan&) {
+  return "stores the module's gains in every cabinet of the wall";
+}
+
+ModuleSetJob::Result ModuleSetJob::Run(Session& session, const Options& options, const Plan&) {
   LumitrimPort& port = session.lumitrim();
-  RequireCabinet(port, args.cabinet);
-  result["cabinet"] = args.cabinet;
-  result["module"] = args.module;
-  result["gains"] = GainsJson(ReadModule(port, args.cabinet, args.module));
+  RequireCabinet(port, options.cabinet);
+  const ModuleGains& g = options.gains;
+  CheckDone(port, port.ModuleCorrection(options.cabinet, options.module, g.red, g.green, g.blue),
+            "the module correction");
+  if (options.apply) lumitrim::ApplyStoredPages(port);
+  return options;
 }
 
-Lines TellModuleGet(const Result& result) {
-  return {Line("cabinet ", result["cabinet"], " module ", result["module"], ": gains ", GainsText(result["gains"]))};
+nlohmann::json ModuleSetJob::Json(const Result& result) {
+  return {{"cabinet", result.cabinet}, {"module", result.module}, {"gains", GainsJson(result.gains)},
+          {"applied", result.apply}};
 }
 
-void BackupArguments(CLI::App& job, JobArgs& args) {
-  job.add_option("--output", args.output, "also copy the backup to this file");
+Lines ModuleSetJob::Told(const Result& result) {
+  return {Line(CabinetName(result.cabinet), " module ", result.module, ": gains ", GainsText(result.gains), " stored",
+               result.apply ? " and applied" : " (shown after the next ApplyChanges: --apply)")};
 }
 
-void RunBackup(Session& session, const JobArgs& args, Result& result) {
+void ModuleGetJob::Arguments(CLI::App& job, Options& options) {
+  AddCabinet(&job, options.cabinet, false, "cabinet ID");
+  AddNumber(&job, "module", options.module, 0, formats::kModulesPerCabinet - 1, "module number");
+}
+
+long long ModuleGetJob::Budget(const Options&, const Plan&) { return 0; }
+
+ModuleGetJob::Result ModuleGetJob::Run(Session& session, const Options& options, const Plan&) {
+  LumitrimPort& port = session.lumitrim();
+  RequireCabinet(port, options.cabinet);
+  return {options.cabinet, options.module, ReadModule(port, options.cabinet, options.module)};
+}
+
+nlohmann::json ModuleGetJob::Json(const Result& result) {
+  return {{"cabinet", result.cabinet}, {"module", result.module}, {"gains", GainsJson(result.gains)}};
+}
+
+Lines ModuleGetJob::Told(const Result& result) {
+  return {Line("cabinet ", result.cabinet, " module ", result.module, ": gains ", GainsText(result.gains))};
+}
+
+void BackupJob::Arguments(CLI::App& job, Options& options) {
+  job.add_option("--output", options.output, "also copy the backup to this file");
+}
+
+long long BackupJob::Budget(const Options&, const Plan&) { return 0; }
+
+BackupJob::Result BackupJob::Run(Session& session, const Options&, const Plan&) {
   LumitrimPort& port = session.lumitrim();
   const std::string path = backup::FilePath();
   if (port.ReadCabinetFlashdata() != port.doneCode) throw Failure("the backup file " + path + " cannot be written");
-  result["file"] = path;
-  result["cabinets"] = backup::kCabinets;
-  result["allZeroCabinets"] = backup::ZeroBlocks(*ReadBackupFile(path));
-  if (!args.output.empty()) {
-    CopyFile(path, args.output);
-    result["copy"] = args.output;
-  }
+  return {path, backup::kCabinets, backup::ZeroBlocks(*ReadBackupFile(path)), std::nullopt};
 }
 
-Lines TellBackup(const Result& result) {
-  Lines lines{Line("backed up the module gains of ", result["cabinets"], " cabinets to ",
-                   result["file"].get<std::string>())};
-  const auto silent = result["allZeroCabinets"].get<std::vector<int>>();
-  if (!silent.empty()) lines.push_back("cabinets with all gains 0 (not answering?): " + Ranges(silent));
-  if (result.contains("copy")) lines.push_back("copied to " + result["copy"].get<std::string>());
+void BackupJob::Deliver(const Options& options, Result& result) {
+  if (options.output.empty()) return;
+  CopyFile(result.file, options.output);
+  result.copy = options.output;
+}
+
+nlohmann::json BackupJob::Json(const Result& result) {
+  nlohmann::json json = {
+      {"file", result.file}, {"cabinets", result.cabinets}, {"allZeroCabinets", result.allZeroCabinets}};
+  if (result.copy) json["copy"] = *result.copy;
+  return json;
+}
+
+Lines BackupJob::Told(const Result& result) {
+  Lines lines{Line("backed up the module gains of ", result.cabinets, " cabinets to ", result.file)};
+  if (!result.allZeroCabinets.empty()) {
+    lines.push_back("cabinets with all gains 0 (not answering?): " + Ranges(result.allZeroCabinets));
+  }
+  if (result.copy) lines.push_back("copied to " + *result.copy);
   return lines;
 }
 

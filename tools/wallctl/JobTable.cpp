@@ -18,10 +18,7 @@ using D = Destructive;
 using R = Reach;
 
 // Each job's fixed waits, from the procedures the libraries run for it.
-long long CabinetSetWaits(const JobArgs&) { return lumitrim::CabinetCorrectionWaits(); }
 long long NoWaits(const JobArgs&) { return 0; }
-long long ApplyWaitsWhenAsked(const JobArgs& args) { return args.apply ? lumitrim::ApplyChangesPulseWaits() : 0; }
-long long ModuleSetWaits(const JobArgs& args) { return lumitrim::ModuleCorrectionWaits() + ApplyWaitsWhenAsked(args); }
 long long SerialWriteWaits(const JobArgs&) { return lumitrim::SerialNumberWriteWaits(); }
 long long SerialReadWaits(const JobArgs&) { return lumitrim::SerialNumberReadWaits(); }
 long long PcWriteWaits(const JobArgs&) { return lumitrim::PcRecordWriteWaits(); }
@@ -31,9 +28,6 @@ long long EepromWriteWaits(const JobArgs&) { return quillon::EepromWriteWaits();
 long long VersionWaits(const JobArgs&) { return quillon::VersionRecordWaits(); }
 long long DemoWaits(const JobArgs& args) { return quillon::DemoModeWaits(args.gammaLoads); }
 
-std::string CabinetSetLoss(const JobArgs&) { return "stores the same gains in every module of every cabinet of the wall"; }
-std::string PreviewLoss(const JobArgs&) { return "replaces the live correction matrix of every cabinet of the wall"; }
-std::string ModuleSetLoss(const JobArgs&) { return "stores the module's gains in every cabinet of the wall"; }
 std::string SerialLoss(const JobArgs&) { return "writes the same serial number into every cabinet"; }
 std::string PcLoss(const JobArgs&) { return "writes the same PC record into every cabinet"; }
 std::string SimResetLoss(const JobArgs&) { return "replaces the simulated wall saved in its state file"; }
@@ -72,15 +66,15 @@ const JobRow kJobs[] = {
   {"register", "read", "Read a register of a cabinet that answers",
      R::Wall, D::No, MakeJob<RegisterReadJob>},
   {"cabinet", "set", "Store red, green and blue gains for every module of a cabinet and apply them",
-     R::Wall, D::WhenAllCabinets, MakeFunctionsJob<CabinetSetWaits, CabinetGainArguments, nullptr, CabinetSetLoss, RunCabinetSet, TellCabinetGains>},
+     R::Wall, D::WhenAllCabinets, MakeJob<CabinetSetJob>},
   {"cabinet", "preview", "Put gains into a cabinet's live correction matrix only, to judge them on the screen",
-     R::Wall, D::WhenAllCabinets, MakeFunctionsJob<NoWaits, CabinetGainArguments, nullptr, PreviewLoss, RunCabinetPreview, TellCabinetGains>},
+     R::Wall, D::WhenAllCabinets, MakeJob<CabinetPreviewJob>},
   {"module", "set", "Store a module's red, green and blue gains; its neighbour keeps its own",
-     R::Wall, D::WhenAllCabinets, MakeFunctionsJob<ModuleSetWaits, ModuleSetArguments, nullptr, ModuleSetLoss, RunModuleSet, TellModuleSet>},
+     R::Wall, D::WhenAllCabinets, MakeJob<ModuleSetJob>},
   {"module", "get", "Read a module's stored gains",
-     R::Wall, D::No, MakeFunctionsJob<NoWaits, ModuleGetArguments, nullptr, nullptr, RunModuleGet, TellModuleGet>},
+     R::Wall, D::No, MakeJob<ModuleGetJob>},
   {"", "backup", "Save the module gains of cabinets 0 to 95 to the backup file",
-     R::Wall, D::No, MakeFunctionsJob<NoWaits, BackupArguments, nullptr, nullptr, RunBackup, TellBackup>},
+     R::Wall, D::No, MakeJob<BackupJob>},
   {"", "restore", "Make the module gains of cabinets 0 to 95 match a backup file, writing only the pages that differ",
      R::Wall, D::Yes, MakeFunctionsJob<nullptr, RestoreArguments, CheckRestore, RestoreLoss, RunRestore, TellRestore>},
   {"", "measure", "Measure every module's white, red, green and blue into a measurement file (simulated wall)",

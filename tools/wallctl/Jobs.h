@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "formats/PackedValues.h"
 #include "tools/wallctl/I2cDevBridge.h"
 #include "tools/wallctl/JobTable.h"
 #include "tools/wallctl/TypedJob.h"
@@ -118,20 +119,79 @@ struct RegisterReadJob {
   static Lines Told(const Result& result);
 };
 
-// cabinet, module, backup, restore (GainJobs.cpp)
-void CabinetGainArguments(CLI::App&, JobArgs&);
-void RunCabinetSet(Session&, const JobArgs&, Result&);
-void RunCabinetPreview(Session&, const JobArgs&, Result&);
-Lines TellCabinetGains(const Result&);
-void ModuleSetArguments(CLI::App&, JobArgs&);
-void RunModuleSet(Session&, const JobArgs&, Result&);
-Lines TellModuleSet(const Result&);
-void ModuleGetArguments(CLI::App&, JobArgs&);
-void RunModuleGet(Session&, const JobArgs&, Result&);
-Lines TellModuleGet(const Result&);
-void BackupArguments(CLI::App&, JobArgs&);
-void RunBackup(Session&, const JobArgs&, Result&);
-Lines TellBackup(const Result&);
+// cabinet, module, backup (GainJobs.cpp)
+// The cabinet correction stores; the preview only shows.
+template <bool Stores>
+struct CabinetGainsJob {
+  struct Options {
+    int cabinet = 0;
+    formats::ModuleGains gains;
+  };
+  using Plan = NoPlan;
+  using Result = Options;
+  static void Arguments(CLI::App& job, Options& options);
+  static long long Budget(const Options&, const Plan&);
+  static std::string Loss(const Options&, const Plan&);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
+using CabinetSetJob = CabinetGainsJob<true>;
+using CabinetPreviewJob = CabinetGainsJob<false>;
+
+struct ModuleSetJob {
+  struct Options {
+    int cabinet = 0;
+    int module = 0;
+    formats::ModuleGains gains;
+    bool apply = false;
+  };
+  using Plan = NoPlan;
+  using Result = Options;
+  static void Arguments(CLI::App& job, Options& options);
+  static long long Budget(const Options& options, const Plan&);
+  static std::string Loss(const Options&, const Plan&);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
+
+struct ModuleGetJob {
+  struct Options {
+    int cabinet = 0;
+    int module = 0;
+  };
+  using Plan = NoPlan;
+  struct Result {
+    int cabinet = 0;
+    int module = 0;
+    formats::ModuleGains gains;
+  };
+  static void Arguments(CLI::App& job, Options& options);
+  static long long Budget(const Options&, const Plan&);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
+
+struct BackupJob {
+  struct Options {
+    std::string output;  // where else the backup goes
+  };
+  using Plan = NoPlan;
+  struct Result {
+    std::string file;
+    int cabinets = 0;
+    std::vector<int> allZeroCabinets;
+    std::optional<std::string> copy;
+  };
+  static void Arguments(CLI::App& job, Options& options);
+  static long long Budget(const Options&, const Plan&);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  static void Deliver(const Options& options, Result& result);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
 
 // restore, measure, calibrate: page by page (CalibrationJobs.cpp)
 void RestoreArguments(CLI::App&, JobArgs&);

@@ -19,17 +19,11 @@ using R = Reach;
 
 // Each job's fixed waits, from the procedures the libraries run for it.
 long long NoWaits(const JobArgs&) { return 0; }
-long long SerialWriteWaits(const JobArgs&) { return lumitrim::SerialNumberWriteWaits(); }
-long long SerialReadWaits(const JobArgs&) { return lumitrim::SerialNumberReadWaits(); }
-long long PcWriteWaits(const JobArgs&) { return lumitrim::PcRecordWriteWaits(); }
-long long PcReadWaits(const JobArgs&) { return lumitrim::PcRecordReadWaits(); }
 long long EepromReadWaits(const JobArgs&) { return quillon::EepromReadWaits(); }
 long long EepromWriteWaits(const JobArgs&) { return quillon::EepromWriteWaits(); }
 long long VersionWaits(const JobArgs&) { return quillon::VersionRecordWaits(); }
 long long DemoWaits(const JobArgs& args) { return quillon::DemoModeWaits(args.gammaLoads); }
 
-std::string SerialLoss(const JobArgs&) { return "writes the same serial number into every cabinet"; }
-std::string PcLoss(const JobArgs&) { return "writes the same PC record into every cabinet"; }
 std::string SimResetLoss(const JobArgs&) { return "replaces the simulated wall saved in its state file"; }
 
 const JobGroup kGroups[] = {
@@ -82,13 +76,13 @@ const JobRow kJobs[] = {
   {"", "calibrate", "Measure, work out every module's gains, write the pages that change, measure again and report",
      R::Wall, D::UnlessDryRun, MakeFunctionsJob<nullptr, CalibrateArguments, CheckCalibrate, CalibrateLoss, RunCalibrate, TellCalibrate>},
   {"serial", "write", "Store a serial number",
-     R::Wall, D::WhenAllCabinets, MakeFunctionsJob<SerialWriteWaits, SerialWriteArguments, nullptr, SerialLoss, RunSerialWrite, TellSerialWrite>},
+     R::Wall, D::WhenAllCabinets, MakeJob<SerialWriteJob>},
   {"serial", "read", "Read a cabinet's serial number",
-     R::Wall, D::No, MakeFunctionsJob<SerialReadWaits, SerialReadArguments, nullptr, nullptr, RunSerialRead, TellSerialRead>},
+     R::Wall, D::No, MakeJob<SerialReadJob>},
   {"pc", "write", "Store a PC record, as text or as --year --month --number",
-     R::Wall, D::WhenAllCabinets, MakeFunctionsJob<PcWriteWaits, PcWriteArguments, CheckPcWrite, PcLoss, RunPcWrite, TellPcWrite>},
+     R::Wall, D::WhenAllCabinets, MakeJob<PcWriteJob>},
   {"pc", "read", "Read a cabinet's PC record",
-     R::Wall, D::No, MakeFunctionsJob<PcReadWaits, PcReadArguments, nullptr, nullptr, RunPcRead, TellPcRead>},
+     R::Wall, D::No, MakeJob<PcReadJob>},
   {"eeprom", "read", "Read and parse the EEPROM image",
      R::Wall, D::No, MakeFunctionsJob<EepromReadWaits, EepromReadArguments, nullptr, nullptr, RunEepromRead, TellEepromRead>},
   {"eeprom", "dump", "Read the EEPROM and keep it as EEPROM/<version>.bin, named in EEPROM.ini",

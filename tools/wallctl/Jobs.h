@@ -209,19 +209,87 @@ void RunCalibrate(Session&, const JobArgs&, Result&);
 Lines TellCalibrate(const Result&);
 
 // serial, pc (RecordJobs.cpp)
-void SerialWriteArguments(CLI::App&, JobArgs&);
-void RunSerialWrite(Session&, const JobArgs&, Result&);
-Lines TellSerialWrite(const Result&);
-void SerialReadArguments(CLI::App&, JobArgs&);
-void RunSerialRead(Session&, const JobArgs&, Result&);
-Lines TellSerialRead(const Result&);
-void PcWriteArguments(CLI::App&, JobArgs&);
-void CheckPcWrite(JobArgs&);
-void RunPcWrite(Session&, const JobArgs&, Result&);
-Lines TellPcWrite(const Result&);
-void PcReadArguments(CLI::App&, JobArgs&);
-void RunPcRead(Session&, const JobArgs&, Result&);
-Lines TellPcRead(const Result&);
+struct SerialWriteJob {
+  struct Options {
+    int cabinet = 0;
+    int page = 0;
+    std::string text;
+  };
+  using Plan = NoPlan;
+  using Result = Options;
+  static void Arguments(CLI::App& job, Options& options);
+  static long long Budget(const Options&, const Plan&);
+  static std::string Loss(const Options&, const Plan&);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
+
+struct SerialReadJob {
+  struct Options {
+    int cabinet = 0;
+    int page = 0;
+  };
+  using Plan = NoPlan;
+  struct Result {
+    int cabinet = 0;
+    int page = 0;
+    std::string serial;  // printable
+    bool erased = false;
+  };
+  static void Arguments(CLI::App& job, Options& options);
+  static long long Budget(const Options&, const Plan&);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  // An erased page holds no serial number: a failed read.
+  static void Judge(const Result& result);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
+
+struct PcWriteJob {
+  struct Options {
+    int cabinet = 0;
+    int page = 0;
+    std::string text;
+    int year = -1;
+    int month = -1;
+    int number = -1;
+  };
+  using Plan = NoPlan;
+  struct Result {
+    int cabinet = 0;
+    int page = 0;
+    bool stored = false;
+    std::string record;  // as the engineer gave it
+  };
+  static void Arguments(CLI::App& job, Options& options);
+  static NoPlan Check(const Options& options);
+  static long long Budget(const Options&, const Plan&);
+  static std::string Loss(const Options&, const Plan&);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  static void Judge(const Result& result);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
+
+struct PcReadJob {
+  struct Options {
+    int cabinet = 0;
+    int page = 0;
+  };
+  using Plan = NoPlan;
+  struct Result {
+    int cabinet = 0;
+    int page = 0;
+    std::optional<formats::PcRecord> record;  // none when the page holds no valid one
+  };
+  static void Arguments(CLI::App& job, Options& options);
+  static long long Budget(const Options&, const Plan&);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  static void Judge(const Result& result);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
 
 // eeprom, demo (EepromJobs.cpp)
 void EepromReadArguments(CLI::App&, JobArgs&);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "formats/PackedValues.h"
+#include "lumitrim/ProcedureWaits.h"
 #include "lumitrim/RecordFormat.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
@@ -32,22 +33,22 @@ constexpr size_t kPcTextLength = record::EndAt;
 constexpr unsigned char kErasedByte = 0xFF;
 
 // A record job's cabinet and page arguments.
-void AddRecordArguments(CLI::App& job, bool allowAll, int defaultPage, JobArgs& args) {
-  AddCabinet(&job, args.cabinet, allowAll, allowAll ? "cabinet ID, or all" : "cabinet ID");
-  args.page = defaultPage;
-  job.add_option("--page", args.page, "flash page of the record")
+void AddRecordArguments(CLI::App& job, bool allowAll, int defaultPage, int& cabinet, int& page) {
+  AddCabinet(&job, cabinet, allowAll, allowAll ? "cabinet ID, or all" : "cabinet ID");
+  page = defaultPage;
+  job.add_option("--page", page, "flash page of the record")
       ->default_val(defaultPage)
       ->check(CLI::Range(0, lumitrim::kMaxPage));
 }
 
-// The port, once the record's cabinet answers; the result names cabinet and page.
-LumitrimPort& RecordPort(Session& session, const JobArgs& args, Result& result) {
+// The port, once the record's cabinet answers.
+LumitrimPort& RecordPort(Session& session, int cabinet) {
   LumitrimPort& port = session.lumitrim();
-  RequireCabinet(port, args.cabinet);
-  result["cabinet"] = args.cabinet;
-  result["page"] = args.page;
+  RequireCabinet(port, cabinet);
   return port;
 }
+
+nlohmann::json PlaceJson(int cabinet, int page) { return {{"cabinet", cabinet}, {"page", page}}; }
 
 CLI::Validator PrintableText(size_t maxLength) {
   return CLI::Validator(
@@ -84,122 +85,180 @@ bool IsWritablePcText(std::string_view text) {
                      [month](const char* name) { return month == name; });
 }
 
+// "18DEC-S007"
+std::string PcText(const formats::PcRecord& pc) {
+  char pcText[record::PcTextLength] = {};
+  std::snprintf(pcText, sizeof pcText, "%0*d%s%s%0*d", record::YearDigits, pc.year, record::MonthNames[pc.month - 1],
+                record::Mark, record::NumberDigits, pc.number);
+  return pcText;
+}
+
 }  // namespace
 
-void SerialWriteArguments(CLI::App& job, JobArgs& args) {
-  AddRecordArguments(job, true, kSerialPage, args);
-  job.add_option("text", args.text, "the serial number")->required()->check(PrintableText(kMaxSerialLength));
+void SerialWriteJob::Arguments(CLI::App& job, Options& options) {
+  AddRecordArguments(job, true, kSerialPage, options.cabinet, options.page);
+  job.add_option("text", options.text, "the serial number")->required()->check(PrintableText(kMaxSerialLength));
 }
 
-void RunSerialWrite(Session& session, const JobArgs& args, Result& result) {
-  LumitrimPort& port = RecordPort(session, args, result);
+long long SerialWriteJob::Budget(const Options&, const Plan&) { return lumitrim::SerialNumberWriteWaits(); }
+
+std::string SerialWriteJob::Loss(const Options&, const Plan&) {
+  return "writes the same serial number into every cabinet";
+}
+
+SerialWriteJob::Result SerialWriteJob::Run(Session& session, const Options& options, const Plan&) {
+  LumitrimPort& port = RecordPort(session, options.cabinet);
   char bytes[kSerialBytes] = {};
-  std::memcpy(bytes, args.text.data(), args.text.size());
-  port.WriteCabinetSN(args.cabinet, args.page, bytes);
-  result["serial"] = args.text;
+  std::memcpy(bytes, options.text.data(), options.text.size());
+  port.WriteCabinetSN(options.cabinet, options.page, bytes);
+  return options;
 }
 
-Lines TellSerialWrite(const Result& result) {
-  return {Line(CabinetName(result["cabinet"]), ": serial number ", result["serial"].get<std::string>(),
-               " stored on page ", result["page"])};
+nlohmann::json SerialWriteJob::Json(const Result& result) {
+  nlohmann::json json = PlaceJson(result.cabinet, result.page);
+  json["serial"] = result.text;
+  return json;
 }
 
-void SerialReadArguments(CLI::App& job, JobArgs& args) { AddRecordArguments(job, false, kSerialPage, args); }
+Lines SerialWriteJob::Told(const Result& result) {
+  return {Line(CabinetName(result.cabinet), ": serial number ", result.text, " stored on page ", result.page)};
+}
 
-void RunSerialRead(Session& session, const JobArgs& args, Result& result) {
-  LumitrimPort& port = RecordPort(session, args, result);
+void SerialReadJob::Arguments(CLI::App& job, Options& options) {
+  AddRecordArguments(job, false, kSerialPage, options.cabinet, options.page);
+}
+
+long long SerialReadJob::Budget(const Options&, const Plan&) { return lumitrim::SerialNumberReadWaits(); }
+
+SerialReadJob::Result SerialReadJob::Run(Session& session, const Options& options, const Plan&) {
+  LumitrimPort& port = RecordPort(session, options.cabinet);
   char bytes[kSerialBytes] = {};
-  port.ReadCabinetSN(args.cabinet, args.page, bytes);
+  port.ReadCabinetSN(options.cabinet, options.page, bytes);
   const std::string text = FieldText(bytes, kSerialBytes);
-  result["serial"] = Printable(text);
   const bool erased = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
     return static_cast<unsigned char>(c) == kErasedByte;
   });
-  result["erased"] = erased;
-  // As for a PC record: a page that holds no record is a failed read.
-  if (erased) {
-    throw Failure("cabinet " + std::to_string(args.cabinet) + " holds no serial number on page " +
-                  std::to_string(args.page) + " (erased page)");
+  return {options.cabinet, options.page, Printable(text), erased};
+}
+
+// As for a PC record: a page that holds no record is a failed read.
+void SerialReadJob::Judge(const Result& result) {
+  if (result.erased) {
+    throw Failure("cabinet " + std::to_string(result.cabinet) + " holds no serial number on page " +
+                  std::to_string(result.page) + " (erased page)");
   }
 }
 
-Lines TellSerialRead(const Result& result) {
-  return {Line("cabinet ", result["cabinet"], " serial number: ", result["serial"].get<std::string>())};
+nlohmann::json SerialReadJob::Json(const Result& result) {
+  nlohmann::json json = PlaceJson(result.cabinet, result.page);
+  json["serial"] = result.serial;
+  json["erased"] = result.erased;
+  return json;
 }
 
-void PcWriteArguments(CLI::App& job, JobArgs& args) {
-  AddRecordArguments(job, true, kPcPage, args);
-  auto* text = job.add_option("text", args.text, "the record as YYMMM-SNNN, e.g. 18DEC-S007")
+Lines SerialReadJob::Told(const Result& result) {
+  return {Line("cabinet ", result.cabinet, " serial number: ", result.serial)};
+}
+
+void PcWriteJob::Arguments(CLI::App& job, Options& options) {
+  AddRecordArguments(job, true, kPcPage, options.cabinet, options.page);
+  auto* text = job.add_option("text", options.text, "the record as YYMMM-SNNN, e.g. 18DEC-S007")
                    ->check(PrintableText(kPcTextLength));
-  auto* year = job.add_option("--year", args.year, "two-digit year, 18 to 99")
+  auto* year = job.add_option("--year", options.year, "two-digit year, 18 to 99")
                    ->excludes(text)
                    ->check(CLI::Range(record::FirstWritableYear, record::LastWritableYear));
-  job.add_option("--month", args.month, "month, 1 to 12")
+  job.add_option("--month", options.month, "month, 1 to 12")
       ->excludes(text)
       ->needs(year)
       ->check(CLI::Range(1, record::MonthCount));
-  job.add_option("--number", args.number, "number, 1 to 999")
+  job.add_option("--number", options.number, "number, 1 to 999")
       ->excludes(text)
       ->needs(year)
       ->check(CLI::Range(record::FirstWritableNumber, record::LastWritableNumber));
 }
 
-void CheckPcWrite(JobArgs& args) {
-  if (args.text.empty() && (args.year < 0 || args.month < 0 || args.number < 0)) {
+NoPlan PcWriteJob::Check(const Options& options) {
+  if (options.text.empty() && (options.year < 0 || options.month < 0 || options.number < 0)) {
     throw JobError(ExitCode::Usage, "give the record as text (18DEC-S007) or as --year, --month and --number");
   }
-  if (!args.text.empty() && !IsWritablePcText(args.text)) {
+  if (!options.text.empty() && !IsWritablePcText(options.text)) {
     throw JobError(ExitCode::Usage, "the PC record text is YYMMM-SNNN, e.g. 18DEC-S007: a year 18 to 99, a month "
                                     "JAN to DEC and a number 001 to 999");
   }
+  return {};
 }
 
-void RunPcWrite(Session& session, const JobArgs& args, Result& result) {
-  LumitrimPort& port = RecordPort(session, args, result);
-  bool stored = false;
-  if (args.text.empty()) {
-    stored = port.WriteCabinetPC(args.cabinet, args.page, args.year, args.month, args.number);
+long long PcWriteJob::Budget(const Options&, const Plan&) { return lumitrim::PcRecordWriteWaits(); }
+
+std::string PcWriteJob::Loss(const Options&, const Plan&) { return "writes the same PC record into every cabinet"; }
+
+PcWriteJob::Result PcWriteJob::Run(Session& session, const Options& options, const Plan&) {
+  LumitrimPort& port = RecordPort(session, options.cabinet);
+  Result result{options.cabinet, options.page, false, options.text};
+  if (options.text.empty()) {
+    result.stored = port.WriteCabinetPC(options.cabinet, options.page, options.year, options.month, options.number);
+    result.record = "year " + std::to_string(options.year) + ", month " + std::to_string(options.month) +
+                    ", number " + std::to_string(options.number);
   } else {
     char pcText[kPcTextLength + 1] = {};
-    std::memcpy(pcText, args.text.data(), kPcTextLength);
-    stored = port.WriteCabinetPC(args.cabinet, args.page, pcText);
+    std::memcpy(pcText, options.text.data(), kPcTextLength);
+    result.stored = port.WriteCabinetPC(options.cabinet, options.page, pcText);
   }
-  if (!stored) {
+  return result;
+}
+
+void PcWriteJob::Judge(const Result& result) {
+  if (!result.stored) {
     throw Failure("the PC record was refused: the year must be 18 to 99, the month JAN to DEC (or 1 to 12), "
                   "the number 1 to 999; nothing was written");
   }
-  result["record"] = args.text.empty() ? "year " + std::to_string(args.year) + ", month " +
-                                             std::to_string(args.month) + ", number " + std::to_string(args.number)
-                                       : args.text;
 }
 
-Lines TellPcWrite(const Result& result) {
-  return {Line(CabinetName(result["cabinet"]), ": PC record ", result["record"].get<std::string>(), " stored on page ",
-               result["page"])};
+nlohmann::json PcWriteJob::Json(const Result& result) {
+  nlohmann::json json = PlaceJson(result.cabinet, result.page);
+  if (result.stored) json["record"] = result.record;
+  return json;
 }
 
-void PcReadArguments(CLI::App& job, JobArgs& args) { AddRecordArguments(job, false, kPcPage, args); }
+Lines PcWriteJob::Told(const Result& result) {
+  return {Line(CabinetName(result.cabinet), ": PC record ", result.record, " stored on page ", result.page)};
+}
 
-void RunPcRead(Session& session, const JobArgs& args, Result& result) {
-  LumitrimPort& port = RecordPort(session, args, result);
-  const int packed = port.ReadCabinetPC(args.cabinet, args.page);
-  result["valid"] = packed != 0;
-  if (packed == 0) {
-    throw Failure("cabinet " + std::to_string(args.cabinet) + " holds no valid PC record on page " +
-                  std::to_string(args.page));
+void PcReadJob::Arguments(CLI::App& job, Options& options) {
+  AddRecordArguments(job, false, kPcPage, options.cabinet, options.page);
+}
+
+long long PcReadJob::Budget(const Options&, const Plan&) { return lumitrim::PcRecordReadWaits(); }
+
+PcReadJob::Result PcReadJob::Run(Session& session, const Options& options, const Plan&) {
+  LumitrimPort& port = RecordPort(session, options.cabinet);
+  const int packed = port.ReadCabinetPC(options.cabinet, options.page);
+  Result result{options.cabinet, options.page, std::nullopt};
+  if (packed != 0) result.record = formats::UnpackPcRecord(packed);
+  return result;
+}
+
+void PcReadJob::Judge(const Result& result) {
+  if (!result.record) {
+    throw Failure("cabinet " + std::to_string(result.cabinet) + " holds no valid PC record on page " +
+                  std::to_string(result.page));
   }
-  const formats::PcRecord pc = formats::UnpackPcRecord(packed);
-  char pcText[record::PcTextLength] = {};
-  std::snprintf(pcText, sizeof pcText, "%0*d%s%s%0*d", record::YearDigits, pc.year, record::MonthNames[pc.month - 1],
-                record::Mark, record::NumberDigits, pc.number);
-  result["text"] = std::string(pcText);
-  result["year"] = pc.year;
-  result["month"] = pc.month;
-  result["number"] = pc.number;
 }
 
-Lines TellPcRead(const Result& result) {
-  return {Line("cabinet ", result["cabinet"], " PC record: ", result["text"].get<std::string>())};
+nlohmann::json PcReadJob::Json(const Result& result) {
+  nlohmann::json json = PlaceJson(result.cabinet, result.page);
+  json["valid"] = result.record.has_value();
+  if (const auto& pc = result.record) {
+    json["text"] = PcText(*pc);
+    json["year"] = pc->year;
+    json["month"] = pc->month;
+    json["number"] = pc->number;
+  }
+  return json;
+}
+
+Lines PcReadJob::Told(const Result& result) {
+  return {Line("cabinet ", result.cabinet, " PC record: ", result.record ? PcText(*result.record) : "")};
 }
 
 }  // namespace wallctl

@@ -73,77 +73,130 @@ std::string LastDump() {
   return platform::NativePath(path);
 }
 
-void ReadEeprom(Quillon& quillon, Result& result, const std::string& output) {
-  const bool parsed = quillon.ReadEEPROM();
+EepromImageRead ReadEeprom(Quillon& quillon, const std::string& output) {
+  EepromImageRead read;
+  read.parsed = quillon.ReadEEPROM();
   if (!output.empty()) {
     WriteImageFile(quillon, output);
-    result["output"] = output;
+    read.output = output;
   }
-  result["parsed"] = parsed;
-  if (!parsed) throw Failure("the EEPROM holds no valid image: " + view::FirstFailedCheck(quillon.Image));
-  result["version"] = Printable(VersionText(quillon));
-  result["modes"] = ModeCount(quillon);
+  if (!read.parsed) {
+    read.problem = view::FirstFailedCheck(quillon.Image);
+    return read;
+  }
+  read.version = Printable(VersionText(quillon));
+  read.modes = ModeCount(quillon);
+  return read;
+}
+
+void RequireParsed(const EepromImageRead& read) {
+  if (!read.parsed) throw Failure("the EEPROM holds no valid image: " + read.problem);
+}
+
+nlohmann::json ReadJson(const EepromImageRead& read) {
+  nlohmann::json json = {{"parsed", read.parsed}};
+  if (read.output) json["output"] = *read.output;
+  if (read.parsed) {
+    json["version"] = read.version;
+    json["modes"] = read.modes;
+  }
+  return json;
 }
 
 // WriteEEPROM stops after the read-back of the first block that differs, and
 // waits after each block's write and after its read-back: its waits name the
 // block.
-int FailedBlock(long long writeWaitsMs) { return static_cast<int>(writeWaitsMs / quillon::EepromBlockWriteWaits()) - 1; }
+int FailedBlockOf(long long writeWaitsMs) {
+  return static_cast<int>(writeWaitsMs / quillon::EepromBlockWriteWaits()) - 1;
+}
 
 // Quillon keeps no read-back: the block is read once more and compared with
 // the image.
-Result ReadFailedBlock(Quillon& quillon, int block) {
+EepromWriteJob::FailedBlock ReadFailedBlock(Quillon& quillon, int block) {
   const int size = view::kWriteBlockBytes;
   const int first = block * size;
   std::vector<int> bytes(static_cast<std::size_t>(size));
   quillon::ReadWriteBlock(quillon, block, bytes.data());
-  Result failed = {{"block", block}, {"first", first}, {"last", first + size - 1}, {"differ", 0}};
+  EepromWriteJob::FailedBlock failed;
+  failed.block = block;
+  failed.first = first;
+  failed.last = first + size - 1;
   for (int i = 0; i < size; ++i) {
-    if (bytes[static_cast<std::size_t>(i)] == quillon.Image[first + i]) continue;
-    if (failed["differ"] == 0) failed["byte"] = {{"address", first + i}, {"read", bytes[static_cast<std::size_t>(i)]}, {"image", quillon.Image[first + i]}};
-    failed["differ"] = failed["differ"].get<int>() + 1;
+    const int read = bytes[static_cast<std::size_t>(i)];
+    if (read == quillon.Image[first + i]) continue;
+    if (failed.differ == 0) {
+      failed.address = first + i;
+      failed.read = read;
+      failed.image = quillon.Image[first + i];
+    }
+    ++failed.differ;
   }
   return failed;
 }
 
-std::string FailedBlockText(const Result& failed) {
-  std::string text = Line("a block read back different: block ", failed["block"], " (bytes ", failed["first"], " to ",
-                          failed["last"], "); ");
-  if (failed["differ"] == 0) return text + "read again it holds the image, so the first read-back was disturbed";
-  const Result& byte = failed["byte"];
-  return text + Line("read again, byte ", byte["address"], " holds ", Hex8(byte["read"]), " where the image has ",
-                     Hex8(byte["image"]), " (", failed["differ"], " of the block's bytes differ)");
+std::string FailedBlockText(const EepromWriteJob::FailedBlock& failed) {
+  std::string text = Line("a block read back different: block ", failed.block, " (bytes ", failed.first, " to ",
+                          failed.last, "); ");
+  if (failed.differ == 0) return text + "read again it holds the image, so the first read-back was disturbed";
+  return text + Line("read again, byte ", failed.address, " holds ", Hex8(failed.read), " where the image has ",
+                     Hex8(failed.image), " (", failed.differ, " of the block's bytes differ)");
 }
 
-std::string ReadLine(const Result& result) {
-  return Line("EEPROM image read: ", VersionLabel(result["version"].get<std::string>()), ", ", result["modes"], " modes");
+nlohmann::json FailedBlockJson(const EepromWriteJob::FailedBlock& failed) {
+  nlohmann::json json = {
+      {"block", failed.block}, {"first", failed.first}, {"last", failed.last}, {"differ", failed.differ}};
+  if (failed.differ > 0) json["byte"] = {{"address", failed.address}, {"read", failed.read}, {"image", failed.image}};
+  return json;
+}
+
+std::string ReadLine(const EepromImageRead& read) {
+  return Line("EEPROM image read: ", VersionLabel(read.version), ", ", read.modes, " modes");
 }
 
 }  // namespace
 
-void EepromReadArguments(CLI::App& job, JobArgs& args) {
-  job.add_option("--output", args.output, "save the image read to this bin file");
+void EepromReadJob::Arguments(CLI::App& job, Options& options) {
+  job.add_option("--output", options.output, "save the image read to this bin file");
 }
 
-void RunEepromRead(Session& session, const JobArgs& args, Result& result) {
+long long EepromReadJob::Budget(const Options&, const Plan&) { return quillon::EepromReadWaits(); }
+
+EepromReadJob::Result EepromReadJob::Run(Session& session, const Options& options, const Plan&) {
   Quillon& quillon = session.quillon();
-  ReadEeprom(quillon, result, args.output);
+  Result read = ReadEeprom(quillon, options.output);
+  if (!read.parsed) return read;
   // Quillon replaces a dump of the same version when one is there.
   const std::string path = DumpPath(quillon);
-  if (dump::IsPlainFileName(VersionText(quillon)) && FileHoldsImage(path, quillon)) result["dump"] = path;
+  if (dump::IsPlainFileName(VersionText(quillon)) && FileHoldsImage(path, quillon)) read.dump = path;
+  return read;
 }
 
-Lines TellEepromRead(const Result& result) {
+void EepromReadJob::Judge(const Result& result) { RequireParsed(result); }
+
+nlohmann::json EepromReadJob::Json(const Result& result) {
+  nlohmann::json json = ReadJson(result);
+  if (result.dump) json["dump"] = *result.dump;
+  return json;
+}
+
+Lines EepromReadJob::Told(const Result& result) {
   Lines lines;
-  if (result.contains("output")) lines.push_back("image written to " + result["output"].get<std::string>());
+  if (result.output) lines.push_back("image written to " + *result.output);
   lines.push_back(ReadLine(result));
-  if (result.contains("dump")) lines.push_back("dump " + result["dump"].get<std::string>() + " replaced");
+  if (result.dump) lines.push_back("dump " + *result.dump + " replaced");
   return lines;
 }
 
-void RunEepromDump(Session& session, const JobArgs&, Result& result) {
+long long EepromDumpJob::Budget(const Options&, const Plan&) { return quillon::EepromReadWaits(); }
+
+EepromDumpJob::Result EepromDumpJob::Run(Session& session, const Options&, const Plan&) {
+  return ReadEeprom(session.quillon(), {});
+}
+
+void EepromDumpJob::Judge(const Result& result) { RequireParsed(result); }
+
+void EepromDumpJob::Deliver(Session& session, const Options&, Result& result) {
   Quillon& quillon = session.quillon();
-  ReadEeprom(quillon, result, {});
   const std::string version = VersionText(quillon);
   if (!dump::IsPlainFileName(version)) {
     throw Failure("the version text '" + Printable(version) + "' cannot name a file in " + dump::FolderPath() + ": " +
@@ -152,93 +205,139 @@ void RunEepromDump(Session& session, const JobArgs&, Result& result) {
   // ReadEEPROM has already replaced a dump that was there.
   const std::string path = DumpPath(quillon);
   if (!FileHoldsImage(path, quillon) || dump::ReadRecord() != path) SaveDump(quillon, path);
-  result["dump"] = path;
-  result["ini"] = dump::kDumpRecord;
+  result.dump = path;
 }
 
-Lines TellEepromDump(const Result& result) {
-  return {ReadLine(result), "dump written to " + result["dump"].get<std::string>() + " and named in " +
-                                result["ini"].get<std::string>()};
+nlohmann::json EepromDumpJob::Json(const Result& result) {
+  nlohmann::json json = ReadJson(result);
+  if (result.dump) {
+    json["dump"] = *result.dump;
+    json["ini"] = dump::kDumpRecord;
+  }
+  return json;
 }
 
-void EepromWriteArguments(CLI::App& job, JobArgs& args) {
-  job.add_option("image", args.file, "bin image file")->required();
+Lines EepromDumpJob::Told(const Result& result) {
+  return {ReadLine(result), "dump written to " + result.dump.value_or("") + " and named in " + dump::kDumpRecord};
 }
 
-void CheckEepromWrite(JobArgs& args) {
+void EepromWriteJob::Arguments(CLI::App& job, Options& options) {
+  job.add_option("image", options.file, "bin image file")->required();
+}
+
+EepromWriteJob::Plan EepromWriteJob::Check(const Options& options) {
   const auto check = std::make_unique<Quillon>();
-  LoadImage(*check, args.file);
-  args.version = Printable(VersionText(*check));
+  LoadImage(*check, options.file);
+  return {Printable(VersionText(*check))};
 }
 
-std::string EepromWriteLoss(const JobArgs& args) {
-  return "overwrites the controller EEPROM with " + args.file + " (" + VersionLabel(args.version) + ")";
+long long EepromWriteJob::Budget(const Options&, const Plan&) { return quillon::EepromWriteWaits(); }
+
+std::string EepromWriteJob::Loss(const Options& options, const Plan& plan) {
+  return "overwrites the controller EEPROM with " + options.file + " (" + VersionLabel(plan.version) + ")";
 }
 
-void RunEepromWrite(Session& session, const JobArgs& args, Result& result) {
+EepromWriteJob::Result EepromWriteJob::Run(Session& session, const Options& options, const Plan&) {
   Quillon& quillon = session.quillon();
-  LoadImage(quillon, args.file);
+  LoadImage(quillon, options.file);
   const long long waitsBefore = session.waits().total();
-  const bool verified = quillon.WriteEEPROM();
-  result["image"] = args.file;
-  result["version"] = Printable(VersionText(quillon));
-  result["verified"] = verified;
-  if (!verified) {
-    result["failedBlock"] = ReadFailedBlock(quillon, FailedBlock(session.waits().total() - waitsBefore));
-    throw Failure("EEPROM write failed: " + FailedBlockText(result["failedBlock"]) +
+  Result result{options.file, "", quillon.WriteEEPROM(), std::nullopt};
+  result.version = Printable(VersionText(quillon));
+  if (!result.verified) {
+    result.failedBlock = ReadFailedBlock(quillon, FailedBlockOf(session.waits().total() - waitsBefore));
+  }
+  return result;
+}
+
+void EepromWriteJob::Judge(const Result& result) {
+  if (result.failedBlock) {
+    throw Failure("EEPROM write failed: " + FailedBlockText(*result.failedBlock) +
                   "; the EEPROM holds the new image only up to that block. Write it again");
   }
 }
 
-Lines TellEepromWrite(const Result& result) {
-  return {Line("EEPROM written with ", result["image"].get<std::string>(), " (",
-               VersionLabel(result["version"].get<std::string>()), "), every block verified")};
+nlohmann::json EepromWriteJob::Json(const Result& result) {
+  nlohmann::json json = {{"image", result.image}, {"version", result.version}, {"verified", result.verified}};
+  if (result.failedBlock) json["failedBlock"] = FailedBlockJson(*result.failedBlock);
+  return json;
 }
 
-void RunEepromVersion(Session& session, const JobArgs&, Result& result) {
+Lines EepromWriteJob::Told(const Result& result) {
+  return {Line("EEPROM written with ", result.image, " (", VersionLabel(result.version), "), every block verified")};
+}
+
+long long EepromVersionJob::Budget(const Options&, const Plan&) { return quillon::VersionRecordWaits(); }
+
+EepromVersionJob::Result EepromVersionJob::Run(Session& session, const Options&, const Plan&) {
   const auto text = quillon::ReadVersionRecord(session.quillon());
-  result["valid"] = text.has_value();
-  if (!text) throw Failure("the EEPROM's version record is not valid (empty, erased or badly summed)");
-  result["version"] = Printable(*text);
+  return {text ? std::optional(Printable(*text)) : std::nullopt};
 }
 
-Lines TellEepromVersion(const Result& result) {
-  return {"EEPROM version record: " + result["version"].get<std::string>()};
+void EepromVersionJob::Judge(const Result& result) {
+  if (!result.version) throw Failure("the EEPROM's version record is not valid (empty, erased or badly summed)");
 }
 
-void DemoArguments(CLI::App& job, JobArgs& args) {
-  AddNumber(&job, "mode", args.mode, 0, kMaxModes - 1, "mode index");
-  job.add_option("--image", args.file, "bin image (default: the last dump, named in EEPROM.ini)");
+nlohmann::json EepromVersionJob::Json(const Result& result) {
+  nlohmann::json json = {{"valid", result.version.has_value()}};
+  if (result.version) json["version"] = *result.version;
+  return json;
 }
 
-void CheckDemo(JobArgs& args) {
-  if (args.file.empty()) args.file = LastDump();
+Lines EepromVersionJob::Told(const Result& result) {
+  return {"EEPROM version record: " + result.version.value_or("")};
+}
+
+void DemoJob::Arguments(CLI::App& job, Options& options) {
+  AddNumber(&job, "mode", options.mode, 0, kMaxModes - 1, "mode index");
+  job.add_option("--image", options.file, "bin image (default: the last dump, named in EEPROM.ini)");
+}
+
+DemoJob::Plan DemoJob::Check(const Options& options) {
+  Plan plan{options.file.empty() ? LastDump() : options.file, 0};
   const auto check = std::make_unique<Quillon>();
-  LoadImage(*check, args.file);
-  if (args.mode >= ModeCount(*check)) {
-    throw JobError(ExitCode::Usage, args.file + " has " + std::to_string(ModeCount(*check)) +
-                                        " modes; there is no mode " + std::to_string(args.mode));
+  LoadImage(*check, plan.file);
+  if (options.mode >= ModeCount(*check)) {
+    throw JobError(ExitCode::Usage, plan.file + " has " + std::to_string(ModeCount(*check)) +
+                                        " modes; there is no mode " + std::to_string(options.mode));
   }
-  args.gammaLoads = static_cast<int>(GammaLoads(*check, args.mode).size());
+  plan.gammaLoads = static_cast<int>(GammaLoads(*check, options.mode).size());
+  return plan;
 }
 
-void RunDemo(Session& session, const JobArgs& args, Result& result) {
+long long DemoJob::Budget(const Options&, const Plan& plan) { return quillon::DemoModeWaits(plan.gammaLoads); }
+
+DemoJob::Result DemoJob::Run(Session& session, const Options& options, const Plan& plan) {
   Quillon& quillon = session.quillon();
-  const bool switched = quillon.DemoMode(args.mode, false, args.file.c_str());
-  result["mode"] = args.mode;
-  result["image"] = args.file;
-  if (!switched) {
+  Result result;
+  result.mode = options.mode;
+  result.image = plan.file;
+  result.switched = quillon.DemoMode(options.mode, false, plan.file.c_str());
+  if (!result.switched) return result;
+  result.name = Printable(ModeName(quillon, options.mode));
+  result.writes = quillon.Modes[options.mode].PairCount;
+  result.gammaLoaded = GammaLoads(quillon, options.mode);
+  return result;
+}
+
+void DemoJob::Judge(const Result& result) {
+  if (!result.switched) {
     throw JobError(ExitCode::NoConnection, "the screen does not answer (EnableStatus reads 0): mode not switched");
   }
-  result["name"] = Printable(ModeName(quillon, args.mode));
-  result["writes"] = quillon.Modes[args.mode].PairCount;
-  result["gammaLoaded"] = GammaLoads(quillon, args.mode);
 }
 
-Lines TellDemo(const Result& result) {
-  const auto& loads = result["gammaLoaded"];
-  return {Line("wall switched to mode ", result["mode"], " '", result["name"].get<std::string>(), "': ",
-               result["writes"], " register writes, gamma loaded: ", Listed(loads))};
+nlohmann::json DemoJob::Json(const Result& result) {
+  nlohmann::json json = {{"mode", result.mode}, {"image", result.image}};
+  if (result.switched) {
+    json["name"] = result.name;
+    json["writes"] = result.writes;
+    json["gammaLoaded"] = result.gammaLoaded;
+  }
+  return json;
+}
+
+Lines DemoJob::Told(const Result& result) {
+  return {Line("wall switched to mode ", result.mode, " '", result.name, "': ", result.writes,
+               " register writes, gamma loaded: ", Listed(result.gammaLoaded))};
 }
 
 }  // namespace wallctl

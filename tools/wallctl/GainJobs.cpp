@@ -157,7 +157,7 @@ BackupJob::Result BackupJob::Run(Session& session, const Options&, const Plan&) 
   return {path, backup::kCabinets, backup::ZeroBlocks(*ReadBackupFile(path)), std::nullopt};
 }
 
-void BackupJob::Deliver(const Options& options, Result& result) {
+void BackupJob::Deliver(Session&, const Options& options, Result& result) {
   if (options.output.empty()) return;
   CopyFile(result.file, options.output);
   result.copy = options.output;

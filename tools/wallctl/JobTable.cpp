@@ -19,10 +19,6 @@ using R = Reach;
 
 // Each job's fixed waits, from the procedures the libraries run for it.
 long long NoWaits(const JobArgs&) { return 0; }
-long long EepromReadWaits(const JobArgs&) { return quillon::EepromReadWaits(); }
-long long EepromWriteWaits(const JobArgs&) { return quillon::EepromWriteWaits(); }
-long long VersionWaits(const JobArgs&) { return quillon::VersionRecordWaits(); }
-long long DemoWaits(const JobArgs& args) { return quillon::DemoModeWaits(args.gammaLoads); }
 
 std::string SimResetLoss(const JobArgs&) { return "replaces the simulated wall saved in its state file"; }
 
@@ -84,15 +80,15 @@ const JobRow kJobs[] = {
   {"pc", "read", "Read a cabinet's PC record",
      R::Wall, D::No, MakeJob<PcReadJob>},
   {"eeprom", "read", "Read and parse the EEPROM image",
-     R::Wall, D::No, MakeFunctionsJob<EepromReadWaits, EepromReadArguments, nullptr, nullptr, RunEepromRead, TellEepromRead>},
+     R::Wall, D::No, MakeJob<EepromReadJob>},
   {"eeprom", "dump", "Read the EEPROM and keep it as EEPROM/<version>.bin, named in EEPROM.ini",
-     R::Wall, D::No, MakeFunctionsJob<EepromReadWaits, nullptr, nullptr, nullptr, RunEepromDump, TellEepromDump>},
+     R::Wall, D::No, MakeJob<EepromDumpJob>},
   {"eeprom", "write", "Write a bin image into the EEPROM and verify every block",
-     R::Wall, D::Yes, MakeFunctionsJob<EepromWriteWaits, EepromWriteArguments, CheckEepromWrite, EepromWriteLoss, RunEepromWrite, TellEepromWrite>},
+     R::Wall, D::Yes, MakeJob<EepromWriteJob>},
   {"eeprom", "version", "Check the version record the EEPROM holds",
-     R::Wall, D::No, MakeFunctionsJob<VersionWaits, nullptr, nullptr, nullptr, RunEepromVersion, TellEepromVersion>},
+     R::Wall, D::No, MakeJob<EepromVersionJob>},
   {"", "demo", "Switch the wall to a demo mode of a bin image: its register writes and gamma",
-     R::Wall, D::No, MakeFunctionsJob<DemoWaits, DemoArguments, CheckDemo, nullptr, RunDemo, TellDemo>},
+     R::Wall, D::No, MakeJob<DemoJob>},
   {"image", "inspect", "Show an image's header, version text, gamma sets and modes with their register writes",
      R::Files, D::No, MakeFunctionsJob<nullptr, ImageFileArguments, nullptr, nullptr, RunImageInspect, TellImageInspect>},
   {"image", "build", "Author a bin image from a JSON description",

@@ -188,7 +188,7 @@ struct BackupJob {
   static void Arguments(CLI::App& job, Options& options);
   static long long Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
-  static void Deliver(const Options& options, Result& result);
+  static void Deliver(Session&, const Options& options, Result& result);
   static nlohmann::json Json(const Result& result);
   static Lines Told(const Result& result);
 };
@@ -292,22 +292,113 @@ struct PcReadJob {
 };
 
 // eeprom, demo (EepromJobs.cpp)
-void EepromReadArguments(CLI::App&, JobArgs&);
-void RunEepromRead(Session&, const JobArgs&, Result&);
-Lines TellEepromRead(const Result&);
-void RunEepromDump(Session&, const JobArgs&, Result&);
-Lines TellEepromDump(const Result&);
-void EepromWriteArguments(CLI::App&, JobArgs&);
-void CheckEepromWrite(JobArgs&);
-std::string EepromWriteLoss(const JobArgs&);
-void RunEepromWrite(Session&, const JobArgs&, Result&);
-Lines TellEepromWrite(const Result&);
-void RunEepromVersion(Session&, const JobArgs&, Result&);
-Lines TellEepromVersion(const Result&);
-void DemoArguments(CLI::App&, JobArgs&);
-void CheckDemo(JobArgs&);
-void RunDemo(Session&, const JobArgs&, Result&);
-Lines TellDemo(const Result&);
+// What a read of the EEPROM found, and where it was kept.
+struct EepromImageRead {
+  std::optional<std::string> output;  // the bin file it was also written to
+  bool parsed = false;
+  std::string problem;  // the first check a unparsed image fails
+  std::string version;  // printable
+  int modes = 0;
+  std::optional<std::string> dump;  // Quillon's dump, replaced or written
+};
+
+struct EepromReadJob {
+  struct Options {
+    std::string output;
+  };
+  using Plan = NoPlan;
+  using Result = EepromImageRead;
+  static void Arguments(CLI::App& job, Options& options);
+  static long long Budget(const Options&, const Plan&);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  static void Judge(const Result& result);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
+
+struct EepromDumpJob {
+  using Options = NoOptions;
+  using Plan = NoPlan;
+  using Result = EepromImageRead;
+  static long long Budget(const Options&, const Plan&);
+  static Result Run(Session& session, const Options&, const Plan&);
+  static void Judge(const Result& result);
+  static void Deliver(Session& session, const Options&, Result& result);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
+
+struct EepromWriteJob {
+  struct Options {
+    std::string file;
+  };
+  struct Plan {
+    std::string version;  // printable, for the question
+  };
+  // The first block that read back different, read once more.
+  struct FailedBlock {
+    int block = 0;
+    int first = 0;  // its first and last byte
+    int last = 0;
+    int differ = 0;  // bytes that differ from the image now
+    int address = 0;  // the first of them, what it holds and what the image has
+    int read = 0;
+    int image = 0;
+  };
+  struct Result {
+    std::string image;
+    std::string version;  // printable
+    bool verified = false;
+    std::optional<FailedBlock> failedBlock;
+  };
+  static void Arguments(CLI::App& job, Options& options);
+  static Plan Check(const Options& options);
+  static long long Budget(const Options&, const Plan&);
+  static std::string Loss(const Options& options, const Plan& plan);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  static void Judge(const Result& result);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
+
+struct EepromVersionJob {
+  using Options = NoOptions;
+  using Plan = NoPlan;
+  struct Result {
+    std::optional<std::string> version;  // printable; none when not valid
+  };
+  static long long Budget(const Options&, const Plan&);
+  static Result Run(Session& session, const Options&, const Plan&);
+  static void Judge(const Result& result);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
+
+struct DemoJob {
+  struct Options {
+    int mode = 0;
+    std::string file;  // empty: the last dump
+  };
+  struct Plan {
+    std::string file;  // the image the mode comes from
+    int gammaLoads = 0;
+  };
+  struct Result {
+    int mode = 0;
+    std::string image;
+    bool switched = false;
+    std::string name;  // printable
+    int writes = 0;
+    std::vector<std::string> gammaLoaded;
+  };
+  static void Arguments(CLI::App& job, Options& options);
+  static Plan Check(const Options& options);
+  static long long Budget(const Options&, const Plan& plan);
+  static Result Run(Session& session, const Options& options, const Plan& plan);
+  static void Judge(const Result& result);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
 
 // image inspect, build, plot (ImageJobs.cpp)
 void ImageFileArguments(CLI::App&, JobArgs&);

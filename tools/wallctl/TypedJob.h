@@ -16,7 +16,7 @@
 //   static long long Budget(const Options&, const Plan&);   fixed waits, ms
 //   static std::string Loss(const Options&, const Plan&);   what it overwrites
 //   static void Judge(const Result&);    throws JobError for a result that fails
-//   static void Deliver(const Options&, Result&);   writes the files the result
+//   static void Deliver(Session&, const Options&, Result&);   writes the files the result
 //                                        goes to; when that fails, the result
 //                                        found on the wall is still told
 // An Options with a `cabinet` asks first for all cabinets.
@@ -88,7 +88,7 @@ class JobOf final : public ParsedJob {
   void run(Session& session) override {
     result_ = J::Run(session, options_, plan_);
     if constexpr (requires { J::Judge(*result_); }) J::Judge(*result_);
-    if constexpr (requires { J::Deliver(options_, *result_); }) J::Deliver(options_, *result_);
+    if constexpr (requires { J::Deliver(session, options_, *result_); }) J::Deliver(session, options_, *result_);
   }
   nlohmann::json json() const override { return result_ ? J::Json(*result_) : nlohmann::json::object(); }
   Lines text() const override { return result_ ? J::Told(*result_) : Lines{}; }

@@ -49,18 +49,23 @@ Lines DescribeLines(const nlohmann::json& image) {
 
 }  // namespace
 
-void ImageFileArguments(CLI::App& job, JobArgs& args) {
-  job.add_option("image", args.file, "bin image file")->required();
+void ImageInspectJob::Arguments(CLI::App& job, Options& options) {
+  job.add_option("image", options.file, "bin image file")->required();
 }
 
-void RunImageInspect(Session& session, const JobArgs& args, Result& result) {
+ImageInspectJob::Result ImageInspectJob::Run(Session& session, const Options& options, const Plan&) {
   Quillon& quillon = session.imageTool();
-  LoadImage(quillon, args.file);
-  result = DescribeImage(quillon);
-  result["image"] = args.file;
+  LoadImage(quillon, options.file);
+  return {options.file, DescribeImage(quillon)};
 }
 
-Lines TellImageInspect(const Result& result) { return DescribeLines(result); }
+nlohmann::json ImageInspectJob::Json(const Result& result) {
+  nlohmann::json json = result.description;
+  json["image"] = result.image;
+  return json;
+}
+
+Lines ImageInspectJob::Told(const Result& result) { return DescribeLines(result.description); }
 
 // The description format, as `image build --help` shows it.
 constexpr char kDescriptionFormat[] = R"(The description is one JSON object; every key is optional, and what is left out is not in the image:
@@ -74,44 +79,52 @@ constexpr char kDescriptionFormat[] = R"(The description is one JSON object; eve
              "writes": [[register, value], ...] up to 255 writes of 16-bit numbers}
 Numbers are decimal, or texts in hexadecimal: "0x0097". Example: tools/wallctl/examples/demo-image.json)";
 
-void ImageBuildArguments(CLI::App& job, JobArgs& args) {
+void ImageBuildJob::Arguments(CLI::App& job, Options& options) {
   job.footer(kDescriptionFormat);
-  job.add_option("description", args.description, "JSON description of the image (the format is below)")->required();
-  job.add_option("image", args.file, "bin image file to write")->required();
+  job.add_option("description", options.description, "JSON description of the image (the format is below)")
+      ->required();
+  job.add_option("image", options.file, "bin image file to write")->required();
 }
 
-void RunImageBuild(Session& session, const JobArgs& args, Result& result) {
-  BuildImageFromJson(args.description, args.file);
+ImageBuildJob::Result ImageBuildJob::Run(Session& session, const Options& options, const Plan&) {
+  BuildImageFromJson(options.description, options.file);
   Quillon& quillon = session.imageTool();
-  LoadImage(quillon, args.file);
+  LoadImage(quillon, options.file);
   const nlohmann::json described = DescribeImage(quillon);
-  result = {{"image", args.file},
-            {"description", args.description},
-            {"version", described["version"]},
-            {"gammaSets", described["gamma"].size()},
-            {"modes", described["modes"].size()}};
+  const nlohmann::json& version = described["version"];
+  return {options.file, options.description,
+          version.is_null() ? std::nullopt : std::optional(version.get<std::string>()),
+          static_cast<int>(described["gamma"].size()), static_cast<int>(described["modes"].size())};
 }
 
-Lines TellImageBuild(const Result& result) {
-  return {Line("image ", result["image"].get<std::string>(), " built from ", result["description"].get<std::string>(),
-               ": ", result["version"].is_null() ? "no version section" : VersionLabel(result["version"].get<std::string>()), ", ",
-               result["gammaSets"], " gamma sets, ", result["modes"], " modes; it parses")};
+nlohmann::json ImageBuildJob::Json(const Result& result) {
+  return {{"image", result.image},
+          {"description", result.description},
+          {"version", result.version ? nlohmann::json(*result.version) : nlohmann::json()},
+          {"gammaSets", result.gammaSets},
+          {"modes", result.modes}};
 }
 
-void ImagePlotArguments(CLI::App& job, JobArgs& args) {
-  ImageFileArguments(job, args);
-  args.png = "gamma.png";
-  job.add_option("--png", args.png, "PNG file to write (empty: none)")->default_val(args.png);
-  job.add_option("--svg", args.svg, "SVG file to write");
+Lines ImageBuildJob::Told(const Result& result) {
+  return {Line("image ", result.image, " built from ", result.description, ": ",
+               result.version ? VersionLabel(*result.version) : "no version section", ", ", result.gammaSets,
+               " gamma sets, ", result.modes, " modes; it parses")};
 }
 
-void CheckImagePlot(JobArgs& args) {
-  if (args.png.empty() && args.svg.empty()) throw JobError(ExitCode::Usage, "give --png or --svg");
+void ImagePlotJob::Arguments(CLI::App& job, Options& options) {
+  job.add_option("image", options.file, "bin image file")->required();
+  job.add_option("--png", options.png, "PNG file to write (empty: none)")->default_val(options.png);
+  job.add_option("--svg", options.svg, "SVG file to write");
 }
 
-void RunImagePlot(Session& session, const JobArgs& args, Result& result) {
+NoPlan ImagePlotJob::Check(const Options& options) {
+  if (options.png.empty() && options.svg.empty()) throw JobError(ExitCode::Usage, "give --png or --svg");
+  return {};
+}
+
+ImagePlotJob::Result ImagePlotJob::Run(Session& session, const Options& options, const Plan&) {
   Quillon& quillon = session.imageTool();
-  LoadImage(quillon, args.file);
+  LoadImage(quillon, options.file);
   std::vector<GammaPanel> panels;
   for (int set = 0; set < kGammaSets; ++set) {
     GammaPanel& panel = panels.emplace_back();
@@ -121,18 +134,23 @@ void RunImagePlot(Session& session, const JobArgs& args, Result& result) {
       panel.tables[static_cast<size_t>(colour)] = quillon.GammaTables[set][colour];
     }
   }
-  const std::string title = "Gamma of " + args.file + " (" + VersionLabel(Printable(VersionText(quillon))) + ")";
-  const PictureSize size = DrawGamma(panels, title, args.png, args.svg);
-  result = {{"image", args.file}, {"width", size.width}, {"height", size.height}};
-  if (!args.png.empty()) result["png"] = args.png;
-  if (!args.svg.empty()) result["svg"] = args.svg;
+  const std::string title = "Gamma of " + options.file + " (" + VersionLabel(Printable(VersionText(quillon))) + ")";
+  const PictureSize size = DrawGamma(panels, title, options.png, options.svg);
+  return {options.file, size.width, size.height, options.png, options.svg};
 }
 
-Lines TellImagePlot(const Result& result) {
-  const std::string png = result.value("png", "");
-  const std::string svg = result.value("svg", "");
-  return {Line("gamma curves of ", result["image"].get<std::string>(), " written to ", png,
-               png.empty() || svg.empty() ? "" : " and ", svg, " (", result["width"], " x ", result["height"], " px)")};
+nlohmann::json ImagePlotJob::Json(const Result& result) {
+  nlohmann::json json = {{"image", result.image}, {"width", result.width}, {"height", result.height}};
+  if (!result.png.empty()) json["png"] = result.png;
+  if (!result.svg.empty()) json["svg"] = result.svg;
+  return json;
+}
+
+Lines ImagePlotJob::Told(const Result& result) {
+  const std::string& png = result.png;
+  const std::string& svg = result.svg;
+  return {Line("gamma curves of ", result.image, " written to ", png, png.empty() || svg.empty() ? "" : " and ", svg,
+               " (", result.width, " x ", result.height, " px)")};
 }
 
 }  // namespace wallctl

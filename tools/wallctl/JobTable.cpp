@@ -18,7 +18,6 @@ using D = Destructive;
 using R = Reach;
 
 // Each job's fixed waits, from the procedures the libraries run for it.
-long long NoWaits(const JobArgs&) { return 0; }
 
 std::string SimResetLoss(const JobArgs&) { return "replaces the simulated wall saved in its state file"; }
 
@@ -90,13 +89,13 @@ const JobRow kJobs[] = {
   {"", "demo", "Switch the wall to a demo mode of a bin image: its register writes and gamma",
      R::Wall, D::No, MakeJob<DemoJob>},
   {"image", "inspect", "Show an image's header, version text, gamma sets and modes with their register writes",
-     R::Files, D::No, MakeFunctionsJob<nullptr, ImageFileArguments, nullptr, nullptr, RunImageInspect, TellImageInspect>},
+     R::Files, D::No, MakeJob<ImageInspectJob>},
   {"image", "build", "Author a bin image from a JSON description",
-     R::Files, D::No, MakeFunctionsJob<nullptr, ImageBuildArguments, nullptr, nullptr, RunImageBuild, TellImageBuild>},
+     R::Files, D::No, MakeJob<ImageBuildJob>},
   {"image", "plot", "Draw an image's gamma curves as PNG and SVG",
-     R::Files, D::No, MakeFunctionsJob<nullptr, ImagePlotArguments, CheckImagePlot, nullptr, RunImagePlot, TellImagePlot>},
+     R::Files, D::No, MakeJob<ImagePlotJob>},
   {"picture", "wall", "The wall as a PNG: cabinets in a grid, each cabinet's 4 x 6 modules coloured by their gains",
-     R::WallUnlessBackupFile, D::No, MakeFunctionsJob<NoWaits, PictureWallArguments, nullptr, nullptr, RunPictureWall, TellPictureWall>},
+     R::WallUnlessBackupFile, D::No, MakeJob<PictureWallJob>},
   {"sim", "reset", "Set up a new simulated wall in the state file: every cabinet erased, the EEPROM erased",
      R::StateFile, D::WhenWallSaved, MakeFunctionsJob<nullptr, SimResetArguments, CheckSimReset, SimResetLoss, RunSimReset, TellSimReset>},
   {"sim", "status", "The simulated wall's cabinets, its bus timing and the transfers that met a busy device",

@@ -401,21 +401,83 @@ struct DemoJob {
 };
 
 // image inspect, build, plot (ImageJobs.cpp)
-void ImageFileArguments(CLI::App&, JobArgs&);
-void RunImageInspect(Session&, const JobArgs&, Result&);
-Lines TellImageInspect(const Result&);
-void ImageBuildArguments(CLI::App&, JobArgs&);
-void RunImageBuild(Session&, const JobArgs&, Result&);
-Lines TellImageBuild(const Result&);
-void ImagePlotArguments(CLI::App&, JobArgs&);
-void CheckImagePlot(JobArgs&);
-void RunImagePlot(Session&, const JobArgs&, Result&);
-Lines TellImagePlot(const Result&);
+struct ImageInspectJob {
+  struct Options {
+    std::string file;
+  };
+  using Plan = NoPlan;
+  struct Result {
+    std::string image;
+    nlohmann::json description;  // the image told in the form image build reads
+  };
+  static void Arguments(CLI::App& job, Options& options);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
+
+struct ImageBuildJob {
+  struct Options {
+    std::string description;  // the JSON description
+    std::string file;
+  };
+  using Plan = NoPlan;
+  struct Result {
+    std::string image;
+    std::string description;
+    std::optional<std::string> version;  // none without a version section
+    int gammaSets = 0;
+    int modes = 0;
+  };
+  static void Arguments(CLI::App& job, Options& options);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
+
+struct ImagePlotJob {
+  struct Options {
+    std::string file;
+    std::string png = "gamma.png";
+    std::string svg;
+  };
+  using Plan = NoPlan;
+  struct Result {
+    std::string image;
+    int width = 0;
+    int height = 0;
+    std::string png;  // empty: none written
+    std::string svg;
+  };
+  static void Arguments(CLI::App& job, Options& options);
+  static NoPlan Check(const Options& options);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
 
 // picture wall (PictureJobs.cpp)
-void PictureWallArguments(CLI::App&, JobArgs&);
-void RunPictureWall(Session&, const JobArgs&, Result&);
-Lines TellPictureWall(const Result&);
+struct PictureWallJob {
+  struct Options {
+    std::string backup;  // a backup file instead of the wall
+    std::string file = "wall.png";
+    int columns = 0;
+    int cabinets = 0;
+  };
+  using Plan = NoPlan;
+  struct Result {
+    std::string picture;
+    std::string source;
+    int width = 0;
+    int height = 0;
+    int cabinets = 0;
+  };
+  static void Arguments(CLI::App& job, Options& options);
+  static long long Budget(const Options&, const Plan&);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
 
 // sim reset and sim status (Simulation.cpp), sim fault (SimFaults.cpp)
 void SimResetArguments(CLI::App&, JobArgs&);

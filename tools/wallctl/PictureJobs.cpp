@@ -31,35 +31,41 @@ std::vector<CabinetPicture> FromWall(LumitrimPort& port, int count) {
 
 }  // namespace
 
-void PictureWallArguments(CLI::App& job, JobArgs& args) {
-  args.file = "wall.png";
-  args.columns = kDefaultCabinetColumns;
-  args.cabinets = formats::backup::kCabinets;
-  job.add_option("--backup", args.backup, "draw a backup file instead of reading the wall");
-  job.add_option("--output,-o", args.file, "PNG file to write")->default_val(args.file);
-  job.add_option("--width", args.columns, "cabinets per row")->default_val(args.columns)->check(CLI::Range(1, kMaxColumns));
-  job.add_option("--cabinets", args.cabinets, "cabinets to read from the wall, IDs 0 upwards")
-      ->default_val(args.cabinets)
+void PictureWallJob::Arguments(CLI::App& job, Options& options) {
+  options.columns = kDefaultCabinetColumns;
+  options.cabinets = formats::backup::kCabinets;
+  job.add_option("--backup", options.backup, "draw a backup file instead of reading the wall");
+  job.add_option("--output,-o", options.file, "PNG file to write")->default_val(options.file);
+  job.add_option("--width", options.columns, "cabinets per row")
+      ->default_val(options.columns)
+      ->check(CLI::Range(1, kMaxColumns));
+  job.add_option("--cabinets", options.cabinets, "cabinets to read from the wall, IDs 0 upwards")
+      ->default_val(options.cabinets)
       ->check(CLI::Range(1, kMaxCabinetId + 1));
 }
 
-void RunPictureWall(Session& session, const JobArgs& args, Result& result) {
-  const bool fromBackup = !args.backup.empty();
-  const auto cabinets = fromBackup ? FromBackup(args.backup) : FromWall(session.lumitrim(), args.cabinets);
-  const std::string source = fromBackup ? "backup " + args.backup : "the wall";
+long long PictureWallJob::Budget(const Options&, const Plan&) { return 0; }
+
+PictureWallJob::Result PictureWallJob::Run(Session& session, const Options& options, const Plan&) {
+  const bool fromBackup = !options.backup.empty();
+  const auto cabinets = fromBackup ? FromBackup(options.backup) : FromWall(session.lumitrim(), options.cabinets);
+  const std::string source = fromBackup ? "backup " + options.backup : "the wall";
   const PictureSize size =
-      DrawWall(cabinets, args.columns, std::to_string(cabinets.size()) + " cabinets from " + source, args.file);
-  result["picture"] = args.file;
-  result["source"] = source;
-  result["width"] = size.width;
-  result["height"] = size.height;
-  result["cabinets"] = cabinets.size();
+      DrawWall(cabinets, options.columns, std::to_string(cabinets.size()) + " cabinets from " + source, options.file);
+  return {options.file, source, size.width, size.height, static_cast<int>(cabinets.size())};
 }
 
-Lines TellPictureWall(const Result& result) {
-  return {Line("wall picture of ", result["cabinets"], " cabinets from ", result["source"].get<std::string>(),
-               " written to ", result["picture"].get<std::string>(), " (", result["width"], " x ", result["height"],
-               " px)")};
+nlohmann::json PictureWallJob::Json(const Result& result) {
+  return {{"picture", result.picture},
+          {"source", result.source},
+          {"width", result.width},
+          {"height", result.height},
+          {"cabinets", result.cabinets}};
+}
+
+Lines PictureWallJob::Told(const Result& result) {
+  return {Line("wall picture of ", result.cabinets, " cabinets from ", result.source, " written to ", result.picture,
+               " (", result.width, " x ", result.height, " px)")};
 }
 
 }  // namespace wallctl

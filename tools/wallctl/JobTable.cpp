@@ -19,7 +19,6 @@ using R = Reach;
 
 // Each job's fixed waits, from the procedures the libraries run for it.
 
-std::string SimResetLoss(const JobArgs&) { return "replaces the simulated wall saved in its state file"; }
 
 const JobGroup kGroups[] = {
     {"display", "Switch display features of all cabinets on or off"},
@@ -97,11 +96,11 @@ const JobRow kJobs[] = {
   {"picture", "wall", "The wall as a PNG: cabinets in a grid, each cabinet's 4 x 6 modules coloured by their gains",
      R::WallUnlessBackupFile, D::No, MakeJob<PictureWallJob>},
   {"sim", "reset", "Set up a new simulated wall in the state file: every cabinet erased, the EEPROM erased",
-     R::StateFile, D::WhenWallSaved, MakeFunctionsJob<nullptr, SimResetArguments, CheckSimReset, SimResetLoss, RunSimReset, TellSimReset>},
+     R::StateFile, D::WhenWallSaved, MakeSimResetJob},
   {"sim", "status", "The simulated wall's cabinets, its bus timing and the transfers that met a busy device",
-     R::StateFile, D::No, MakeFunctionsJob<nullptr, nullptr, nullptr, nullptr, RunSimStatus, TellSimStatus>},
+     R::StateFile, D::No, MakeSimStatusJob},
   {"sim", "fault", "Seed a fault of the simulated wall, list the faults set, or clear them",
-     R::StateFile, D::No, MakeFunctionsJob<nullptr, SimFaultArguments, nullptr, nullptr, RunSimFault, TellSimFault>},
+     R::StateFile, D::No, MakeSimFaultJob},
 };
 // clang-format on
 

@@ -58,18 +58,6 @@ struct CalibrationArgs {
   int columns = 0;           // cabinets per row of the wall
 };
 
-// A seeded fault of the simulated wall ("sim fault").
-struct SimFault {
-  std::string kind;  // list, clear, eeprom-read, eeprom-lost-write, gamma-loss, silent, eeprom-noise
-  int address = 0;   // EEPROM byte
-  int mask = 0;      // bits a read of it flips
-  int uploads = 0;   // gamma uploads to lose a value
-  int index = 0;     // the value they lose
-  int cabinet = 0;   // a cabinet that stops answering
-  unsigned seed = 0;
-  double probability = 0;  // a read byte's chance of one flipped bit
-};
-
 // Every argument a job may take; each job's row uses the fields it needs.
 struct JobArgs {
   int cabinet = 0;
@@ -100,7 +88,6 @@ struct JobArgs {
   int busKhz = 0;          // sim reset: the I2C clock
   CalibrationArgs calibration;
   bool includeZeroBlocks = false;  // restore: write all-zero blocks too
-  SimFault fault;
   // Found out by the check, before the wall is touched.
   std::string version;
   int gammaLoads = 0;

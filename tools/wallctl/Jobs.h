@@ -479,15 +479,10 @@ struct PictureWallJob {
   static Lines Told(const Result& result);
 };
 
-// sim reset and sim status (Simulation.cpp), sim fault (SimFaults.cpp)
-void SimResetArguments(CLI::App&, JobArgs&);
-void CheckSimReset(JobArgs&);
-void RunSimReset(Session&, const JobArgs&, Result&);
-Lines TellSimReset(const Result&);
-void RunSimStatus(Session&, const JobArgs&, Result&);
-Lines TellSimStatus(const Result&);
-void SimFaultArguments(CLI::App&, JobArgs&);
-void RunSimFault(Session&, const JobArgs&, Result&);
-Lines TellSimFault(const Result&);
+// sim reset and sim status (Simulation.cpp), sim fault (SimFaults.cpp): jobs
+// of the simulated wall alone, made where it is built in.
+std::unique_ptr<ParsedJob> MakeSimResetJob();
+std::unique_ptr<ParsedJob> MakeSimStatusJob();
+std::unique_ptr<ParsedJob> MakeSimFaultJob();
 
 }  // namespace wallctl

@@ -23,18 +23,12 @@ BusTime MeasuredBusTime() { return {}; }
 
 }  // namespace wallctl::simulation
 
-// Without the simulated wall there are no "sim" jobs on the command line;
-// the table's rows are left out.
+// Without the simulated wall there are no "sim" jobs on the command line:
+// the table leaves their rows out before it makes a job of them.
 namespace wallctl {
 
-void SimResetArguments(CLI::App&, JobArgs&) {}
-void CheckSimReset(JobArgs&) {}
-void RunSimReset(Session&, const JobArgs&, Result&) { simulation::Begin({}, false); }
-Lines TellSimReset(const Result&) { return {}; }
-void RunSimStatus(Session&, const JobArgs&, Result&) { simulation::Begin({}, false); }
-Lines TellSimStatus(const Result&) { return {}; }
-void SimFaultArguments(CLI::App&, JobArgs&) {}
-void RunSimFault(Session&, const JobArgs&, Result&) { simulation::Begin({}, false); }
-Lines TellSimFault(const Result&) { return {}; }
+std::unique_ptr<ParsedJob> MakeSimResetJob() { return nullptr; }
+std::unique_ptr<ParsedJob> MakeSimStatusJob() { return nullptr; }
+std::unique_ptr<ParsedJob> MakeSimFaultJob() { return nullptr; }
 
 }  // namespace wallctl

@@ -21,9 +21,21 @@ constexpr int kMaxMask = 0xFF;
 constexpr int kMaxGammaUploads = controller::kValueMask;
 constexpr int kMaxGammaIndex = controller::kValueMask;
 
-CLI::App* AddKind(CLI::App& job, JobArgs& args, const char* kind, const std::string& description) {
+// A seeded fault of the simulated wall.
+struct SimFault {
+  std::string kind;  // list, clear, eeprom-read, eeprom-lost-write, gamma-loss, silent, eeprom-noise
+  int address = 0;   // EEPROM byte
+  int mask = 0;      // bits a read of it flips
+  int uploads = 0;   // gamma uploads to lose a value
+  int index = 0;     // the value they lose
+  int cabinet = 0;   // a cabinet that stops answering
+  unsigned seed = 0;
+  double probability = 0;  // a read byte's chance of one flipped bit
+};
+
+CLI::App* AddKind(CLI::App& job, SimFault& fault, const char* kind, const std::string& description) {
   CLI::App* sub = job.add_subcommand(kind, description);
-  sub->callback([&args, kind] { args.fault.kind = kind; });
+  sub->callback([&fault, kind] { fault.kind = kind; });
   return sub;
 }
 
@@ -89,68 +101,84 @@ void Seed(sim::Wall& wall, const SimFault& fault) {
   }
 }
 
-}  // namespace
+struct SimFaultJob {
+  using Options = SimFault;
+  using Plan = NoPlan;
+  struct Result {
+    std::string stateFile;
+    std::string changed;  // the kind of fault set, or list or clear
+    sim::Faults faults;   // every fault set after the change
+  };
+  static void Arguments(CLI::App& job, Options& fault);
+  static Result Run(Session& session, const Options& fault, const Plan&);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
 
-void SimFaultArguments(CLI::App& job, JobArgs& args) {
+void SimFaultJob::Arguments(CLI::App& job, Options& fault) {
   job.require_subcommand(1);
-  SimFault& fault = args.fault;
-  AddKind(job, args, "list", "List the faults set");
-  AddKind(job, args, "clear", "Clear every fault: every cabinet answers again");
-  CLI::App* read = AddKind(job, args, "eeprom-read", "A read of this EEPROM byte returns it with the mask's bits flipped");
+  AddKind(job, fault, "list", "List the faults set");
+  AddKind(job, fault, "clear", "Clear every fault: every cabinet answers again");
+  CLI::App* read = AddKind(job, fault, "eeprom-read", "A read of this EEPROM byte returns it with the mask's bits flipped");
   AddNumber(read, "address", fault.address, 0, kMaxEepromAddress, "EEPROM byte address", true);
   AddNumber(read, "mask", fault.mask, 1, kMaxMask, "bits to flip", true);
-  CLI::App* lost = AddKind(job, args, "eeprom-lost-write", "A write of this EEPROM byte reports nothing and does not land");
+  CLI::App* lost = AddKind(job, fault, "eeprom-lost-write", "A write of this EEPROM byte reports nothing and does not land");
   AddNumber(lost, "address", fault.address, 0, kMaxEepromAddress, "EEPROM byte address", true);
-  CLI::App* gamma = AddKind(job, args, "gamma-loss", "The next gamma uploads each lose one value");
+  CLI::App* gamma = AddKind(job, fault, "gamma-loss", "The next gamma uploads each lose one value");
   AddNumber(gamma, "uploads", fault.uploads, 1, kMaxGammaUploads, "number of uploads");
   fault.index = sim::kGammaEntries - 1;
   gamma->add_option("--index", fault.index, "the value they lose (default: the last of a table)")
       ->check(CLI::Range(0, kMaxGammaIndex));
-  CLI::App* silent = AddKind(job, args, "silent", "A cabinet stops answering on the bus");
+  CLI::App* silent = AddKind(job, fault, "silent", "A cabinet stops answering on the bus");
   AddNumber(silent, "cabinet", fault.cabinet, 0, sim::kMaxCabinets - 1, "cabinet ID");
-  CLI::App* noise = AddKind(job, args, "eeprom-noise", "Every EEPROM byte read flips one bit with this chance, seeded");
+  CLI::App* noise = AddKind(job, fault, "eeprom-noise", "Every EEPROM byte read flips one bit with this chance, seeded");
   noise->add_option("seed", fault.seed, "seed of the flips")->required();
   noise->add_option("probability", fault.probability, "chance per byte read, above 0 and at most 1")
       ->required()
       ->check(Chance());
 }
 
-void RunSimFault(Session& session, const JobArgs& args, Result& result) {
+SimFaultJob::Result SimFaultJob::Run(Session& session, const Options& fault, const Plan&) {
   const std::string& file = session.options().wallFile;
   simulation::Begin(file, false);
   sim::Wall& wall = sim::TheWall();
-  Seed(wall, args.fault);
-  if (args.fault.kind != "list") simulation::End(file);
-  result["stateFile"] = file;
-  result["changed"] = args.fault.kind;
-  result["faults"] = FaultsJson(wall.faults());
+  Seed(wall, fault);
+  if (fault.kind != "list") simulation::End(file);
+  return {file, fault.kind, wall.faults()};
 }
 
-Lines TellSimFault(const Result& result) {
-  const auto& faults = result["faults"];
+nlohmann::json SimFaultJob::Json(const Result& result) {
+  return {{"stateFile", result.stateFile}, {"changed", result.changed}, {"faults", FaultsJson(result.faults)}};
+}
+
+Lines SimFaultJob::Told(const Result& result) {
+  const sim::Faults& faults = result.faults;
   Lines lines;
-  const std::string kind = result["changed"];
+  const std::string& kind = result.changed;
   if (kind == "clear") lines.push_back("every fault cleared");
-  else if (kind != "list") lines.push_back("fault " + kind + " set in " + result["stateFile"].get<std::string>());
-  for (const auto& read : faults["eepromReadFaults"]) {
-    lines.push_back(Line("eeprom-read: byte ", Hex(read["address"], kAddressDigits), " reads with bits ",
-                         Hex(read["mask"], kMaskDigits), " flipped"));
+  else if (kind != "list") lines.push_back("fault " + kind + " set in " + result.stateFile);
+  for (const sim::EepromReadFault& read : faults.eepromReadFaults) {
+    lines.push_back(Line("eeprom-read: byte ", Hex(read.address, kAddressDigits), " reads with bits ",
+                         Hex(read.mask, kMaskDigits), " flipped"));
   }
-  for (const auto& address : faults["eepromLostWrites"]) {
+  for (const auto address : faults.eepromLostWrites) {
     lines.push_back(Line("eeprom-lost-write: byte ", Hex(address, kAddressDigits), " does not land"));
   }
-  if (!faults["gammaLoss"].is_null()) {
-    lines.push_back(Line("gamma-loss: the next ", faults["gammaLoss"]["uploads"], " uploads lose value ",
-                         faults["gammaLoss"]["index"]));
+  if (faults.gammaLossUploads > 0) {
+    lines.push_back(Line("gamma-loss: the next ", faults.gammaLossUploads, " uploads lose value ",
+                         faults.gammaLossIndex));
   }
-  if (!faults["eepromNoise"].is_null()) {
-    lines.push_back(Line("eeprom-noise: seed ", faults["eepromNoise"]["seed"], ", chance ",
-                         faults["eepromNoise"]["probability"].get<double>(), " per byte read"));
+  if (faults.eepromNoise > 0) {
+    lines.push_back(Line("eeprom-noise: seed ", faults.eepromNoiseSeed, ", chance ", faults.eepromNoise,
+                         " per byte read"));
   }
-  const auto silent = faults["silentCabinets"].get<std::vector<int>>();
-  if (!silent.empty()) lines.push_back("silent: cabinets " + Ranges(silent));
+  if (!faults.silentCabinets.empty()) lines.push_back("silent: cabinets " + Ranges(faults.silentCabinets));
   if (lines.empty()) lines.push_back("no faults set");
   return lines;
 }
+
+}  // namespace
+
+std::unique_ptr<ParsedJob> MakeSimFaultJob() { return MakeJob<SimFaultJob>(); }
 
 }  // namespace wallctl

@@ -95,91 +95,128 @@ BusTime MeasuredBusTime() {
 }  // namespace wallctl::simulation
 
 namespace wallctl {
+namespace {
 
-void SimResetArguments(CLI::App& job, JobArgs& args) {
-  args.cabinets = sim::WallSettings{}.cabinetCount;
-  job.add_option("--cabinets", args.cabinets, "number of cabinets, IDs 0 upwards")
-      ->check(CLI::Range(0, sim::kMaxCabinets));
-  job.add_option("--missing", args.missing, "cabinet IDs that do not answer")
-      ->delimiter(',')
-      ->check(CLI::Range(0, sim::kMaxCabinets - 1));
-  job.add_flag("--no-bridge", args.noBridge, "no USB-to-I2C bridge attached");
-  args.seed = sim::LightSettings{}.seed;
-  job.add_option("--seed", args.seed, "seed of the modules' manufacturing spread (their primaries)")
-      ->default_val(args.seed);
-  const sim::BusTiming timing;
-  args.transferMs = timing.transferMs;
-  job.add_option("--transfer-ms", args.transferMs, "the bridge's fixed cost per transfer, in ms (a USB round trip)")
-      ->check(CLI::Range(0.0, sim::kMaxTransferMs))
-      ->default_val(args.transferMs);
-  args.busKhz = timing.busKhz;
-  job.add_option("--bus-khz", args.busKhz, "the I2C bus clock, in kHz")
-      ->check(CLI::Range(sim::kMinBusKhz, sim::kMaxBusKhz))
-      ->default_val(args.busKhz);
-}
+struct SimResetJob {
+  struct Options {
+    int cabinets = sim::WallSettings{}.cabinetCount;
+    std::vector<int> missing;  // cabinets that do not answer
+    bool noBridge = false;
+    std::uint64_t seed = sim::LightSettings{}.seed;  // the modules' spread
+    double transferMs = sim::BusTiming{}.transferMs;
+    int busKhz = sim::BusTiming{}.busKhz;
+  };
+  // The cabinets that do not answer, in order.
+  struct Plan {
+    std::vector<int> missing;
+  };
+  struct Result {
+    std::string stateFile;
+    Options settings;
+    std::vector<int> missing;
+  };
 
-void CheckSimReset(JobArgs& args) {
-  if (!std::isfinite(args.transferMs)) {
-    throw JobError(ExitCode::Usage, "--transfer-ms: give the ms per transfer, 0 to " +
-                                        std::to_string(static_cast<int>(sim::kMaxTransferMs)));
+  static void Arguments(CLI::App& job, Options& options) {
+    job.add_option("--cabinets", options.cabinets, "number of cabinets, IDs 0 upwards")
+        ->check(CLI::Range(0, sim::kMaxCabinets));
+    job.add_option("--missing", options.missing, "cabinet IDs that do not answer")
+        ->delimiter(',')
+        ->check(CLI::Range(0, sim::kMaxCabinets - 1));
+    job.add_flag("--no-bridge", options.noBridge, "no USB-to-I2C bridge attached");
+    job.add_option("--seed", options.seed, "seed of the modules' manufacturing spread (their primaries)")
+        ->default_val(options.seed);
+    job.add_option("--transfer-ms", options.transferMs, "the bridge's fixed cost per transfer, in ms (a USB round trip)")
+        ->check(CLI::Range(0.0, sim::kMaxTransferMs))
+        ->default_val(options.transferMs);
+    job.add_option("--bus-khz", options.busKhz, "the I2C bus clock, in kHz")
+        ->check(CLI::Range(sim::kMinBusKhz, sim::kMaxBusKhz))
+        ->default_val(options.busKhz);
   }
-  std::sort(args.missing.begin(), args.missing.end());
-  if (!args.missing.empty() && args.missing.back() >= args.cabinets) {
-    throw JobError(ExitCode::Usage, "--missing: the wall has cabinets 0 to " + std::to_string(args.cabinets - 1));
+
+  static Plan Check(const Options& options) {
+    if (!std::isfinite(options.transferMs)) {
+      throw JobError(ExitCode::Usage, "--transfer-ms: give the ms per transfer, 0 to " +
+                                          std::to_string(static_cast<int>(sim::kMaxTransferMs)));
+    }
+    Plan plan{options.missing};
+    std::sort(plan.missing.begin(), plan.missing.end());
+    if (!plan.missing.empty() && plan.missing.back() >= options.cabinets) {
+      throw JobError(ExitCode::Usage, "--missing: the wall has cabinets 0 to " + std::to_string(options.cabinets - 1));
+    }
+    return plan;
   }
-}
 
-void RunSimReset(Session& session, const JobArgs& args, Result& result) {
-  sim::WallSettings settings = simulation::NewWallSettings();
-  settings.bus = {args.transferMs, args.busKhz};
-  settings.cabinetCount = args.cabinets;
-  settings.bridgeAttached = !args.noBridge;
-  settings.light.seed = args.seed;
-  sim::Wall& wall = sim::TheWall();
-  wall.reset(settings);
-  for (const int id : args.missing) wall.setCabinetPresent(id, false);
-  const std::string& file = session.options().wallFile;
-  simulation::End(file);
-  result["stateFile"] = file;
-  result["cabinets"] = args.cabinets;
-  result["missing"] = args.missing;
-  result["bridgeAttached"] = !args.noBridge;
-  result["seed"] = args.seed;
-  result["transferMs"] = args.transferMs;
-  result["busKhz"] = args.busKhz;
-}
+  static std::string Loss(const Options&, const Plan&) { return "replaces the simulated wall saved in its state file"; }
 
-Lines TellSimReset(const Result& result) {
-  const auto missing = result["missing"].get<std::vector<int>>();
-  return {Line("new simulated wall in ", result["stateFile"].get<std::string>(), ": ", result["cabinets"], " cabinets",
-               missing.empty() ? "" : ", not answering: " + Ranges(missing),
-               result["bridgeAttached"].get<bool>() ? "" : ", no bridge attached")};
-}
+  static Result Run(Session& session, const Options& options, const Plan& plan) {
+    sim::WallSettings settings = simulation::NewWallSettings();
+    settings.bus = {options.transferMs, options.busKhz};
+    settings.cabinetCount = options.cabinets;
+    settings.bridgeAttached = !options.noBridge;
+    settings.light.seed = options.seed;
+    sim::Wall& wall = sim::TheWall();
+    wall.reset(settings);
+    for (const int id : plan.missing) wall.setCabinetPresent(id, false);
+    const std::string& file = session.options().wallFile;
+    simulation::End(file);
+    return {file, options, plan.missing};
+  }
 
-}  // namespace wallctl
+  static nlohmann::json Json(const Result& result) {
+    const Options& settings = result.settings;
+    return {{"stateFile", result.stateFile},       {"cabinets", settings.cabinets},
+            {"missing", result.missing},           {"bridgeAttached", !settings.noBridge},
+            {"seed", settings.seed},               {"transferMs", settings.transferMs},
+            {"busKhz", settings.busKhz}};
+  }
 
-namespace wallctl {
+  static Lines Told(const Result& result) {
+    return {Line("new simulated wall in ", result.stateFile, ": ", result.settings.cabinets, " cabinets",
+                 result.missing.empty() ? "" : ", not answering: " + Ranges(result.missing),
+                 result.settings.noBridge ? ", no bridge attached" : "")};
+  }
+};
 
-void RunSimStatus(Session& session, const JobArgs&, Result& result) {
-  const std::string& file = session.options().wallFile;
-  simulation::Begin(file, false);
-  const sim::Wall& wall = sim::TheWall();
-  const sim::WallSettings& settings = wall.settings();
-  result["stateFile"] = file;
-  result["cabinets"] = settings.cabinetCount;
-  result["bridgeAttached"] = settings.bridgeAttached;
-  result["transferMs"] = settings.bus.transferMs;
-  result["busKhz"] = settings.bus.busKhz;
-  result["busyCycles"] = settings.busyCycles;
-  result["busyAccesses"] = wall.busyAccesses();
-}
+struct SimStatusJob {
+  using Options = NoOptions;
+  using Plan = NoPlan;
+  struct Result {
+    std::string stateFile;
+    sim::WallSettings settings;
+    int busyAccesses = 0;  // transfers that met a busy cabinet or EEPROM
+  };
 
-Lines TellSimStatus(const Result& result) {
-  return {Line("simulated wall in ", result["stateFile"].get<std::string>(), ": ", result["cabinets"], " cabinets",
-               result["bridgeAttached"].get<bool>() ? "" : ", no bridge attached"),
-          Line("bus: ", result["busKhz"], " kHz, ", result["transferMs"].get<double>(), " ms per transfer",
-               result["busyCycles"].get<bool>() ? "" : ", busy cycles not modelled"),
-          Line("transfers to a busy cabinet or EEPROM: ", result["busyAccesses"])};
-}
+  static Result Run(Session& session, const Options&, const Plan&) {
+    const std::string& file = session.options().wallFile;
+    simulation::Begin(file, false);
+    const sim::Wall& wall = sim::TheWall();
+    return {file, wall.settings(), wall.busyAccesses()};
+  }
+
+  static nlohmann::json Json(const Result& result) {
+    const sim::WallSettings& settings = result.settings;
+    return {{"stateFile", result.stateFile},
+            {"cabinets", settings.cabinetCount},
+            {"bridgeAttached", settings.bridgeAttached},
+            {"transferMs", settings.bus.transferMs},
+            {"busKhz", settings.bus.busKhz},
+            {"busyCycles", settings.busyCycles},
+            {"busyAccesses", result.busyAccesses}};
+  }
+
+  static Lines Told(const Result& result) {
+    const sim::WallSettings& settings = result.settings;
+    return {Line("simulated wall in ", result.stateFile, ": ", settings.cabinetCount, " cabinets",
+                 settings.bridgeAttached ? "" : ", no bridge attached"),
+            Line("bus: ", settings.bus.busKhz, " kHz, ", settings.bus.transferMs, " ms per transfer",
+                 settings.busyCycles ? "" : ", busy cycles not modelled"),
+            Line("transfers to a busy cabinet or EEPROM: ", result.busyAccesses)};
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<ParsedJob> MakeSimResetJob() { return MakeJob<SimResetJob>(); }
+std::unique_ptr<ParsedJob> MakeSimStatusJob() { return MakeJob<SimStatusJob>(); }
 
 }  // namespace wallctl

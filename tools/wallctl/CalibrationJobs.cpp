@@ -207,12 +207,11 @@ std::string IdsText(const std::vector<calibration::ModuleId>& ids) {
   return text;
 }
 
-void AddNoise(CLI::App& job, JobArgs& args) {
-  job.add_option("--noise", args.calibration.noise,
-                 "instrument noise, times the default (0.2 % of Y, 0.0003 in x and y); 0: exact")
-      ->default_val(args.calibration.noise)
+void AddNoise(CLI::App& job, double& noise, std::uint64_t& seed) {
+  job.add_option("--noise", noise, "instrument noise, times the default (0.2 % of Y, 0.0003 in x and y); 0: exact")
+      ->default_val(noise)
       ->check(FiniteIn(0, kMaxNoise, false));
-  job.add_option("--seed", args.seed, "seed of the instrument noise")->default_val(args.seed);
+  job.add_option("--seed", seed, "seed of the instrument noise")->default_val(seed);
 }
 
 }  // namespace
@@ -264,30 +263,35 @@ Lines TellRestore(const Result& result) {
   return lines;
 }
 
-void MeasureArguments(CLI::App& job, JobArgs& args) {
-  args.file = "measurements.csv";
-  job.add_option("--output,-o", args.file, "the measurement file (CSV) to write")->type_name("FILE")->default_val(args.file);
-  AddNoise(job, args);
+void MeasureJob::Arguments(CLI::App& job, Options& options) {
+  job.add_option("--output,-o", options.file, "the measurement file (CSV) to write")
+      ->type_name("FILE")
+      ->default_val(options.file);
+  AddNoise(job, options.noise, options.seed);
 }
 
-void RunMeasure(Session& session, const JobArgs& args, Result& result) {
+MeasureJob::Result MeasureJob::Run(Session& session, const Options& options, const Plan&) {
   RequireColorimeter(session);
   const int cabinets = WallCabinets(session.lumitrim());
-  const auto readings = simulation::Measure(cabinets, args.calibration.noise, args.seed);
-  if (const std::string error = measurements::WriteMeasurementCsv(args.file, readings); !error.empty()) {
+  const auto readings = simulation::Measure(cabinets, options.noise, options.seed);
+  if (const std::string error = measurements::WriteMeasurementCsv(options.file, readings); !error.empty()) {
     throw Failure(error);
   }
-  result["file"] = args.file;
-  result["cabinets"] = cabinets;
-  result["modules"] = readings.modules.size();
-  result["noise"] = args.calibration.noise;
-  result["seed"] = args.seed;
+  return {options, cabinets, static_cast<int>(readings.modules.size())};
 }
 
-Lines TellMeasure(const Result& result) {
-  return {Line("measured white, red, green and blue of ", result["modules"], " modules in ", result["cabinets"],
-               " cabinets into ", result["file"].get<std::string>(),
-               result["noise"].get<double>() == 0 ? " (exact instrument)" : "")};
+nlohmann::json MeasureJob::Json(const Result& result) {
+  const Options& taken = result.taken;
+  return {{"file", taken.file},
+          {"cabinets", result.cabinets},
+          {"modules", result.modules},
+          {"noise", taken.noise},
+          {"seed", taken.seed}};
+}
+
+Lines MeasureJob::Told(const Result& result) {
+  return {Line("measured white, red, green and blue of ", result.modules, " modules in ", result.cabinets,
+               " cabinets into ", result.taken.file, result.taken.noise == 0 ? " (exact instrument)" : "")};
 }
 
 void CalibrateArguments(CLI::App& job, JobArgs& args) {
@@ -311,7 +315,7 @@ void CalibrateArguments(CLI::App& job, JobArgs& args) {
   job.add_option("--width", c.columns, "cabinets per row of the wall, as picture wall draws it")
       ->default_val(c.columns)
       ->check(CLI::Range(1, 64));
-  AddNoise(job, args);
+  AddNoise(job, c.noise, args.seed);
 }
 
 void CheckCalibrate(JobArgs& args) {

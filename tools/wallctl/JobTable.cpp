@@ -66,7 +66,7 @@ const JobRow kJobs[] = {
   {"", "restore", "Make the module gains of cabinets 0 to 95 match a backup file, writing only the pages that differ",
      R::Wall, D::Yes, MakeFunctionsJob<nullptr, RestoreArguments, CheckRestore, RestoreLoss, RunRestore, TellRestore>},
   {"", "measure", "Measure every module's white, red, green and blue into a measurement file (simulated wall)",
-     R::Wall, D::No, MakeFunctionsJob<nullptr, MeasureArguments, nullptr, nullptr, RunMeasure, TellMeasure>},
+     R::Wall, D::No, MakeJob<MeasureJob>},
   {"", "calibrate", "Measure, work out every module's gains, write the pages that change, measure again and report",
      R::Wall, D::UnlessDryRun, MakeFunctionsJob<nullptr, CalibrateArguments, CheckCalibrate, CalibrateLoss, RunCalibrate, TellCalibrate>},
   {"serial", "write", "Store a serial number",

@@ -3,6 +3,7 @@
 // check finds, its result and how that is told; or, for the jobs over
 // JobArgs, the named functions of each step.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -199,9 +200,23 @@ void CheckRestore(JobArgs&);
 std::string RestoreLoss(const JobArgs&);
 void RunRestore(Session&, const JobArgs&, Result&);
 Lines TellRestore(const Result&);
-void MeasureArguments(CLI::App&, JobArgs&);
-void RunMeasure(Session&, const JobArgs&, Result&);
-Lines TellMeasure(const Result&);
+struct MeasureJob {
+  struct Options {
+    std::string file = "measurements.csv";
+    double noise = 1;        // times the instrument's default noise
+    std::uint64_t seed = 1;  // of the instrument's noise
+  };
+  using Plan = NoPlan;
+  struct Result {
+    Options taken;
+    int cabinets = 0;
+    int modules = 0;
+  };
+  static void Arguments(CLI::App& job, Options& options);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
 void CalibrateArguments(CLI::App&, JobArgs&);
 void CheckCalibrate(JobArgs&);
 std::string CalibrateLoss(const JobArgs&);

@@ -97,7 +97,7 @@ std::string PlanHowFar(const std::string& label, const PlanProgress& progress, c
 // Writes the plan under a progress bar of its waits; a page that reads back
 // otherwise fails the job.
 void WritePlan(Session& session, const std::vector<PageWrite>& plan, const std::string& label, const std::string& undo,
-               Result& result) {
+               nlohmann::json& result) {
   const long long budget = lumitrim::PlanWaits(plan);
   result["budgetMs"] = budget;
   result["pagesWritten"] = plan.size();
@@ -123,13 +123,14 @@ void WritePlan(Session& session, const std::vector<PageWrite>& plan, const std::
 // The cabinets the plan would turn dark: their backup block holds only
 // zeros, as it does for a cabinet that did not answer when the backup was
 // taken. Refused unless asked for, before anything is written.
-std::vector<int> DarkCabinets(const JobArgs& args, const std::vector<PageWrite>& plan) {
+std::vector<int> DarkCabinets(const RestoreJob::Options& options, const RestoreJob::Plan& checked,
+                              const std::vector<PageWrite>& plan) {
   std::vector<int> dark;
   for (const int cabinet : lumitrim::CabinetsOf(plan)) {
-    if (std::binary_search(args.zeroBlocks.begin(), args.zeroBlocks.end(), cabinet)) dark.push_back(cabinet);
+    if (std::binary_search(checked.zeroBlocks.begin(), checked.zeroBlocks.end(), cabinet)) dark.push_back(cabinet);
   }
-  if (!dark.empty() && !args.includeZeroBlocks) {
-    throw Failure("refused: the backup " + args.file + " holds only zero gains for cabinets " + Ranges(dark) +
+  if (!dark.empty() && !options.includeZeroBlocks) {
+    throw Failure("refused: the backup " + options.file + " holds only zero gains for cabinets " + Ranges(dark) +
                   " (they did not answer when it was taken); restoring them would turn them dark. Nothing was "
                   "written; --include-zero-blocks writes them too");
   }
@@ -216,41 +217,44 @@ void AddNoise(CLI::App& job, double& noise, std::uint64_t& seed) {
 
 }  // namespace
 
-void RestoreArguments(CLI::App& job, JobArgs& args) {
-  args.file = backup::FilePath();
-  job.add_option("--from", args.file, "the backup file to restore")->type_name("FILE")->default_val(args.file);
-  job.add_flag("--include-zero-blocks", args.includeZeroBlocks,
+void RestoreJob::Arguments(CLI::App& job, Options& options) {
+  options.file = backup::FilePath();
+  job.add_option("--from", options.file, "the backup file to restore")->type_name("FILE")->default_val(options.file);
+  job.add_flag("--include-zero-blocks", options.includeZeroBlocks,
                "also write cabinets whose block holds only zero gains (which turns them dark)");
 }
 
-void CheckRestore(JobArgs& args) { args.zeroBlocks = backup::ZeroBlocks(*ReadBackupFile(args.file)); }
+RestoreJob::Plan RestoreJob::Check(const Options& options) {
+  return {backup::ZeroBlocks(*ReadBackupFile(options.file))};
+}
 
-std::string RestoreLoss(const JobArgs& args) {
+std::string RestoreJob::Loss(const Options& options, const Plan& checked) {
   std::string loss = "overwrites the module gains of all " + std::to_string(backup::kCabinets) +
-                     " cabinets with the backup in " + args.file +
+                     " cabinets with the backup in " + options.file +
                      " where they differ (only those gain pages are written; at most " +
                      Duration(lumitrim::FlashRestoreWaits()) +
                      " of waits on hardware)";
-  if (!args.zeroBlocks.empty() && args.includeZeroBlocks) {
-    loss += ", and turns those of cabinets " + Ranges(args.zeroBlocks) +
+  if (!checked.zeroBlocks.empty() && options.includeZeroBlocks) {
+    loss += ", and turns those of cabinets " + Ranges(checked.zeroBlocks) +
             " that answer dark (their blocks hold only zero gains)";
   }
   return loss;
 }
 
-void RunRestore(Session& session, const JobArgs& args, Result& result) {
-  const auto wanted = ReadBackupFile(args.file);
+void RestoreJob::Run(Session& session, const Options& options, const Plan& checked, Result& result) {
+  result = nlohmann::json::object();
+  const auto wanted = ReadBackupFile(options.file);
   LumitrimPort& port = session.lumitrim();
   const std::vector<PageWrite> plan =
       lumitrim::PagesThatDiffer(lumitrim::ReadWallGains(port, backup::kCabinets), BackupGains(*wanted));
   RequireAnswering(port, plan);
-  result["zeroBlocksWritten"] = DarkCabinets(args, plan);
-  result["file"] = args.file;
+  result["zeroBlocksWritten"] = DarkCabinets(options, checked, plan);
+  result["file"] = options.file;
   result["cabinets"] = backup::kCabinets;
   WritePlan(session, plan, "restore", "Run the restore again: it writes only the pages that still differ", result);
 }
 
-Lines TellRestore(const Result& result) {
+Lines RestoreJob::Told(const Result& result) {
   const auto cabinets = result["cabinetsWritten"].get<std::vector<int>>();
   if (cabinets.empty()) {
     return {Line("the module gains of all ", result["cabinets"], " cabinets already match ",
@@ -294,8 +298,7 @@ Lines MeasureJob::Told(const Result& result) {
                " cabinets into ", result.taken.file, result.taken.noise == 0 ? " (exact instrument)" : "")};
 }
 
-void CalibrateArguments(CLI::App& job, JobArgs& args) {
-  CalibrationArgs& c = args.calibration;
+void CalibrateJob::Arguments(CLI::App& job, Options& c) {
   c.columns = kDefaultCabinetColumns;
   job.add_option("--measurements", c.measurements, "an instrument's measurement file (CSV or CGATS) instead of measuring")
       ->type_name("FILE");
@@ -315,11 +318,10 @@ void CalibrateArguments(CLI::App& job, JobArgs& args) {
   job.add_option("--width", c.columns, "cabinets per row of the wall, as picture wall draws it")
       ->default_val(c.columns)
       ->check(CLI::Range(1, 64));
-  AddNoise(job, c.noise, args.seed);
+  AddNoise(job, c.noise, c.seed);
 }
 
-void CheckCalibrate(JobArgs& args) {
-  const CalibrationArgs& c = args.calibration;
+NoPlan CalibrateJob::Check(const Options& c) {
   if (!c.white.empty()) {
     const std::optional<calibration::Chromaticity> white = ParseWhite(c.white);
     if (!white) throw JobError(ExitCode::Usage, "--white: give the chromaticity as x,y, e.g. 0.3127,0.3290");
@@ -331,15 +333,16 @@ void CheckCalibrate(JobArgs& args) {
   if (!c.measurements.empty() && !platform::FileExists(c.measurements)) {
     throw Failure("there is no measurement file " + c.measurements);
   }
+  return {};
 }
 
-std::string CalibrateLoss(const JobArgs&) {
+std::string CalibrateJob::Loss(const Options&, const Plan&) {
   return "stores new gains in the modules of the wall's cabinets (only the gain pages that change; at most " +
          Duration(lumitrim::FlashRestoreWaits()) + " of waits on hardware); the present gains are kept in a dated backup first";
 }
 
-void RunCalibrate(Session& session, const JobArgs& args, Result& result) {
-  const CalibrationArgs& c = args.calibration;
+void CalibrateJob::Run(Session& session, const Options& c, const Plan&, Result& result) {
+  result = nlohmann::json::object();
   LumitrimPort& port = session.lumitrim();
   const int cabinets = WallCabinets(port);
   const bool simulated = session.options().bridge == BridgeKind::Simulated;
@@ -351,7 +354,7 @@ void RunCalibrate(Session& session, const JobArgs& args, Result& result) {
     if (!read.ok()) throw Failure(read.error);
     before = std::move(read.measurements);
   } else {
-    before = simulation::Measure(cabinets, c.noise, args.seed);
+    before = simulation::Measure(cabinets, c.noise, c.seed);
   }
   const WallModuleGains present = lumitrim::ReadWallGains(port, cabinets);
 
@@ -396,7 +399,7 @@ void RunCalibrate(Session& session, const JobArgs& args, Result& result) {
               result);
     if (simulated) {
       // A fresh draw of the instrument's noise for the second look.
-      const measurements::Measurements after = simulation::Measure(cabinets, c.noise, args.seed + 1);
+      const measurements::Measurements after = simulation::Measure(cabinets, c.noise, c.seed + 1);
       figures.after = {"measured", Whites(after), wanted};
       result["figures"] = FiguresJson(figures);
     }
@@ -406,7 +409,7 @@ void RunCalibrate(Session& session, const JobArgs& args, Result& result) {
     // The report describes what the wall keeps: written once the simulated
     // wall's state holds the new gains, never for gains a killed run lost.
     session.afterWallKept([figures, &result, folder = c.reportFolder] {
-      nlohmann::json summary = {{"lines", TellCalibrate(result)}, {"figures", result["figures"]}};
+      nlohmann::json summary = {{"lines", Told(result)}, {"figures", result["figures"]}};
       try {
         result["files"] = WriteReportFiles(figures, summary, folder);
       } catch (const JobError& error) {
@@ -417,7 +420,7 @@ void RunCalibrate(Session& session, const JobArgs& args, Result& result) {
   }
 }
 
-Lines TellCalibrate(const Result& result) {
+Lines CalibrateJob::Told(const Result& result) {
   const auto& t = result["target"];
   std::ostringstream target;
   target.precision(4);

@@ -64,11 +64,11 @@ const JobRow kJobs[] = {
   {"", "backup", "Save the module gains of cabinets 0 to 95 to the backup file",
      R::Wall, D::No, MakeJob<BackupJob>},
   {"", "restore", "Make the module gains of cabinets 0 to 95 match a backup file, writing only the pages that differ",
-     R::Wall, D::Yes, MakeFunctionsJob<nullptr, RestoreArguments, CheckRestore, RestoreLoss, RunRestore, TellRestore>},
+     R::Wall, D::Yes, MakeJob<RestoreJob>},
   {"", "measure", "Measure every module's white, red, green and blue into a measurement file (simulated wall)",
      R::Wall, D::No, MakeJob<MeasureJob>},
   {"", "calibrate", "Measure, work out every module's gains, write the pages that change, measure again and report",
-     R::Wall, D::UnlessDryRun, MakeFunctionsJob<nullptr, CalibrateArguments, CheckCalibrate, CalibrateLoss, RunCalibrate, TellCalibrate>},
+     R::Wall, D::UnlessDryRun, MakeJob<CalibrateJob>},
   {"serial", "write", "Store a serial number",
      R::Wall, D::WhenAllCabinets, MakeJob<SerialWriteJob>},
   {"serial", "read", "Read a cabinet's serial number",
@@ -116,26 +116,6 @@ std::string HelpLine(const JobRow& row) {
 }
 
 }  // namespace
-
-void FunctionsJob::addArguments(CLI::App& job) {
-  if (functions_.arguments != nullptr) functions_.arguments(job, args_);
-}
-
-void FunctionsJob::check() {
-  if (functions_.check != nullptr) functions_.check(args_);
-}
-
-std::optional<long long> FunctionsJob::budget() const {
-  if (functions_.budget == nullptr) return std::nullopt;
-  return functions_.budget(args_);
-}
-
-std::string FunctionsJob::loss() const { return functions_.loss != nullptr ? functions_.loss(args_) : std::string(); }
-bool FunctionsJob::allCabinets() const { return args_.cabinet == kAllCabinets; }
-bool FunctionsJob::dryRun() const { return args_.calibration.dryRun; }
-bool FunctionsJob::readsFile() const { return !args_.backup.empty(); }
-void FunctionsJob::run(Session& session) { functions_.run(session, args_, result_); }
-Lines FunctionsJob::text() const { return functions_.tell(result_); }
 
 std::span<const JobRow> JobTable() { return kJobs; }
 std::span<const JobGroup> JobGroups() { return kGroups; }

@@ -1,21 +1,17 @@
 #pragma once
 // wallctl's jobs as one table: each row names a job, says what it reaches
 // (the wall or only files), whether it overwrites what cannot be had back,
-// how long its fixed waits take on hardware, and which named functions take
-// its arguments, check them, run it and tell its result.
+// and makes the job, which takes its own options, checks them, states its
+// waits on hardware, runs and tells its result.
 
-#include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
-#include "formats/PackedValues.h"
 #include "tools/wallctl/Job.h"
 #include "tools/wallctl/TypedJob.h"
 
@@ -43,99 +39,6 @@ enum class Destructive {
   UnlessDryRun,     // unless --dry-run only works out what it would write
   WhenWallSaved,    // when the simulated wall's state file exists
 };
-
-// The arguments of measure and calibrate.
-struct CalibrationArgs {
-  std::string measurements;  // an instrument's file instead of measuring
-  bool dryRun = false;
-  std::string white;         // "x,y"; empty: the wall's median white
-  double luminance = 0;      // cd/m²; 0: the highest every module reaches
-  double clipPercent = 0;
-  double noise = 1;          // times the instrument's default noise
-  double luminanceTolerance = 2.0;  // ± %
-  double deltaUvTolerance = 0.004;
-  std::string reportFolder = "calibration-report";
-  int columns = 0;           // cabinets per row of the wall
-};
-
-// Every argument a job may take; each job's row uses the fields it needs.
-struct JobArgs {
-  int cabinet = 0;
-  int module = 0;
-  formats::ModuleGains gains;
-  bool on = false;     // a display switch's state
-  bool apply = false;  // --apply: pulse ApplyChanges after the write
-  int reg = 0;
-  int value = 0;
-  int page = 0;
-  std::string text;  // a serial number or PC record text
-  int year = -1;
-  int month = -1;
-  int number = -1;
-  std::string file;    // the file the job reads or writes
-  std::string output;  // --output: where else the result goes
-  std::string backup;  // picture: a backup file instead of the wall
-  std::string description;  // image build: the JSON description
-  std::string png;
-  std::string svg;
-  int mode = 0;
-  int columns = 0;
-  int cabinets = 0;
-  std::vector<int> missing;
-  bool noBridge = false;
-  std::uint64_t seed = 1;  // the simulated wall's spread, or the instrument's noise
-  double transferMs = 0;   // sim reset: the bridge's cost per transfer
-  int busKhz = 0;          // sim reset: the I2C clock
-  CalibrationArgs calibration;
-  bool includeZeroBlocks = false;  // restore: write all-zero blocks too
-  // Found out by the check, before the wall is touched.
-  std::string version;
-  int gammaLoads = 0;
-  std::vector<int> zeroBlocks;  // restore: cabinets whose block holds only zeros
-};
-
-// A job's result as the jobs still written over JobArgs give it: the data
-// --json prints, from which the text is told.
-using Result = nlohmann::json;
-
-// A job over JobArgs, as named functions of each step.
-struct JobFunctions {
-  // Fixed waits on hardware, in ms; nullptr for a job without waits.
-  long long (*budget)(const JobArgs&);
-  void (*arguments)(CLI::App&, JobArgs&);
-  // Before the wall or any file is touched: checks files and arguments
-  // (throwing JobError) and finds out what the question and budget need.
-  void (*check)(JobArgs&);
-  // What a destructive job overwrites, as the question says it.
-  std::string (*loss)(const JobArgs&);
-  void (*run)(Session&, const JobArgs&, Result&);
-  Lines (*tell)(const Result&);
-};
-
-class FunctionsJob final : public ParsedJob {
- public:
-  explicit FunctionsJob(const JobFunctions& functions) : functions_(functions) {}
-  void addArguments(CLI::App& job) override;
-  void check() override;
-  std::optional<long long> budget() const override;
-  std::string loss() const override;
-  bool allCabinets() const override;
-  bool dryRun() const override;
-  bool readsFile() const override;
-  void run(Session& session) override;
-  nlohmann::json json() const override { return result_; }
-  Lines text() const override;
-
- private:
-  JobFunctions functions_;
-  JobArgs args_;
-  Result result_ = Result::object();
-};
-
-template <auto Budget, auto Arguments, auto Check, auto Loss, auto Run, auto Tell>
-std::unique_ptr<ParsedJob> MakeFunctionsJob() {
-  return std::make_unique<FunctionsJob>(JobFunctions{Budget, Arguments, Check, Loss, Run, Tell});
-}
 
 struct JobRow {
   std::string_view group;  // empty for a job of its own

@@ -1,7 +1,6 @@
 #pragma once
 // Every job of the table (JobTable.cpp), area by area: its options, what its
-// check finds, its result and how that is told; or, for the jobs over
-// JobArgs, the named functions of each step.
+// check finds, its result and how that is told (tools/wallctl/TypedJob.h).
 
 #include <cstdint>
 #include <optional>
@@ -194,12 +193,25 @@ struct BackupJob {
   static Lines Told(const Result& result);
 };
 
-// restore, measure, calibrate: page by page (CalibrationJobs.cpp)
-void RestoreArguments(CLI::App&, JobArgs&);
-void CheckRestore(JobArgs&);
-std::string RestoreLoss(const JobArgs&);
-void RunRestore(Session&, const JobArgs&, Result&);
-Lines TellRestore(const Result&);
+// restore, measure, calibrate: page by page (CalibrationJobs.cpp). Restore
+// and calibrate keep their result as the document --json prints, filled as
+// the plan is written, so that a run stopped part way tells how far it got.
+struct RestoreJob {
+  struct Options {
+    std::string file;  // the backup file
+    bool includeZeroBlocks = false;  // write all-zero blocks too
+  };
+  struct Plan {
+    std::vector<int> zeroBlocks;  // cabinets whose block holds only zeros
+  };
+  using Result = nlohmann::json;
+  static void Arguments(CLI::App& job, Options& options);
+  static Plan Check(const Options& options);
+  static std::string Loss(const Options& options, const Plan& checked);
+  static void Run(Session& session, const Options& options, const Plan& checked, Result& result);
+  static nlohmann::json Json(const Result& result) { return result; }
+  static Lines Told(const Result& result);
+};
 struct MeasureJob {
   struct Options {
     std::string file = "measurements.csv";
@@ -217,11 +229,29 @@ struct MeasureJob {
   static nlohmann::json Json(const Result& result);
   static Lines Told(const Result& result);
 };
-void CalibrateArguments(CLI::App&, JobArgs&);
-void CheckCalibrate(JobArgs&);
-std::string CalibrateLoss(const JobArgs&);
-void RunCalibrate(Session&, const JobArgs&, Result&);
-Lines TellCalibrate(const Result&);
+struct CalibrateJob {
+  struct Options {
+    std::string measurements;  // an instrument's file instead of measuring
+    bool dryRun = false;
+    std::string white;         // "x,y"; empty: the wall's median white
+    double luminance = 0;      // cd/m²; 0: the highest every module reaches
+    double clipPercent = 0;
+    double noise = 1;          // times the instrument's default noise
+    std::uint64_t seed = 1;    // of the instrument's noise
+    double luminanceTolerance = 2.0;  // ± %
+    double deltaUvTolerance = 0.004;
+    std::string reportFolder = "calibration-report";
+    int columns = 0;           // cabinets per row of the wall
+  };
+  using Plan = NoPlan;
+  using Result = nlohmann::json;
+  static void Arguments(CLI::App& job, Options& c);
+  static Plan Check(const Options& c);
+  static std::string Loss(const Options&, const Plan&);
+  static void Run(Session& session, const Options& c, const Plan&, Result& result);
+  static nlohmann::json Json(const Result& result) { return result; }
+  static Lines Told(const Result& result);
+};
 
 // serial, pc (RecordJobs.cpp)
 struct SerialWriteJob {

@@ -9,6 +9,9 @@
 //   struct Result;                       what the run returns
 //   static void Arguments(CLI::App&, Options&);
 //   static Result Run(Session&, const Options&, const Plan&);
+//     or, for a result that is told as far as it got when the run fails or
+//     is stopped part way:
+//   static void Run(Session&, const Options&, const Plan&, Result&);
 //   static nlohmann::json Json(const Result&);   the --json fields
 //   static Lines Told(const Result&);            the text
 // and where it needs them:
@@ -86,7 +89,11 @@ class JobOf final : public ParsedJob {
     return false;
   }
   void run(Session& session) override {
-    result_ = J::Run(session, options_, plan_);
+    if constexpr (requires(typename J::Result& result) { J::Run(session, options_, plan_, result); }) {
+      J::Run(session, options_, plan_, result_.emplace());
+    } else {
+      result_ = J::Run(session, options_, plan_);
+    }
     if constexpr (requires { J::Judge(*result_); }) J::Judge(*result_);
     if constexpr (requires { J::Deliver(session, options_, *result_); }) J::Deliver(session, options_, *result_);
   }

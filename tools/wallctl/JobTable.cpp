@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "formats/BackupFile.h"
-#include "lumitrim/ProcedureWaits.h"
 #include "platform/Files.h"
-#include "quillon/ProcedureWaits.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
 #include "tools/wallctl/Simulation.h"
@@ -16,9 +13,6 @@ namespace {
 
 using D = Destructive;
 using R = Reach;
-
-// Each job's fixed waits, from the procedures the libraries run for it.
-
 
 const JobGroup kGroups[] = {
     {"display", "Switch display features of all cabinets on or off"},

@@ -19,10 +19,13 @@
 //   static long long Budget(const Options&, const Plan&);   fixed waits, ms
 //   static std::string Loss(const Options&, const Plan&);   what it overwrites
 //   static void Judge(const Result&);    throws JobError for a result that fails
-//   static void Deliver(Session&, const Options&, Result&);   writes the files the result
-//                                        goes to; when that fails, the result
-//                                        found on the wall is still told
-// An Options with a `cabinet` asks first for all cabinets.
+//   static void Deliver(Session&, const Options&, Result&);
+//                                        writes the files the result goes to;
+//                                        when that fails, the result found on
+//                                        the wall is still told
+// The table's rules read three options where a job has them: `cabinet` (all
+// cabinets asks first), `dryRun` (writes nothing) and `backup` (a file read
+// instead of the wall).
 
 #include <memory>
 #include <optional>

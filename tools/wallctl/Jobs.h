@@ -18,9 +18,6 @@
 namespace wallctl {
 
 // connect, status, display, register (WallJobs.cpp)
-struct NoOptions {};
-struct NoPlan {};
-
 struct ConnectJob {
   using Options = NoOptions;
   using Plan = NoPlan;
@@ -341,7 +338,7 @@ struct PcReadJob {
 struct EepromImageRead {
   std::optional<std::string> output;  // the bin file it was also written to
   bool parsed = false;
-  std::string problem;  // the first check a unparsed image fails
+  std::string problem;  // the first check an image that does not parse fails
   std::string version;  // printable
   int modes = 0;
   std::optional<std::string> dump;  // Quillon's dump, replaced or written

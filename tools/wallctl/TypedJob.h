@@ -43,6 +43,10 @@ class Session;
 
 using Lines = std::vector<std::string>;
 
+// For a job without options, or whose check finds nothing.
+struct NoOptions {};
+struct NoPlan {};
+
 class ParsedJob {
  public:
   virtual ~ParsedJob() = default;

@@ -1,6 +1,8 @@
 // connect, status, the display switches and raw registers through wallctl.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/wallctl/WallctlRun.h"
 
 namespace walltest {
@@ -169,6 +171,36 @@ TEST_F(WallctlTest, RegisterWrittenThenRead) {
   EXPECT_EQ(read.json()["value"], 0x0102);
   EXPECT_EQ(savedWall().cabinet(4).reg(0x52), 0);
 }
+
+// A job that fails after it reached the wall still gives, with --json, what
+// it found there, beside the error.
+struct FoundBeforeFailing {
+  const char* name;
+  std::vector<std::string> job;
+  nlohmann::json found;  // fields the failed job's JSON holds
+};
+
+void PrintTo(const FoundBeforeFailing& row, std::ostream* out) { *out << row.name; }
+
+class FoundBeforeFailingTest : public WallctlTest, public ::testing::WithParamInterface<FoundBeforeFailing> {};
+
+TEST_P(FoundBeforeFailingTest, JsonKeepsWhatTheRunFound) {
+  std::filesystem::create_directory("adir");
+  const auto failed = wallctl(GetParam().job);
+  ASSERT_EQ(failed.exitCode, 1) << failed.err;
+  const nlohmann::json json = failed.json();
+  EXPECT_TRUE(json.contains("error")) << json.dump();
+  for (const auto& [key, value] : GetParam().found.items()) EXPECT_EQ(json[key], value) << key << ": " << json.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wallctl, FoundBeforeFailingTest,
+    ::testing::Values(FoundBeforeFailing{"ErasedEeprom", {"--json", "eeprom", "read"}, {{"parsed", false}}},
+                      FoundBeforeFailing{"ErasedVersionRecord", {"--json", "eeprom", "version"}, {{"valid", false}}},
+                      FoundBeforeFailing{"BackupNotCopied",
+                                         {"--json", "backup", "--output", "adir"},
+                                         {{"file", "./FlashDataFiles/FlashDataFiles.txt"}, {"cabinets", 96}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace walltest

@@ -2,7 +2,7 @@
 # package so that a host application can find_package(LedWall).
 include(CMakePackageConfigHelpers)
 
-install(TARGETS platform console_text controller formats tavlink lumitrim quillon imagewriter
+install(TARGETS platform console_text number_text controller packed_values formats tavlink lumitrim quillon imagewriter
   EXPORT LedWallTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -10,7 +10,7 @@ install(TARGETS platform console_text controller formats tavlink lumitrim quillo
 
 install(FILES transport/Tavlink.h transport/BusMap.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/transport)
 install(FILES platform/Clock.h platform/ConsoleText.h platform/FileLock.h platform/Files.h platform/Interrupt.h
-              platform/Process.h platform/SaveDialog.h platform/Terminal.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform)
+              platform/NumberText.h platform/Process.h platform/SaveDialog.h platform/Terminal.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform)
 install(FILES controller/Registers.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/controller)
 install(FILES formats/BackupFile.h formats/DumpFiles.h formats/PackedValues.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/formats)
 install(FILES imagewriter/ImageWriter.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/imagewriter)
@@ -39,7 +39,7 @@ install(EXPORT LedWallTargets
 install(TARGETS calibration measurements wall_eigen wall_lcms2
   EXPORT LedWallCalibrationTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES calibration/Colour.h calibration/Solver.h calibration/Tolerances.h calibration/Uniformity.h
+install(FILES calibration/Colour.h calibration/Patterns.h calibration/Solver.h calibration/Tolerances.h calibration/Uniformity.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/calibration)
 install(FILES calibration/files/MeasurementFile.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/calibration/files)
 install(EXPORT LedWallCalibrationTargets

@@ -149,7 +149,10 @@ void RunSchedule(std::vector<CabinetRun>& runs, WriteOrder order, TransferSink& 
 class ModelBus final : public TransferSink {
  public:
   explicit ModelBus(double writeMs) : writeNs_(std::llround(writeMs * static_cast<double>(kNsPerMs))) {}
-  void Write(int, int, int) override { ns_ += writeNs_; }
+  void Write(int, int, int) override {
+    ns_ += writeNs_;
+    busNs_ += writeNs_;
+  }
   int Read(int, int) override { return 0; }
   void Wait(int milliseconds) override {
     if (milliseconds <= 0) return;
@@ -157,11 +160,14 @@ class ModelBus final : public TransferSink {
     waitsMs_ += milliseconds;
   }
   long long nowMs() const { return ns_ / kNsPerMs; }
-  PlanSchedule schedule() const { return {(ns_ + kNsPerMs - 1) / kNsPerMs, waitsMs_}; }
+  PlanSchedule schedule() const { return {WholeMsUp(ns_), WholeMsUp(busNs_), waitsMs_}; }
 
  private:
+  static long long WholeMsUp(long long ns) { return (ns + kNsPerMs - 1) / kNsPerMs; }
+
   long long writeNs_;
   long long ns_ = 0;
+  long long busNs_ = 0;
   long long waitsMs_ = 0;
 };
 

@@ -125,9 +125,11 @@ LUMITRIM_EXPORT PlanWriteResult WritePlan(LumitrimPort& port, const PagePlan& pl
 
 // What a write of the plan takes on hardware, where one register write
 // occupies the bus for `writeMs`: from its first transfer to its last
-// wait's end, and the waits it makes in that time (a progress bar's measure).
+// wait's end, the bus's own time for its writes in it, and the waits it
+// makes (a progress bar's measure), each rounded up to whole ms.
 struct PlanSchedule {
   long long lengthMs = 0;
+  long long busMs = 0;
   long long waitsMs = 0;
 };
 LUMITRIM_EXPORT PlanSchedule ScheduleOf(const PagePlan& plan, WriteOrder order, double writeMs);

@@ -19,6 +19,8 @@ enum class ExitCode : int {
   NoConnection = 4,  // no bridge, the screen or the cabinet does not answer, or another run holds the wall
   Interrupted = 130, // Ctrl-C: stopped between two transfers, as the shells count SIGINT
 };
+// Stopped by SIGHUP, SIGINT or SIGTERM: this plus the signal's number.
+constexpr int kSignalExitBase = 128;
 
 // Ends a job with a message that says what failed.
 class JobError : public std::runtime_error {

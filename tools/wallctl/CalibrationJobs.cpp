@@ -170,7 +170,7 @@ nlohmann::json CabinetsJson(const lumitrim::PlanWriteResult& written) {
 }
 
 // Writes the plan in the order asked for, under a progress bar of its
-// schedule's waits; a page that reads back otherwise fails the job. Asked
+// schedule; a page that reads back otherwise fails the job. Asked
 // to end, every cabinet in flight finishes the page it is storing, and the
 // job stops with what each cabinet holds.
 void WritePlan(Session& session, const JobArgs& args, const std::vector<PageWrite>& plan, const std::string& label,
@@ -182,7 +182,7 @@ void WritePlan(Session& session, const JobArgs& args, const std::vector<PageWrit
   result["cabinetsWritten"] = lumitrim::CabinetsOf(plan);
   lumitrim::PlanWriteResult written;
   {
-    ProgressScope bar(session.waits(), label, schedule.waitsMs);
+    ProgressScope bar(session.waits(), label, schedule.lengthMs, true);
     session.stopsItself(true);
     written = lumitrim::WritePlan(session.lumitrim(), plan, order, &platform::Interrupted);
     session.stopsItself(false);

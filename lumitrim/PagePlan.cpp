@@ -126,6 +126,7 @@ void RunSchedule(std::vector<CabinetRun>& runs, WriteOrder order, TransferSink& 
       sink.Wait(run->pendingMs);
     } else if (run->pendingMs > 0) {
       sink.Wait(static_cast<int>(std::max(0LL, run->readyAtMs + kClockStepMs - now())));
+      lastSender = runs.size();
     }
     run->pendingMs = 0;
     if (run->atPageStart() && !stopping && stopAsked != nullptr && stopAsked()) stopping = true;

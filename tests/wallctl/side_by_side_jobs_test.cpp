@@ -105,11 +105,12 @@ struct StopCase {
 class StoppedRestoreTest : public SideBySideJobsTest, public ::testing::WithParamInterface<StopCase> {};
 
 // The bus sped up so that the waits of 24 cabinets take their real time
-// (about 3 s) and the stop comes while they are being written.
+// (about 3 s, after 0.4 s of reads) and the stop comes while they are being
+// written.
 TEST_P(StoppedRestoreTest, EveryPageIsOldOrNewAsNamedAndTheNextRunFinishes) {
   BackUpThenChange({.cabinetCount = 24, .bus = {.transferMs = 0.05, .busKhz = 400}, .busyCycles = true});
   const StartedWallctl run = StartWallctl({"--yes", "--json", "restore"}, "stopped");
-  std::this_thread::sleep_for(2500ms);
+  std::this_thread::sleep_for(1500ms);
   kill(run.pid, GetParam().signal);
   const auto result = FinishWallctl(run);
 

@@ -97,6 +97,7 @@ struct JobArgs {
   int busKhz = 0;          // sim reset: the I2C clock
   CalibrationArgs calibration;
   bool includeZeroBlocks = false;  // restore: write all-zero blocks too
+  bool oneAtATime = false;         // restore, calibrate: one cabinet after another
   SimFault fault;
   // Found out by the check, before the wall is touched.
   std::string version;

@@ -15,7 +15,7 @@ namespace solverinput {
 
 enum Flag : std::uint8_t { kWhite = 1, kLuminance = 2, kClip = 4 };
 
-constexpr int kModulesPerCabinet = 24;
+using formats::kModulesPerCabinet;
 constexpr std::size_t kOptionBytes = 1 + 4 * sizeof(double);  // flags, white x and y, luminance, clip
 constexpr std::size_t kModuleBytes = 12 * sizeof(double) + 3;  // four XYZ readings, three gains
 // Enough for a few cabinets; more would only slow the fuzzer.

@@ -74,6 +74,7 @@ struct PageMismatch {
 // Writes the plan cabinet by cabinet, pulses each written cabinet's
 // ApplyChanges, then reads every written page back; the pages that did not
 // take their words. Leaves the port addressed to the last cabinet read.
+// WritePlan below writes side by side as well.
 LUMITRIM_EXPORT std::vector<PageMismatch> WritePages(LumitrimPort& port, const PagePlan& plan);
 
 // One register write to a cabinet and the wait, in ms, the cabinet needs
@@ -90,5 +91,47 @@ struct BusTransfer {
 // interleave several cabinets' lists as long as each cabinet gets its own
 // list in order, with at least each transfer's delay before its next one.
 LUMITRIM_EXPORT std::vector<BusTransfer> CabinetWriteTransfers(const PagePlan& plan, int cabinet);
+
+// How the cabinets of a plan share the bus. Side by side: while one cabinet
+// waits out its flash store or its take-up, the bus serves the others, each
+// cabinet getting its own transfers in order with at least their waits.
+// One at a time: each cabinet's transfers and waits, then the next's, for
+// hardware that proves to want it.
+enum class WriteOrder { SideBySide, OneAtATime };
+
+// Asked before a cabinet starts its next page; true stops the write there.
+using StopQuery = bool (*)();
+
+// Where a cabinet of the plan stands after a write.
+struct CabinetWritten {
+  int cabinet = 0;
+  std::vector<int> pagesStored;  // in the plan's order
+  bool applied = false;          // its ApplyChanges pulse sent: the screen shows them
+};
+
+struct PlanWriteResult {
+  // Asked to stop: the cabinets in flight finished the page they were
+  // storing (a cabinet with every page stored got its pulse), nothing else
+  // was sent, and nothing was read back.
+  bool stopped = false;
+  std::vector<CabinetWritten> cabinets;  // every cabinet of the plan, ascending
+  std::vector<PageMismatch> mismatches;  // when not stopped
+};
+
+// Writes the plan in the order given, then reads every written page back.
+// `stopAsked` (may be null) is asked before each cabinet's next page.
+LUMITRIM_EXPORT PlanWriteResult WritePlan(LumitrimPort& port, const PagePlan& plan, WriteOrder order,
+                                          StopQuery stopAsked = nullptr);
+
+// What a write of the plan takes on hardware, where one register write
+// occupies the bus for `writeMs`: from its first transfer to its last
+// wait's end, the bus's own time for its writes in it, and the waits it
+// makes (a progress bar's measure), each rounded up to whole ms.
+struct PlanSchedule {
+  long long lengthMs = 0;
+  long long busMs = 0;
+  long long waitsMs = 0;
+};
+LUMITRIM_EXPORT PlanSchedule ScheduleOf(const PagePlan& plan, WriteOrder order, double writeMs);
 
 }  // namespace lumitrim

@@ -37,7 +37,7 @@ cd /d "%session%"
 if errorlevel 1 exit /b 1
 
 echo Calibrating a simulated wall of 96 cabinets (2,304 modules) in %CD%.
-echo Every wait runs on virtual time; each step says how long its waits take on hardware.
+echo Every wait runs on virtual time; each step says how long it takes on hardware, its bus time beside its waits.
 
 call :step "A new wall" "96 cabinets whose modules differ as LEDs from the factory do: luminance, batch and colour spread (seed 1)." ^
   sim reset --cabinets 96 --seed 1

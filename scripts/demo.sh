@@ -11,7 +11,7 @@ default_session=demo-session
 source "$root/scripts/session.sh"
 
 echo "Calibrating a simulated wall of 96 cabinets (2,304 modules) in $session."
-echo "Every wait runs on virtual time; each step says how long its waits take on hardware."
+echo "Every wait runs on virtual time; each step says how long it takes on hardware, its bus time beside its waits."
 
 step "A new wall" "96 cabinets whose modules differ as LEDs from the factory do: luminance, batch and colour spread (seed 1)." \
   sim reset --cabinets 96 --seed 1

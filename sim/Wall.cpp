@@ -6,6 +6,7 @@
 // transfers measure the transfers alone.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 
@@ -148,7 +149,18 @@ bool Wall::Impl::Connected(const Wall& wall) {
   return wall.openDevice_ != kNoDevice && wall.settings_.bridgeAttached;
 }
 
-Wall::Impl::Transfer Wall::Impl::StartTransfer(const Wall& wall, int busBytes) {
+void Wall::Impl::FollowRealTime(Wall& wall) {
+  if (platform::IsVirtualTime()) return;
+  using namespace std::chrono;
+  const long long real = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+  Impl& impl = *wall.faults_;
+  if (impl.realAtLastNs >= 0) wall.clockNs_ = std::max(wall.clockNs_, impl.clockAtLastNs + real - impl.realAtLastNs);
+  impl.realAtLastNs = real;
+  impl.clockAtLastNs = wall.clockNs_;
+}
+
+Wall::Impl::Transfer Wall::Impl::StartTransfer(Wall& wall, int busBytes) {
+  FollowRealTime(wall);
   const BusTiming& timing = wall.settings_.bus;
   const long long ns = std::llround(timing.transferMs * static_cast<double>(kNsPerMs)) +
                        std::llround(busBytes * kBitsPerByte * kNsPerKhzBit / timing.busKhz);

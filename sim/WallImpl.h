@@ -63,7 +63,14 @@ struct Wall::Impl {
     bool busy = false;
   };
   // A transfer of this many bytes on the bus, starting now.
-  static Transfer StartTransfer(const Wall& wall, int busBytes);
+  static Transfer StartTransfer(Wall& wall, int busBytes);
+  // In real time the cabinets' cycles run on the real clock: the wall's
+  // clock is brought up to the real time passed since its last transfer
+  // (a host's own time, a sleep's overrun), so that a host pacing the wall
+  // by the real clock meets the cycles as hardware would.
+  static void FollowRealTime(Wall& wall);
+  long long realAtLastNs = -1;  // the steady clock at the last transfer; -1: none yet
+  long long clockAtLastNs = 0;  // the wall's clock then
   // Moves the wall's clock to the transfer's end, counts it in the bus
   // figures and when busy, and lets the platform clock take its time.
   static void EndTransfer(Wall& wall, const Transfer& transfer);

@@ -35,7 +35,8 @@ constexpr int kCabinetColumns = 12;
 constexpr int kCabinetRows = 8;
 constexpr int kModuleColumns = 4;  // modules numbered row by row
 constexpr int kModuleRows = 6;
-constexpr int kModulesPerCabinet = kModuleColumns * kModuleRows;
+using formats::kModulesPerCabinet;
+static_assert(kModuleColumns * kModuleRows == kModulesPerCabinet);
 constexpr int kCabinets = kCabinetColumns * kCabinetRows;
 constexpr int kWallColumns = kCabinetColumns * kModuleColumns;
 constexpr int kWallRows = kCabinetRows * kModuleRows;

@@ -1,25 +1,33 @@
 #include "platform/Interrupt.h"
 
 #include <csignal>
+#include <initializer_list>
 
 namespace platform {
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
+static_assert(static_cast<int>(StopSignal::Hangup) == SIGHUP && static_cast<int>(StopSignal::Interrupt) == SIGINT &&
+              static_cast<int>(StopSignal::Terminate) == SIGTERM);
 
-extern "C" void OnInterrupt(int) { interrupted = 1; }
+volatile std::sig_atomic_t received = 0;
+
+extern "C" void OnStopSignal(int signal) {
+  if (received == 0) received = signal;
+}
 
 }  // namespace
 
 void CatchInterrupt() {
   struct sigaction action {};
-  action.sa_handler = OnInterrupt;
+  action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   // Calls under way go on; the host looks at the flag between them.
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-bool Interrupted() { return interrupted != 0; }
+bool Interrupted() { return received != 0; }
+
+StopSignal InterruptSignal() { return static_cast<StopSignal>(received); }
 
 }  // namespace platform

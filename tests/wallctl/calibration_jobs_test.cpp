@@ -24,6 +24,9 @@ constexpr int kPages = 12;
 constexpr long long kPageWaits = 3 * 75;  // the store strobe's three steps
 constexpr long long kApplyWaits = 2 * 70;
 constexpr long long kFullRestoreWaits = 96 * (kPages * kPageWaits + kApplyWaits);
+// A cabinet's writes: 17 for each page and 2 for its pulse, each 1.45 ms on
+// the default bus (1 ms and 5 bytes of 9 bit times at 100 kHz).
+constexpr double kCabinetWritesBusMs = (kPages * 17 + 2) * 1.45;
 
 // (max - min) / mean of the white the wall now shows.
 double WhiteRange(const sim::Wall& wall) {
@@ -98,8 +101,13 @@ TEST_F(CalibrationJobsTest, CalibrateEvensTheWallAndLeavesItsReport) {
   }
   // Every page of a fresh wall (all gains 127) changes.
   EXPECT_EQ(json["pagesWritten"], kCabinets * kPages);
-  EXPECT_EQ(json["budgetMs"], kCabinets * (kPages * kPageWaits + kApplyWaits));
-  EXPECT_EQ(json["budgetMs"], TracedWaits(json));
+  // Side by side, the bus's time for the writes is the most of it; the
+  // waits stated are those the wall saw, but for the clock's whole ms.
+  EXPECT_EQ(json["order"], "side by side");
+  EXPECT_EQ(json["budgetBusMs"], std::ceil(kCabinets * kCabinetWritesBusMs));
+  EXPECT_NEAR(json["budgetWaitMs"].get<double>(), TracedWaits(json), 0.02 * TracedWaits(json) + 5);
+  EXPECT_EQ(json["budgetMs"], json["budgetBusMs"].get<long long>() + json["budgetWaitMs"].get<long long>());
+  EXPECT_LT(json["budgetMs"].get<long long>(), kCabinets * (kPages * kPageWaits + kApplyWaits) / 2);
   EXPECT_EQ(json["figures"]["after"]["source"], "measured");
   EXPECT_NEAR(json["figures"]["before"]["luminanceRange"].get<double>(), before, 1e-9);
   EXPECT_TRUE(json["pass"].get<bool>());
@@ -284,7 +292,8 @@ TEST_F(CalibrationJobsTest, RestoreWritesOnlyTheCabinetThatDiffers) {
   EXPECT_EQ(json["cabinetsWritten"], nlohmann::json::array({41}));
   EXPECT_EQ(json["pagesWritten"], kPages);
   EXPECT_EQ(json["waitMs"], kPages * kPageWaits + kApplyWaits);
-  EXPECT_EQ(json["budgetMs"], TracedWaits(json));
+  EXPECT_EQ(json["budgetWaitMs"], TracedWaits(json));
+  EXPECT_EQ(json["budgetMs"], kPages * kPageWaits + kApplyWaits + std::ceil(kCabinetWritesBusMs));
   EXPECT_LE(json["waitMs"].get<long long>() * 50, kFullRestoreWaits);
   const sim::Wall& after = savedWall();
   for (int cabinet = 0; cabinet < 96; ++cabinet) {

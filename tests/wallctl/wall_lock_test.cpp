@@ -170,33 +170,45 @@ TEST_F(WallctlTest, CtrlCDuringAnEepromWriteSaysHowFarItGot) {
   for (size_t at = verifiedEnd + 256; at < saved.size(); ++at) ASSERT_EQ(saved[at], erased[at]) << "byte " << at;
 }
 
+// One cabinet after another, Ctrl-C lets the cabinet in flight finish the
+// page it is storing and names the pages of it stored. The bus is sped up
+// so that the waits take most of the real time.
 TEST_F(WallctlTest, CtrlCDuringARestoreNamesTheCabinetsWritten) {
-  saveWall({.cabinetCount = 96});
+  saveWall({.cabinetCount = 96, .bus = {.transferMs = 0.05, .busKhz = 400}, .busyCycles = true});
   ASSERT_EQ(wallctl({"--yes", "cabinet", "set", "all", "10", "20", "30"}).exitCode, 0);
   ASSERT_EQ(wallctl({"backup"}).exitCode, 0);
   ASSERT_EQ(wallctl({"--yes", "cabinet", "set", "all", "1", "2", "3"}).exitCode, 0);
 
-  const StartedWallctl run = StartWallctl({"--yes", "restore"}, "interrupted");
+  const StartedWallctl run = StartWallctl({"--yes", "restore", "--one-at-a-time"}, "interrupted");
   std::this_thread::sleep_for(3500ms);  // a cabinet takes 2.84 s
   kill(run.pid, SIGINT);
   const auto result = FinishWallctl(run);
 
   EXPECT_EQ(result.exitCode, 130) << result.err;
-  std::smatch cabinet;
-  ASSERT_TRUE(std::regex_search(result.err, cabinet, std::regex("stopped in cabinet ([0-9]+)\\."))) << result.err;
-  const int stopped = std::stoi(cabinet[1]);
+  std::smatch applied;
+  ASSERT_TRUE(std::regex_search(result.err, applied, std::regex("Written and applied: (none|0|0-([0-9]+));")))
+      << result.err;
+  const int written = applied[1] == "none" ? 0 : applied[1] == "0" ? 1 : std::stoi(applied[2]) + 1;
+  std::smatch inPart;
+  ASSERT_TRUE(std::regex_search(result.err, inPart,
+                                std::regex("stored in part, not applied: (none|cabinet ([0-9]+) \\(gain pages ([0-9, ]+)\\));")))
+      << result.err;
+  const int stopped = written;
   ASSERT_LT(stopped, 95);
-  EXPECT_NE(result.err.find("not written: " + std::to_string(stopped + 1) + "-95"), std::string::npos) << result.err;
-  std::smatch pages;
+  const std::string stored = inPart[1] == "none" ? "" : std::string(inPart[3]);
+  if (!stored.empty()) EXPECT_EQ(std::stoi(inPart[2]), stopped);
+  const int notWrittenFrom = stored.empty() ? stopped : stopped + 1;
+  EXPECT_NE(result.err.find("not written: " + std::to_string(notWrittenFrom) + "-95"), std::string::npos) << result.err;
   // Pages 0, 2, 4 ... in the order the restore writes them.
-  ASSERT_TRUE(std::regex_search(result.err, pages, std::regex("gain pages stored: (none|[0-9, ]+)\\)"))) << result.err;
-  const std::string stored = pages[1];
-  const int storedPages = stored == "none" ? 0 : static_cast<int>(std::count(stored.begin(), stored.end(), ',')) + 1;
+  const int storedPages = stored.empty() ? 0 : static_cast<int>(std::count(stored.begin(), stored.end(), ',')) + 1;
   const sim::Wall& saved = savedWall();
   for (int id = 0; id < stopped; ++id) EXPECT_EQ(saved.cabinet(id).moduleGains(23), (sim::Gains{10, 20, 30})) << id;
-  // The pages named stored hold the backup's gains for both their modules.
-  for (int page = 0; page < storedPages; ++page) {
-    EXPECT_EQ(saved.cabinet(stopped).gainWords(2 * page), saved.cabinet(0).gainWords(2 * page)) << page;
+  // The pages named stored hold the backup's gains for both their modules,
+  // the others the gains before.
+  for (int page = 0; page < 12; ++page) {
+    const sim::Gains wanted = page < storedPages ? sim::Gains{10, 20, 30} : sim::Gains{1, 2, 3};
+    EXPECT_EQ(saved.cabinet(stopped).moduleGains(2 * page), wanted) << page;
+    EXPECT_EQ(saved.cabinet(stopped).moduleGains(2 * page + 1), wanted) << page;
   }
   EXPECT_EQ(saved.cabinet(stopped + 1).moduleGains(0), (sim::Gains{1, 2, 3}));
   EXPECT_EQ(saved.cabinet(95).moduleGains(0), (sim::Gains{1, 2, 3}));

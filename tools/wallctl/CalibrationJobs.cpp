@@ -12,7 +12,9 @@
 #include "lumitrim/PagePlan.h"
 #include "lumitrim/ProcedureWaits.h"
 #include "platform/Files.h"
+#include "platform/Interrupt.h"
 #include "tools/wallctl/CalibrationReport.h"
+#include "tools/wallctl/Interruption.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
 #include "tools/wallctl/Session.h"
@@ -26,7 +28,7 @@ namespace {
 namespace backup = formats::backup;
 using lumitrim::PageMismatch;
 using lumitrim::PageWrite;
-using lumitrim::PlanProgress;
+using lumitrim::WriteOrder;
 constexpr double kMaxNoise = 100;
 // Far above any LED wall (the brightest outdoor walls give about 10,000
 // cd/m²): a target beyond it is a slip of the keyboard.
@@ -83,35 +85,114 @@ nlohmann::json Mismatches(const std::vector<PageMismatch>& mismatches) {
   return list;
 }
 
-// What Ctrl-C leaves: the cabinets of the plan written, the one in part
-// with the gain pages of it stored (shown once its ApplyChanges is pulsed),
-// those not reached; `undo` says how to get the earlier gains back.
-std::string PlanHowFar(const std::string& label, const PlanProgress& progress, const std::string& undo) {
-  const auto listed = [](const std::vector<int>& ids) { return ids.empty() ? std::string("none") : Ranges(ids); };
-  std::string text = Line("the ", label, " stopped in cabinet ", progress.inPart, ". Written: ", listed(progress.written),
-                          "; written in part: ", progress.inPart, " (gain pages stored: ", listed(progress.inPartPages),
-                          "); not written: ", listed(progress.notWritten), "; the other cabinets needed no change. ");
-  return text + undo;
+// A register write on the bus: the bridge's cost per transfer and 5 bytes
+// (address, register high and low, value high and low) of 9 bit times.
+constexpr int kRegisterWriteBytes = 5;
+constexpr int kBitTimesPerByte = 9;
+
+double RegisterWriteMs(const simulation::BridgeTiming& timing) {
+  return timing.transferMs + static_cast<double>(kRegisterWriteBytes * kBitTimesPerByte) / timing.busKhz;
 }
 
-// Writes the plan under a progress bar of its waits; a page that reads back
-// otherwise fails the job.
-void WritePlan(Session& session, const std::vector<PageWrite>& plan, const std::string& label, const std::string& undo,
-               nlohmann::json& result) {
-  const long long budget = lumitrim::PlanWaits(plan);
-  result["budgetMs"] = budget;
+// The simulated wall's timing, or a hardware bridge's.
+double RegisterWriteMs(const Session& session) {
+  const bool simulated = session.options().bridge == BridgeKind::Simulated;
+  return RegisterWriteMs(simulated ? simulation::WallTiming() : simulation::BridgeTiming{});
+}
+
+WriteOrder OrderOf(bool oneAtATime) { return oneAtATime ? WriteOrder::OneAtATime : WriteOrder::SideBySide; }
+
+void AddOrder(CLI::App& job, bool& oneAtATime) {
+  job.add_flag("--one-at-a-time", oneAtATime,
+               "write one cabinet after another instead of side by side (for hardware that proves to want it)");
+}
+
+// Every gain page of every backup cabinet: the most a restore or a
+// calibration writes.
+lumitrim::PagePlan WholeWallPlan() {
+  const WallModuleGains now(backup::kCabinets);
+  WallModuleGains wanted(backup::kCabinets);
+  for (lumitrim::CabinetModuleGains& cabinet : wanted) cabinet.fill({1, 1, 1});
+  return lumitrim::PagesThatDiffer(now, wanted);
+}
+
+// "29 s on hardware: 28.8 s of bus time, 0.4 s of waits"
+std::string HardwareTime(long long lengthMs, long long busMs, long long waitsMs) {
+  return Line(Duration(lengthMs), " on hardware: ", Duration(busMs), " of bus time, ", Duration(waitsMs), " of waits");
+}
+
+// What the question states: the whole wall on a hardware bridge.
+std::string MostHardwareTime(bool oneAtATime) {
+  const lumitrim::PlanSchedule most = lumitrim::ScheduleOf(WholeWallPlan(), OrderOf(oneAtATime), RegisterWriteMs({}));
+  return "at most " + HardwareTime(most.lengthMs, most.busMs, most.waitsMs);
+}
+
+void StateSchedule(const lumitrim::PlanSchedule& schedule, WriteOrder order, nlohmann::json& result) {
+  result["budgetMs"] = schedule.lengthMs;
+  result["budgetBusMs"] = schedule.busMs;
+  result["budgetWaitMs"] = schedule.waitsMs;
+  result["order"] = order == WriteOrder::SideBySide ? "side by side" : "one at a time";
+}
+
+std::string StatedTime(const nlohmann::json& result) {
+  return HardwareTime(result["budgetMs"], result["budgetBusMs"], result["budgetWaitMs"]);
+}
+
+// What a stop leaves: the cabinets of the plan written and applied, those
+// with some gain pages stored (shown once their ApplyChanges is pulsed),
+// those not reached; `undo` says how to get the earlier gains back.
+std::string PlanHowFar(const std::string& label, const lumitrim::PlanWriteResult& written, const std::string& undo) {
+  const auto listed = [](const std::vector<int>& ids) { return ids.empty() ? std::string("none") : Ranges(ids); };
+  std::vector<int> applied;
+  std::vector<int> notWritten;
+  std::string inPart;
+  for (const lumitrim::CabinetWritten& cabinet : written.cabinets) {
+    if (cabinet.applied) {
+      applied.push_back(cabinet.cabinet);
+    } else if (cabinet.pagesStored.empty()) {
+      notWritten.push_back(cabinet.cabinet);
+    } else {
+      inPart += Line(inPart.empty() ? "" : ", ", "cabinet ", cabinet.cabinet, " (gain pages ",
+                     listed(cabinet.pagesStored), ")");
+    }
+  }
+  return Line("the ", label, " stopped after the gain page each cabinet in flight was storing. Written and applied: ",
+              listed(applied), "; stored in part, not applied: ", inPart.empty() ? "none" : inPart,
+              "; not written: ", listed(notWritten), "; the other cabinets needed no change. ", undo);
+}
+
+nlohmann::json CabinetsJson(const lumitrim::PlanWriteResult& written) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const lumitrim::CabinetWritten& c : written.cabinets) {
+    list.push_back({{"cabinet", c.cabinet}, {"pagesStored", c.pagesStored}, {"applied", c.applied}});
+  }
+  return list;
+}
+
+// Writes the plan in the order asked for, under a progress bar of its
+// schedule; a page that reads back otherwise fails the job. Asked
+// to end, every cabinet in flight finishes the page it is storing, and the
+// job stops with what each cabinet holds.
+void WritePlan(Session& session, bool oneAtATime, const std::vector<PageWrite>& plan, const std::string& label,
+               const std::string& undo, nlohmann::json& result) {
+  const WriteOrder order = OrderOf(oneAtATime);
+  const lumitrim::PlanSchedule schedule = lumitrim::ScheduleOf(plan, order, RegisterWriteMs(session));
+  StateSchedule(schedule, order, result);
   result["pagesWritten"] = plan.size();
   result["cabinetsWritten"] = lumitrim::CabinetsOf(plan);
-  const long long start = session.waits().total();
-  session.describeProgress([&plan, label, undo, start](long long waitsDoneMs) {
-    return PlanHowFar(label, lumitrim::ProgressOf(plan, waitsDoneMs - start), undo);
-  });
-  std::vector<PageMismatch> mismatches;
+  lumitrim::PlanWriteResult written;
   {
-    ProgressScope bar(session.waits(), label, budget);
-    mismatches = lumitrim::WritePages(session.lumitrim(), plan);
+    ProgressScope bar(session.waits(), label, schedule.lengthMs, true);
+    session.stopsItself(true);
+    written = lumitrim::WritePlan(session.lumitrim(), plan, order, &platform::Interrupted);
+    session.stopsItself(false);
   }
-  session.describeProgress({});
+  if (written.stopped) {
+    result["interrupted"] = true;
+    result["cabinetsReached"] = CabinetsJson(written);
+    throw JobError(InterruptedExitCode(), "interrupted: " + PlanHowFar(label, written, undo));
+  }
+  const std::vector<PageMismatch>& mismatches = written.mismatches;
   if (!mismatches.empty()) {
     result["pagesNotVerified"] = Mismatches(mismatches);
     const PageMismatch& first = mismatches.front();
@@ -222,6 +303,7 @@ void RestoreJob::Arguments(CLI::App& job, Options& options) {
   job.add_option("--from", options.file, "the backup file to restore")->type_name("FILE")->default_val(options.file);
   job.add_flag("--include-zero-blocks", options.includeZeroBlocks,
                "also write cabinets whose block holds only zero gains (which turns them dark)");
+  AddOrder(job, options.oneAtATime);
 }
 
 RestoreJob::Plan RestoreJob::Check(const Options& options) {
@@ -231,9 +313,8 @@ RestoreJob::Plan RestoreJob::Check(const Options& options) {
 std::string RestoreJob::Loss(const Options& options, const Plan& checked) {
   std::string loss = "overwrites the module gains of all " + std::to_string(backup::kCabinets) +
                      " cabinets with the backup in " + options.file +
-                     " where they differ (only those gain pages are written; at most " +
-                     Duration(lumitrim::FlashRestoreWaits()) +
-                     " of waits on hardware)";
+                     " where they differ (only those gain pages are written; " + MostHardwareTime(options.oneAtATime) +
+                     ")";
   if (!checked.zeroBlocks.empty() && options.includeZeroBlocks) {
     loss += ", and turns those of cabinets " + Ranges(checked.zeroBlocks) +
             " that answer dark (their blocks hold only zero gains)";
@@ -251,7 +332,8 @@ void RestoreJob::Run(Session& session, const Options& options, const Plan& check
   result["zeroBlocksWritten"] = DarkCabinets(options, checked, plan);
   result["file"] = options.file;
   result["cabinets"] = backup::kCabinets;
-  WritePlan(session, plan, "restore", "Run the restore again: it writes only the pages that still differ", result);
+  WritePlan(session, options.oneAtATime, plan, "restore",
+            "Run the restore again: it writes only the pages that still differ", result);
 }
 
 Lines RestoreJob::Told(const Result& result) {
@@ -261,7 +343,8 @@ Lines RestoreJob::Told(const Result& result) {
                  result["file"].get<std::string>(), "; nothing written")};
   }
   Lines lines{Line("restored from ", result["file"].get<std::string>(), ": ", result["pagesWritten"],
-                   " gain pages that differed, in cabinets ", Ranges(cabinets), ", applied and read back")};
+                   " gain pages that differed, in cabinets ", Ranges(cabinets), " ", result["order"].get<std::string>(),
+                   " (", StatedTime(result), "), applied and read back")};
   const auto zero = result["zeroBlocksWritten"].get<std::vector<int>>();
   if (!zero.empty()) lines.push_back("all gains 0 written to cabinets " + Ranges(zero));
   return lines;
@@ -319,6 +402,7 @@ void CalibrateJob::Arguments(CLI::App& job, Options& c) {
       ->default_val(c.columns)
       ->check(CLI::Range(1, 64));
   AddNoise(job, c.noise, c.seed);
+  AddOrder(job, c.oneAtATime);
 }
 
 NoPlan CalibrateJob::Check(const Options& c) {
@@ -336,9 +420,9 @@ NoPlan CalibrateJob::Check(const Options& c) {
   return {};
 }
 
-std::string CalibrateJob::Loss(const Options&, const Plan&) {
-  return "stores new gains in the modules of the wall's cabinets (only the gain pages that change; at most " +
-         Duration(lumitrim::FlashRestoreWaits()) + " of waits on hardware); the present gains are kept in a dated backup first";
+std::string CalibrateJob::Loss(const Options& c, const Plan&) {
+  return "stores new gains in the modules of the wall's cabinets (only the gain pages that change; " +
+         MostHardwareTime(c.oneAtATime) + "); the present gains are kept in a dated backup first";
 }
 
 void CalibrateJob::Run(Session& session, const Options& c, const Plan&, Result& result) {
@@ -385,7 +469,8 @@ void CalibrateJob::Run(Session& session, const Options& c, const Plan&, Result& 
   result["shortfall"] = shortfall;
   result["dryRun"] = c.dryRun;
   result["pagesToWrite"] = plan.size();
-  result["budgetMs"] = lumitrim::PlanWaits(plan);
+  StateSchedule(lumitrim::ScheduleOf(plan, OrderOf(c.oneAtATime), RegisterWriteMs(session)), OrderOf(c.oneAtATime),
+                result);
 
   CalibrationFigures figures{cabinets, c.columns, t, options.tolerances,
                              {"measured", Whites(before), present}, {"predicted", predicted, wanted},
@@ -395,7 +480,7 @@ void CalibrateJob::Run(Session& session, const Options& c, const Plan&, Result& 
   if (!c.dryRun) {
     const std::string kept = KeepBackup(port);
     result["backup"] = kept;
-    WritePlan(session, plan, "calibration", "'wallctl restore --from " + kept + "' brings back the gains before it",
+    WritePlan(session, c.oneAtATime, plan, "calibration", "'wallctl restore --from " + kept + "' brings back the gains before it",
               result);
     if (simulated) {
       // A fresh draw of the instrument's noise for the second look.
@@ -434,12 +519,12 @@ Lines CalibrateJob::Told(const Result& result) {
   for (const auto& id : result["shortfall"]) shortfall.push_back({id["cabinet"], id["module"]});
   if (!shortfall.empty()) lines.push_back(Line("modules that fall short of the target: ", IdsText(shortfall)));
   if (result["dryRun"].get<bool>()) {
-    lines.push_back(Line("dry run: ", result["pagesToWrite"], " gain pages would change (", Duration(result["budgetMs"]),
-                         " of waits on hardware); nothing written"));
+    lines.push_back(Line("dry run: ", result["pagesToWrite"], " gain pages would change (", StatedTime(result),
+                         "); nothing written"));
   } else if (result.contains("pagesWritten")) {
     lines.push_back(Line("wrote ", result["pagesWritten"], " gain pages that changed, in ",
-                         result["cabinetsWritten"].size(), " cabinets (", Duration(result["budgetMs"]),
-                         " of waits on hardware), applied and read back"));
+                         result["cabinetsWritten"].size(), " cabinets ", result["order"].get<std::string>(), " (",
+                         StatedTime(result), "), applied and read back"));
     lines.push_back("the gains before are kept in " + result["backup"].get<std::string>() +
                     " (undo: wallctl restore --from FILE)");
   }

@@ -25,6 +25,10 @@ std::string EepromWriteHowFar(long long done) {
 
 }  // namespace
 
+ExitCode InterruptedExitCode() {
+  return static_cast<ExitCode>(kSignalExitBase + static_cast<int>(platform::InterruptSignal()));
+}
+
 std::string HowFar(const JobRow& row, long long budgetMs, long long waitsDoneMs) {
   const std::string name = JobName(row);
   if (name == "eeprom write") return EepromWriteHowFar(waitsDoneMs);
@@ -43,11 +47,10 @@ InterruptWatch::~InterruptWatch() { platform::RemoveWaitObserver(handle_); }
 
 void InterruptWatch::Observe(int milliseconds, void* self) {
   auto& watch = *static_cast<InterruptWatch*>(self);
-  if (platform::Interrupted()) {
+  if (platform::Interrupted() && !watch.session_.stopsItself()) {
     // The wall gets the time its last transfer needs before the run ends.
     if (!platform::IsVirtualTime()) platform::SleepPrecisely(milliseconds);
-    const Session::HowFar& own = watch.session_.progressDescription();
-    watch.stop_(own ? own(watch.done_) : HowFar(watch.row_, watch.budget_, watch.done_));
+    watch.stop_(HowFar(watch.row_, watch.budget_, watch.done_));
   }
   watch.done_ += milliseconds;
 }

@@ -17,8 +17,11 @@ enum class ExitCode : int {
   Usage = 2,         // bad arguments
   NotConfirmed = 3,  // a job that overwrites the wall or the EEPROM was not confirmed
   NoConnection = 4,  // no bridge, the screen or the cabinet does not answer, or another run holds the wall
-  Interrupted = 130, // Ctrl-C: stopped between two transfers, as the shells count SIGINT
 };
+// Stopped between two transfers by SIGHUP, SIGINT (Ctrl-C) or SIGTERM: this
+// plus the signal's number (129, 130, 143), as the shells count a process
+// the signal ended.
+constexpr int kSignalExitBase = 128;
 
 // Ends a job with a message that says what failed.
 class JobError : public std::runtime_error {

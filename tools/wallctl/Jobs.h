@@ -197,6 +197,7 @@ struct RestoreJob {
   struct Options {
     std::string file;  // the backup file
     bool includeZeroBlocks = false;  // write all-zero blocks too
+    bool oneAtATime = false;         // one cabinet after another
   };
   struct Plan {
     std::vector<int> zeroBlocks;  // cabinets whose block holds only zeros
@@ -239,6 +240,7 @@ struct CalibrateJob {
     double deltaUvTolerance = 0.004;
     std::string reportFolder = "calibration-report";
     int columns = 0;           // cabinets per row of the wall
+    bool oneAtATime = false;   // one cabinet after another
   };
   using Plan = NoPlan;
   using Result = nlohmann::json;

@@ -21,6 +21,8 @@ std::vector<std::string> TraceLines() { return {}; }
 
 BusTime MeasuredBusTime() { return {}; }
 
+BridgeTiming WallTiming() { return {}; }
+
 }  // namespace wallctl::simulation
 
 // Without the simulated wall there are no "sim" jobs on the command line:

@@ -51,18 +51,21 @@ void WaitWatch::observe(int milliseconds) {
   }
 }
 
-// Waits done since the bar started, the running one counted as far as it got.
+// Waits done since the bar started, the running one counted as far as it
+// got; or the time since it started.
 long long WaitWatch::doneLocked() const {
+  if (onClock_) return platform::Now() - barTimeBase_;
   const long long running = std::clamp<long long>(platform::Now() - currentStart_, 0, currentLength_);
   return total_ - currentLength_ + running - barWaitBase_;
 }
 
-void WaitWatch::startBar(const std::string& label, long long expectedMs) {
+void WaitWatch::startBar(const std::string& label, long long expectedMs, bool onClock) {
   if (!draw_ || expectedMs <= kBarThresholdMs) return;
   std::lock_guard lock(mutex_);
   barOn_ = true;
   label_ = label;
   expected_ = expectedMs;
+  onClock_ = onClock;
   barWaitBase_ = total_;
   currentLength_ = 0;
   barTimeBase_ = platform::Now();

@@ -22,9 +22,10 @@ class WaitWatch {
   // Sum of the waits started so far, in ms.
   long long total() const;
 
-  // Shows a bar for an operation whose waits add up to about expectedMs;
-  // operations with a second of waits or less get none.
-  void startBar(const std::string& label, long long expectedMs);
+  // Shows a bar for an operation whose waits add up to about expectedMs, or
+  // with `onClock` one that takes about expectedMs on the clock (a schedule
+  // whose bus time is most of it); operations of a second or less get none.
+  void startBar(const std::string& label, long long expectedMs, bool onClock = false);
   void endBar();
 
  private:
@@ -45,6 +46,7 @@ class WaitWatch {
   bool barOn_ = false;
   std::string label_;
   long long expected_ = 0;
+  bool onClock_ = false;
   long long barWaitBase_ = 0;
   long long barTimeBase_ = 0;
   std::chrono::steady_clock::time_point lastDraw_{};
@@ -59,8 +61,9 @@ class WaitWatch {
 // A bar for the length of one operation.
 class ProgressScope {
  public:
-  ProgressScope(WaitWatch& watch, const std::string& label, long long expectedMs) : watch_(watch) {
-    watch_.startBar(label, expectedMs);
+  ProgressScope(WaitWatch& watch, const std::string& label, long long expectedMs, bool onClock = false)
+      : watch_(watch) {
+    watch_.startBar(label, expectedMs, onClock);
   }
   ~ProgressScope() { watch_.endBar(); }
   ProgressScope(const ProgressScope&) = delete;

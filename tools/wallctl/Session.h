@@ -30,11 +30,11 @@ class Session {
 
   WaitWatch& waits() { return waits_; }
 
-  // A job whose writes follow a plan of its own says, for Ctrl-C, what they
-  // have reached after a given time of waits; empty for the others.
-  using HowFar = std::function<std::string(long long waitsDoneMs)>;
-  void describeProgress(HowFar howFar) { howFar_ = std::move(howFar); }
-  const HowFar& progressDescription() const { return howFar_; }
+  // A job whose writes stop at points of their own when the run is asked to
+  // end (the page plan's write) says so while they run: the run then leaves
+  // the stop to them instead of stopping at the next wait.
+  void stopsItself(bool on) { stopsItself_ = on; }
+  bool stopsItself() const { return stopsItself_; }
 
   // What a job writes about the wall's new state (a report) waits until the
   // wall keeps that state: on the simulated wall, until its state file is
@@ -48,7 +48,7 @@ class Session {
  private:
   const Options& options_;
   WaitWatch waits_;
-  HowFar howFar_;
+  bool stopsItself_ = false;
   AfterKept afterKept_;
   LumitrimPort port_;
   bool portOpen_ = false;

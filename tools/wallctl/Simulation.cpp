@@ -92,6 +92,11 @@ BusTime MeasuredBusTime() {
   return {WholeMs(figures.busNs), WholeMs(figures.lastEndNs - figures.firstStartNs)};
 }
 
+BridgeTiming WallTiming() {
+  const sim::BusTiming& timing = sim::TheWall().settings().bus;
+  return {timing.transferMs, timing.busKhz};
+}
+
 }  // namespace wallctl::simulation
 
 namespace wallctl {

@@ -38,4 +38,13 @@ struct BusTime {
 };
 BusTime MeasuredBusTime();
 
+// The bridge's timing: a fixed cost per transfer and the I2C clock. The
+// defaults are a hardware bridge's: a full-speed USB round trip, standard mode.
+struct BridgeTiming {
+  double transferMs = 1.0;
+  int busKhz = 100;
+};
+// The simulated wall's, once Begin has loaded it.
+BridgeTiming WallTiming();
+
 }  // namespace wallctl::simulation

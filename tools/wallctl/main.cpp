@@ -71,12 +71,13 @@ void PrintFailure(const JobError& error, const Options& options, const Report& r
   }
   report.data.update(job.json());
   report.data["interrupted"] = true;
-  PrintFailure(JobError(ExitCode::Interrupted, "interrupted: " + howFar), options, report);
+  const ExitCode code = InterruptedExitCode();
+  PrintFailure(JobError(code, "interrupted: " + howFar), options, report);
   std::cout.flush();
   std::cerr.flush();
   // Ends here, in the middle of the library's operation: nothing after it
   // may reach the wall.
-  std::_Exit(static_cast<int>(ExitCode::Interrupted));
+  std::_Exit(static_cast<int>(code));
 }
 
 // Runs a job on the wall: the simulated wall's state is loaded before and
@@ -170,7 +171,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer("Runs on the simulated wall, kept in the --wall file, unless --bridge usb is given.\n"
              "Exit codes: 0 done, 1 failed, 2 bad arguments, 3 not confirmed, 4 no bridge, no answer or the wall in use,\n"
-             "130 interrupted (Ctrl-C).");
+             "130 interrupted (Ctrl-C; 129 SIGHUP or the console closed, 143 SIGTERM).");
   UseHelpLayout(app);
   AddGlobalOptions(app, options);
   std::vector<std::unique_ptr<ParsedJob>> jobs;

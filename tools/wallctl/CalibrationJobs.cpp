@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <iomanip>
 #include <sstream>
 
 #include "calibration/files/MeasurementFile.h"
@@ -79,12 +80,6 @@ void RequireAnswering(const LumitrimPort& port, const std::vector<PageWrite>& pl
   for (const int cabinet : lumitrim::CabinetsOf(plan)) RequireCabinet(port, cabinet);
 }
 
-nlohmann::json Mismatches(const std::vector<PageMismatch>& mismatches) {
-  nlohmann::json list = nlohmann::json::array();
-  for (const PageMismatch& m : mismatches) list.push_back({{"cabinet", m.wanted.cabinet}, {"page", m.wanted.page}});
-  return list;
-}
-
 // A register write on the bus: the bridge's cost per transfer and 5 bytes
 // (address, register high and low, value high and low) of 9 bit times.
 constexpr int kRegisterWriteBytes = 5;
@@ -127,74 +122,108 @@ std::string MostHardwareTime(bool oneAtATime) {
   return "at most " + HardwareTime(most.lengthMs, most.busMs, most.waitsMs);
 }
 
-void StateSchedule(const lumitrim::PlanSchedule& schedule, WriteOrder order, nlohmann::json& result) {
-  result["budgetMs"] = schedule.lengthMs;
-  result["budgetBusMs"] = schedule.busMs;
-  result["budgetWaitMs"] = schedule.waitsMs;
-  result["order"] = order == WriteOrder::SideBySide ? "side by side" : "one at a time";
+// A plan's schedule in the order asked, before its write begins.
+PagePlanWrite PlannedWrite(const Session& session, bool oneAtATime, const lumitrim::PagePlan& plan) {
+  const WriteOrder order = OrderOf(oneAtATime);
+  return {static_cast<int>(plan.size()), lumitrim::CabinetsOf(plan), order,
+          lumitrim::ScheduleOf(plan, order, RegisterWriteMs(session)), std::nullopt};
 }
 
-std::string StatedTime(const nlohmann::json& result) {
-  return HardwareTime(result["budgetMs"], result["budgetBusMs"], result["budgetWaitMs"]);
+std::string StatedTime(const PagePlanWrite& write) {
+  return HardwareTime(write.schedule.lengthMs, write.schedule.busMs, write.schedule.waitsMs);
 }
 
-// What a stop leaves: the cabinets of the plan written and applied, those
-// with some gain pages stored (shown once their ApplyChanges is pulsed),
-// those not reached; `undo` says how to get the earlier gains back.
-std::string PlanHowFar(const std::string& label, const lumitrim::PlanWriteResult& written, const std::string& undo) {
-  const auto listed = [](const std::vector<int>& ids) { return ids.empty() ? std::string("none") : Ranges(ids); };
+std::string OrderName(WriteOrder order) { return order == WriteOrder::SideBySide ? "side by side" : "one at a time"; }
+
+// The cabinets of a plan by what the wall holds of them: written and
+// applied, some gain pages stored (shown once their ApplyChanges is
+// pulsed), or not reached; before the write begins, none reached.
+struct WriteStanding {
+  int pagesStored = 0;
   std::vector<int> applied;
-  std::vector<int> notWritten;
-  std::string inPart;
-  for (const lumitrim::CabinetWritten& cabinet : written.cabinets) {
+  std::vector<lumitrim::CabinetWritten> inPart;
+  std::vector<int> notReached;
+};
+
+WriteStanding StandingOf(const PagePlanWrite& write) {
+  if (!write.written) return {0, {}, {}, write.cabinets};
+  WriteStanding standing;
+  for (const lumitrim::CabinetWritten& cabinet : write.written->cabinets) {
+    standing.pagesStored += static_cast<int>(cabinet.pagesStored.size());
     if (cabinet.applied) {
-      applied.push_back(cabinet.cabinet);
+      standing.applied.push_back(cabinet.cabinet);
     } else if (cabinet.pagesStored.empty()) {
-      notWritten.push_back(cabinet.cabinet);
+      standing.notReached.push_back(cabinet.cabinet);
     } else {
-      inPart += Line(inPart.empty() ? "" : ", ", "cabinet ", cabinet.cabinet, " (gain pages ",
-                     listed(cabinet.pagesStored), ")");
+      standing.inPart.push_back(cabinet);
     }
   }
-  return Line("the ", label, " stopped after the gain page each cabinet in flight was storing. Written and applied: ",
-              listed(applied), "; stored in part, not applied: ", inPart.empty() ? "none" : inPart,
-              "; not written: ", listed(notWritten), "; the other cabinets needed no change. ", undo);
+  return standing;
 }
 
-nlohmann::json CabinetsJson(const lumitrim::PlanWriteResult& written) {
-  nlohmann::json list = nlohmann::json::array();
-  for (const lumitrim::CabinetWritten& c : written.cabinets) {
-    list.push_back({{"cabinet", c.cabinet}, {"pagesStored", c.pagesStored}, {"applied", c.applied}});
+// What a stop leaves, in words; `undo` says how to finish or undo it.
+std::string PlanHowFar(const std::string& label, const PagePlanWrite& write, const std::string& undo) {
+  const auto listed = [](const std::vector<int>& ids) { return ids.empty() ? std::string("none") : Ranges(ids); };
+  const WriteStanding standing = StandingOf(write);
+  std::string inPart;
+  for (const lumitrim::CabinetWritten& cabinet : standing.inPart) {
+    inPart += Line(inPart.empty() ? "" : ", ", "cabinet ", cabinet.cabinet, " (gain pages ",
+                   listed(cabinet.pagesStored), ")");
   }
-  return list;
+  return Line("the ", label, " stopped after the gain page each cabinet in flight was storing, with ",
+              standing.pagesStored, " of ", write.pages, " gain pages stored. Written and applied: ",
+              listed(standing.applied), "; stored in part, not applied: ", inPart.empty() ? "none" : inPart,
+              "; not written: ", listed(standing.notReached), "; the other cabinets needed no change. ", undo);
 }
 
-// Writes the plan in the order asked for, under a progress bar of its
-// schedule; a page that reads back otherwise fails the job. Asked
-// to end, every cabinet in flight finishes the page it is storing, and the
-// job stops with what each cabinet holds.
-void WritePlan(Session& session, bool oneAtATime, const std::vector<PageWrite>& plan, const std::string& label,
-               const std::string& undo, nlohmann::json& result) {
-  const WriteOrder order = OrderOf(oneAtATime);
-  const lumitrim::PlanSchedule schedule = lumitrim::ScheduleOf(plan, order, RegisterWriteMs(session));
-  StateSchedule(schedule, order, result);
-  result["pagesWritten"] = plan.size();
-  result["cabinetsWritten"] = lumitrim::CabinetsOf(plan);
-  lumitrim::PlanWriteResult written;
-  {
-    ProgressScope bar(session.waits(), label, schedule.lengthMs, true);
-    session.stopsItself(true);
-    written = lumitrim::WritePlan(session.lumitrim(), plan, order, &platform::Interrupted);
-    session.stopsItself(false);
+// The plan's schedule, and once its write has begun what the wall holds of
+// it: the same fields whether it finished or was stopped.
+void PutWrite(const PagePlanWrite& write, nlohmann::json& json) {
+  json["budgetMs"] = write.schedule.lengthMs;
+  json["budgetBusMs"] = write.schedule.busMs;
+  json["budgetWaitMs"] = write.schedule.waitsMs;
+  json["order"] = OrderName(write.order);
+  if (!write.written) return;
+  const WriteStanding standing = StandingOf(write);
+  json["pagesWritten"] = standing.pagesStored;
+  json["cabinetsWritten"] = standing.applied;
+  nlohmann::json inPart = nlohmann::json::array();
+  for (const lumitrim::CabinetWritten& c : standing.inPart) inPart.push_back({{"cabinet", c.cabinet}, {"pages", c.pagesStored}});
+  json["cabinetsWrittenInPart"] = inPart;
+  json["cabinetsNotReached"] = standing.notReached;
+  if (write.written->stopped) {
+    nlohmann::json reached = nlohmann::json::array();
+    for (const lumitrim::CabinetWritten& c : write.written->cabinets) {
+      reached.push_back({{"cabinet", c.cabinet}, {"pagesStored", c.pagesStored}, {"applied", c.applied}});
+    }
+    json["interrupted"] = true;
+    json["cabinetsReached"] = reached;
   }
-  if (written.stopped) {
-    result["interrupted"] = true;
-    result["cabinetsReached"] = CabinetsJson(written);
-    throw JobError(InterruptedExitCode(), "interrupted: " + PlanHowFar(label, written, undo));
+  if (!write.written->mismatches.empty()) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const PageMismatch& m : write.written->mismatches) {
+      list.push_back({{"cabinet", m.wanted.cabinet}, {"page", m.wanted.page}});
+    }
+    json["pagesNotVerified"] = list;
   }
-  const std::vector<PageMismatch>& mismatches = written.mismatches;
+}
+
+// Writes the plan in the order planned, under a progress bar of its
+// schedule. Asked to end, every cabinet in flight finishes the page it is
+// storing, and the write stops with what each cabinet holds.
+void WritePlan(Session& session, const lumitrim::PagePlan& plan, const std::string& label, PagePlanWrite& write) {
+  ProgressScope bar(session.waits(), label, write.schedule.lengthMs, true);
+  session.stopsItself(true);
+  write.written = lumitrim::WritePlan(session.lumitrim(), plan, write.order, &platform::Interrupted);
+  session.stopsItself(false);
+}
+
+// A write stopped part way ends the job with what it wrote; a page that
+// read back otherwise fails it.
+void JudgeWrite(const PagePlanWrite& write, const std::string& label, const std::string& undo) {
+  if (write.written->stopped) throw JobError(InterruptedExitCode(), "interrupted: " + PlanHowFar(label, write, undo));
+  const std::vector<PageMismatch>& mismatches = write.written->mismatches;
   if (!mismatches.empty()) {
-    result["pagesNotVerified"] = Mismatches(mismatches);
     const PageMismatch& first = mismatches.front();
     throw Failure(Line(mismatches.size(), " written gain pages read back otherwise, the first cabinet ",
                        first.wanted.cabinet, " page ", first.wanted.page));
@@ -277,6 +306,23 @@ std::optional<calibration::Chromaticity> ParseWhite(const std::string& text) {
   return xy;
 }
 
+// Where readings without a file come from.
+constexpr const char* kSimulatedInstrument = "instrument on the simulated wall";
+
+// "target white x 0.3127, y 0.3290 at 832.3 cd/m²"
+std::string TargetText(const calibration::Target& t) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(4) << "target white x " << t.white.x << ", y " << t.white.y << " at "
+       << std::setprecision(1) << t.luminance << " cd/m²";
+  return text.str();
+}
+
+std::string OneDecimal(double value) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(1) << value;
+  return text.str();
+}
+
 // Text names the first modules ("CABINET-MODULE"); --json has them all.
 constexpr std::size_t kNamedInText = 12;
 
@@ -323,30 +369,34 @@ std::string RestoreJob::Loss(const Options& options, const Plan& checked) {
 }
 
 void RestoreJob::Run(Session& session, const Options& options, const Plan& checked, Result& result) {
-  result = nlohmann::json::object();
   const auto wanted = ReadBackupFile(options.file);
   LumitrimPort& port = session.lumitrim();
-  const std::vector<PageWrite> plan =
+  const lumitrim::PagePlan plan =
       lumitrim::PagesThatDiffer(lumitrim::ReadWallGains(port, backup::kCabinets), BackupGains(*wanted));
   RequireAnswering(port, plan);
-  result["zeroBlocksWritten"] = DarkCabinets(options, checked, plan);
-  result["file"] = options.file;
-  result["cabinets"] = backup::kCabinets;
-  WritePlan(session, options.oneAtATime, plan, "restore",
-            "Run the restore again: it writes only the pages that still differ", result);
+  result.zeroBlocksWritten = DarkCabinets(options, checked, plan);
+  result.file = options.file;
+  result.cabinets = backup::kCabinets;
+  result.write = PlannedWrite(session, options.oneAtATime, plan);
+  WritePlan(session, plan, "restore", result.write);
+  JudgeWrite(result.write, "restore", "Run the restore again: it writes only the pages that still differ");
+}
+
+nlohmann::json RestoreJob::Json(const Result& result) {
+  nlohmann::json json = {{"file", result.file}, {"cabinets", result.cabinets}, {"zeroBlocksWritten", result.zeroBlocksWritten}};
+  PutWrite(result.write, json);
+  return json;
 }
 
 Lines RestoreJob::Told(const Result& result) {
-  const auto cabinets = result["cabinetsWritten"].get<std::vector<int>>();
-  if (cabinets.empty()) {
-    return {Line("the module gains of all ", result["cabinets"], " cabinets already match ",
-                 result["file"].get<std::string>(), "; nothing written")};
+  const PagePlanWrite& write = result.write;
+  if (write.cabinets.empty()) {
+    return {Line("the module gains of all ", result.cabinets, " cabinets already match ", result.file, "; nothing written")};
   }
-  Lines lines{Line("restored from ", result["file"].get<std::string>(), ": ", result["pagesWritten"],
-                   " gain pages that differed, in cabinets ", Ranges(cabinets), " ", result["order"].get<std::string>(),
-                   " (", StatedTime(result), "), applied and read back")};
-  const auto zero = result["zeroBlocksWritten"].get<std::vector<int>>();
-  if (!zero.empty()) lines.push_back("all gains 0 written to cabinets " + Ranges(zero));
+  Lines lines{Line("restored from ", result.file, ": ", write.pages, " gain pages that differed, in cabinets ",
+                   Ranges(write.cabinets), " ", OrderName(write.order), " (", StatedTime(write),
+                   "), applied and read back")};
+  if (!result.zeroBlocksWritten.empty()) lines.push_back("all gains 0 written to cabinets " + Ranges(result.zeroBlocksWritten));
   return lines;
 }
 
@@ -405,7 +455,7 @@ void CalibrateJob::Arguments(CLI::App& job, Options& c) {
   AddOrder(job, c.oneAtATime);
 }
 
-NoPlan CalibrateJob::Check(const Options& c) {
+CalibrateJob::Plan CalibrateJob::Check(const Options& c) {
   if (!c.white.empty()) {
     const std::optional<calibration::Chromaticity> white = ParseWhite(c.white);
     if (!white) throw JobError(ExitCode::Usage, "--white: give the chromaticity as x,y, e.g. 0.3127,0.3290");
@@ -420,16 +470,11 @@ NoPlan CalibrateJob::Check(const Options& c) {
   return {};
 }
 
-std::string CalibrateJob::Loss(const Options& c, const Plan&) {
-  return "stores new gains in the modules of the wall's cabinets (only the gain pages that change; " +
-         MostHardwareTime(c.oneAtATime) + "); the present gains are kept in a dated backup first";
-}
-
-void CalibrateJob::Run(Session& session, const Options& c, const Plan&, Result& result) {
-  result = nlohmann::json::object();
+// Reads the measurements and the wall's gains, solves, and plans the pages
+// that change: everything the question states, before anything is written.
+void CalibrateJob::Survey(Session& session, const Options& c, Plan& plan) {
   LumitrimPort& port = session.lumitrim();
   const int cabinets = WallCabinets(port);
-  const bool simulated = session.options().bridge == BridgeKind::Simulated;
   if (c.measurements.empty()) RequireColorimeter(session);
 
   measurements::Measurements before;
@@ -450,88 +495,102 @@ void CalibrateJob::Run(Session& session, const Options& c, const Plan&, Result& 
   const calibration::Solution solution = calibration::Solve(SolverInputs(before, present), options);
   if (!solution.ok()) throw Failure("the measurements cannot be solved: " + solution.error);
 
-  WallModuleGains wanted = present;
+  plan.wanted = present;
   std::vector<calibration::Xyz> predicted;
   for (const calibration::ModuleResult& m : solution.modules) {
-    wanted[static_cast<std::size_t>(m.id.cabinet)][static_cast<std::size_t>(m.id.module)] = m.gains;
+    plan.wanted[static_cast<std::size_t>(m.id.cabinet)][static_cast<std::size_t>(m.id.module)] = m.gains;
     predicted.push_back(m.predicted);
   }
-  const std::vector<PageWrite> plan = lumitrim::PagesThatDiffer(present, wanted);
-  RequireAnswering(port, plan);
-
-  const calibration::Target& t = solution.target;
-  result["cabinets"] = cabinets;
-  result["measurements"] = c.measurements.empty() ? std::string("instrument on the simulated wall") : c.measurements;
-  result["target"] = {{"x", t.white.x}, {"y", t.white.y}, {"luminance", t.luminance},
-                      {"reachableLuminance", t.reachableLuminance}};
-  nlohmann::json shortfall = nlohmann::json::array();
-  for (const auto& id : solution.shortfall) shortfall.push_back({{"cabinet", id.cabinet}, {"module", id.module}});
-  result["shortfall"] = shortfall;
-  result["dryRun"] = c.dryRun;
-  result["pagesToWrite"] = plan.size();
-  StateSchedule(lumitrim::ScheduleOf(plan, OrderOf(c.oneAtATime), RegisterWriteMs(session)), OrderOf(c.oneAtATime),
-                result);
-
-  CalibrationFigures figures{cabinets, c.columns, t, options.tolerances,
-                             {"measured", Whites(before), present}, {"predicted", predicted, wanted},
-                             solution.shortfall};
+  plan.pages = lumitrim::PagesThatDiffer(present, plan.wanted);
+  RequireAnswering(port, plan.pages);
+  plan.write = PlannedWrite(session, c.oneAtATime, plan.pages);
+  plan.figures = {cabinets, c.columns, solution.target, options.tolerances,
+                  {"measured", Whites(before), present}, {"predicted", predicted, plan.wanted},
+                  solution.shortfall};
   // Every figure of the plan is worked out before the first write.
-  result["figures"] = FiguresJson(figures);
-  if (!c.dryRun) {
-    const std::string kept = KeepBackup(port);
-    result["backup"] = kept;
-    WritePlan(session, c.oneAtATime, plan, "calibration", "'wallctl restore --from " + kept + "' brings back the gains before it",
-              result);
-    if (simulated) {
-      // A fresh draw of the instrument's noise for the second look.
-      const measurements::Measurements after = simulation::Measure(cabinets, c.noise, c.seed + 1);
-      figures.after = {"measured", Whites(after), wanted};
-      result["figures"] = FiguresJson(figures);
+  plan.solved = {cabinets, c.measurements.empty() ? std::string(kSimulatedInstrument) : c.measurements,
+                 solution.target, solution.shortfall, FiguresJson(plan.figures)};
+}
+
+std::string CalibrateJob::Loss(const Options&, const Plan& plan) {
+  const PagePlanWrite& write = plan.write;
+  std::string loss = "calibrates " + Line(plan.solved.cabinets, " cabinets to ") + TargetText(plan.solved.target);
+  loss += write.pages == 0 ? ": no gain page changes"
+                           : Line(": stores ", write.pages, " gain pages in cabinets ", Ranges(write.cabinets), " (",
+                                  StatedTime(write), ")");
+  if (!plan.solved.shortfall.empty()) {
+    loss += Line("; ", plan.solved.shortfall.size(), " modules fall short of the target: ", IdsText(plan.solved.shortfall));
+  }
+  return loss + "; the present gains are kept in a dated backup first";
+}
+
+void CalibrateJob::Run(Session& session, const Options& c, const Plan& plan, Result& result) {
+  result.solved = plan.solved;
+  result.dryRun = c.dryRun;
+  result.write = plan.write;
+  if (c.dryRun) return;
+  result.backup = KeepBackup(session.lumitrim());
+  WritePlan(session, plan.pages, "calibration", result.write);
+  JudgeWrite(result.write, "calibration",
+             "Run the same calibrate again to finish it, or 'wallctl restore --from " + result.backup +
+                 "' to bring back the gains before it");
+  CalibrationFigures figures = plan.figures;
+  if (session.options().bridge == BridgeKind::Simulated) {
+    // A fresh draw of the instrument's noise for the second look.
+    const measurements::Measurements after = simulation::Measure(plan.solved.cabinets, c.noise, c.seed + 1);
+    figures.after = {"measured", Whites(after), plan.wanted};
+    result.solved.figures = FiguresJson(figures);
+  }
+  // The report describes what the wall keeps: written once the simulated
+  // wall's state holds the new gains, never for gains a killed run lost.
+  session.afterWallKept([figures, &result, folder = c.reportFolder] {
+    const nlohmann::json summary = {{"lines", Told(result)}, {"figures", result.solved.figures}};
+    try {
+      result.files = WriteReportFiles(figures, summary, folder);
+    } catch (const JobError& error) {
+      throw Failure(Line("the new gains are written and kept (the gains before in ", result.backup,
+                         "), but the report is not: ", error.what()));
     }
-  }
-  result["pass"] = result["figures"]["pass"];
-  if (!c.dryRun) {
-    // The report describes what the wall keeps: written once the simulated
-    // wall's state holds the new gains, never for gains a killed run lost.
-    session.afterWallKept([figures, &result, folder = c.reportFolder] {
-      nlohmann::json summary = {{"lines", Told(result)}, {"figures", result["figures"]}};
-      try {
-        result["files"] = WriteReportFiles(figures, summary, folder);
-      } catch (const JobError& error) {
-        throw Failure(Line("the new gains are written and kept (the gains before in ",
-                           result["backup"].get<std::string>(), "), but the report is not: ", error.what()));
-      }
-    });
-  }
+  });
+}
+
+nlohmann::json CalibrateJob::Json(const Result& result) {
+  const Solved& solved = result.solved;
+  const calibration::Target& t = solved.target;
+  nlohmann::json shortfall = nlohmann::json::array();
+  for (const auto& id : solved.shortfall) shortfall.push_back({{"cabinet", id.cabinet}, {"module", id.module}});
+  nlohmann::json json = {{"cabinets", solved.cabinets},
+                         {"measurements", solved.measurements},
+                         {"target",
+                          {{"x", t.white.x}, {"y", t.white.y}, {"luminance", t.luminance},
+                           {"reachableLuminance", t.reachableLuminance}}},
+                         {"shortfall", shortfall},
+                         {"dryRun", result.dryRun},
+                         {"pagesToWrite", result.write.pages},
+                         {"figures", solved.figures},
+                         {"pass", solved.figures["pass"]}};
+  PutWrite(result.write, json);
+  if (!result.backup.empty()) json["backup"] = result.backup;
+  if (result.files) json["files"] = *result.files;
+  return json;
 }
 
 Lines CalibrateJob::Told(const Result& result) {
-  const auto& t = result["target"];
-  std::ostringstream target;
-  target.precision(4);
-  target << std::fixed << "target white x " << t["x"].get<double>() << ", y " << t["y"].get<double>() << " at ";
-  target.precision(1);
-  target << t["luminance"].get<double>() << " cd/m² (the highest every module reaches: "
-         << t["reachableLuminance"].get<double>() << ")";
-  Lines lines{Line("calibration of ", result["cabinets"], " cabinets from ", result["measurements"].get<std::string>()),
-              target.str()};
-  std::vector<calibration::ModuleId> shortfall;
-  for (const auto& id : result["shortfall"]) shortfall.push_back({id["cabinet"], id["module"]});
-  if (!shortfall.empty()) lines.push_back(Line("modules that fall short of the target: ", IdsText(shortfall)));
-  if (result["dryRun"].get<bool>()) {
-    lines.push_back(Line("dry run: ", result["pagesToWrite"], " gain pages would change (", StatedTime(result),
-                         "); nothing written"));
-  } else if (result.contains("pagesWritten")) {
-    lines.push_back(Line("wrote ", result["pagesWritten"], " gain pages that changed, in ",
-                         result["cabinetsWritten"].size(), " cabinets ", result["order"].get<std::string>(), " (",
-                         StatedTime(result), "), applied and read back"));
-    lines.push_back("the gains before are kept in " + result["backup"].get<std::string>() +
-                    " (undo: wallctl restore --from FILE)");
+  const Solved& solved = result.solved;
+  const PagePlanWrite& write = result.write;
+  Lines lines{Line("calibration of ", solved.cabinets, " cabinets from ", solved.measurements),
+              TargetText(solved.target) + Line(" (the highest every module reaches: ",
+                                               OneDecimal(solved.target.reachableLuminance), ")")};
+  if (!solved.shortfall.empty()) lines.push_back(Line("modules that fall short of the target: ", IdsText(solved.shortfall)));
+  if (result.dryRun) {
+    lines.push_back(Line("dry run: ", write.pages, " gain pages would change (", StatedTime(write), "); nothing written"));
+  } else if (write.written) {
+    lines.push_back(Line("wrote ", write.pages, " gain pages that changed, in ", write.cabinets.size(), " cabinets ",
+                         OrderName(write.order), " (", StatedTime(write), "), applied and read back"));
+    lines.push_back("the gains before are kept in " + result.backup + " (undo: wallctl restore --from FILE)");
   }
-  if (result.contains("figures")) {
-    for (std::string& line : FiguresLines(result["figures"])) lines.push_back(std::move(line));
-  }
-  if (result.contains("files")) lines.push_back("report: " + result["files"]["html"].get<std::string>());
+  for (std::string& line : FiguresLines(solved.figures)) lines.push_back(std::move(line));
+  if (result.files) lines.push_back("report: " + (*result.files)["html"].get<std::string>());
   return lines;
 }
 

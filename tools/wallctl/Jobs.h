@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "formats/PackedValues.h"
+#include "lumitrim/PagePlan.h"
+#include "tools/wallctl/CalibrationReport.h"
 #include "tools/wallctl/I2cDevBridge.h"
 #include "tools/wallctl/JobTable.h"
 #include "tools/wallctl/TypedJob.h"
@@ -190,9 +192,18 @@ struct BackupJob {
   static Lines Told(const Result& result);
 };
 
-// restore, measure, calibrate: page by page (CalibrationJobs.cpp). Restore
-// and calibrate keep their result as the document --json prints, filled as
-// the plan is written, so that a run stopped part way tells how far it got.
+// restore, measure, calibrate: page by page (CalibrationJobs.cpp).
+// A page plan as the wall takes it: its schedule on hardware and, once its
+// write has begun, where each of its cabinets stands; a run stopped part way
+// tells exactly that.
+struct PagePlanWrite {
+  int pages = 0;                // in the plan
+  std::vector<int> cabinets;    // of the plan
+  lumitrim::WriteOrder order = lumitrim::WriteOrder::SideBySide;
+  lumitrim::PlanSchedule schedule;
+  std::optional<lumitrim::PlanWriteResult> written;  // none until the write begins
+};
+
 struct RestoreJob {
   struct Options {
     std::string file;  // the backup file
@@ -202,12 +213,17 @@ struct RestoreJob {
   struct Plan {
     std::vector<int> zeroBlocks;  // cabinets whose block holds only zeros
   };
-  using Result = nlohmann::json;
+  struct Result {
+    std::string file;
+    int cabinets = 0;  // of the backup
+    std::vector<int> zeroBlocksWritten;
+    PagePlanWrite write;
+  };
   static void Arguments(CLI::App& job, Options& options);
   static Plan Check(const Options& options);
   static std::string Loss(const Options& options, const Plan& checked);
   static void Run(Session& session, const Options& options, const Plan& checked, Result& result);
-  static nlohmann::json Json(const Result& result) { return result; }
+  static nlohmann::json Json(const Result& result);
   static Lines Told(const Result& result);
 };
 struct MeasureJob {
@@ -242,13 +258,35 @@ struct CalibrateJob {
     int columns = 0;           // cabinets per row of the wall
     bool oneAtATime = false;   // one cabinet after another
   };
-  using Plan = NoPlan;
-  using Result = nlohmann::json;
+  // What the question states, and the result tells of the plan.
+  struct Solved {
+    int cabinets = 0;          // of the wall
+    std::string measurements;  // the file, or the simulated wall's instrument
+    calibration::Target target;
+    std::vector<calibration::ModuleId> shortfall;
+    nlohmann::json figures;    // before beside after (predicted), as the report gives them
+  };
+  // Read and solved before the question.
+  struct Plan {
+    Solved solved;
+    CalibrationFigures figures;
+    lumitrim::WallModuleGains wanted;
+    lumitrim::PagePlan pages;
+    PagePlanWrite write;
+  };
+  struct Result {
+    Solved solved;
+    bool dryRun = false;
+    PagePlanWrite write;
+    std::string backup;  // empty until it is kept
+    std::optional<nlohmann::json> files;  // the report's, once written
+  };
   static void Arguments(CLI::App& job, Options& c);
   static Plan Check(const Options& c);
-  static std::string Loss(const Options&, const Plan&);
-  static void Run(Session& session, const Options& c, const Plan&, Result& result);
-  static nlohmann::json Json(const Result& result) { return result; }
+  static void Survey(Session& session, const Options& c, Plan& plan);
+  static std::string Loss(const Options& c, const Plan& plan);
+  static void Run(Session& session, const Options& c, const Plan& plan, Result& result);
+  static nlohmann::json Json(const Result& result);
   static Lines Told(const Result& result);
 };
 

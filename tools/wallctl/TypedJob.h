@@ -16,6 +16,10 @@
 //   static Lines Told(const Result&);            the text
 // and where it needs them:
 //   static Plan Check(const Options&);   throws JobError
+//   static void Survey(Session&, const Options&, Plan&);
+//                                        on the wall, before the question:
+//                                        what the job reads and works out for
+//                                        the question to state (reads only)
 //   static long long Budget(const Options&, const Plan&);   fixed waits, ms
 //   static std::string Loss(const Options&, const Plan&);   what it overwrites
 //   static void Judge(const Result&);    throws JobError for a result that fails
@@ -53,6 +57,9 @@ class ParsedJob {
   virtual void addArguments(CLI::App& job) = 0;
   // Before the wall or any file is touched: checks files and arguments.
   virtual void check() = 0;
+  // Whether the job reads the wall before its question; survey does it.
+  virtual bool surveys() const = 0;
+  virtual void survey(Session& session) = 0;
   // Fixed waits on hardware, in ms; none for a job without waits.
   virtual std::optional<long long> budget() const = 0;
   virtual std::string loss() const = 0;
@@ -74,6 +81,12 @@ class JobOf final : public ParsedJob {
   }
   void check() override {
     if constexpr (requires { J::Check(options_); }) plan_ = J::Check(options_);
+  }
+  bool surveys() const override {
+    return requires(Session& session, typename J::Plan& plan) { J::Survey(session, options_, plan); };
+  }
+  void survey(Session& session) override {
+    if constexpr (requires { J::Survey(session, options_, plan_); }) J::Survey(session, options_, plan_);
   }
   std::optional<long long> budget() const override {
     if constexpr (requires { J::Budget(options_, plan_); }) return J::Budget(options_, plan_);

@@ -2,6 +2,7 @@
 // USB-to-I2C bridge; the simulated wall by default.
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include <CLI/CLI.hpp>
 
@@ -82,14 +83,23 @@ void PrintFailure(const JobError& error, const Options& options, const Report& r
 
 // Runs a job on the wall: the simulated wall's state is loaded before and
 // kept after, whether the job succeeds or not, as the hardware would keep it.
-void RunOnWall(const Options& options, const ChosenJob& job, Session& session, Report& report, long long budget) {
+// A job that reads the wall for its question (`asksOnWall`) asks once it
+// has; a stop before the answer ends the run with nothing written.
+void RunOnWall(const Options& options, const ChosenJob& job, Session& session, Report& report, long long budget,
+               bool asksOnWall) {
   const bool simulated = options.bridge == BridgeKind::Simulated;
   if (simulated) simulation::Begin(options.wallFile, options.trace);
   platform::SetVirtualTime(options.fast);
-  const InterruptWatch interrupts(*job.row, budget, session, [&](const std::string& howFar) {
-    StopInterrupted(options, *job.job, session, report, howFar);
-  });
+  std::optional<InterruptWatch> interrupts;
   try {
+    job.job->survey(session);
+    if (asksOnWall) {
+      session.waits().endBar();
+      Confirm(job.job->loss(), options.yes);
+    }
+    interrupts.emplace(*job.row, budget, session, [&](const std::string& howFar) {
+      StopInterrupted(options, *job.job, session, report, howFar);
+    });
     job.job->run(session);
   } catch (...) {
     // The job's own error is the one to report; a state that cannot be kept
@@ -122,7 +132,8 @@ int Run(const Options& options, const ChosenJob& job, char** argv) {
     CheckOptions(options);
     if (const auto load = BridgeOf(options.bridge).load) load(options.bridgeTarget, argv);
     parsed.check();
-    if (AsksFirst(row, parsed, options)) Confirm(parsed.loss(), options.yes);
+    const bool asks = AsksFirst(row, parsed, options);
+    if (asks && !parsed.surveys()) Confirm(parsed.loss(), options.yes);
     // Held until the run ends, so that no other run loads the state before
     // this one has saved it.
     platform::FileLock wallLock;
@@ -138,7 +149,7 @@ int Run(const Options& options, const ChosenJob& job, char** argv) {
     if (stated) report.setBudget(budget);
     ProgressScope progress(session.waits(), JobName(row), budget);
     if (NeedsWall(row, parsed)) {
-      RunOnWall(options, job, session, report, budget);
+      RunOnWall(options, job, session, report, budget, asks && parsed.surveys());
     } else {
       parsed.run(session);
     }

@@ -528,7 +528,10 @@ void CalibrateJob::Run(Session& session, const Options& c, const Plan& plan, Res
   result.solved = plan.solved;
   result.dryRun = c.dryRun;
   result.write = plan.write;
-  if (c.dryRun) return;
+  if (c.dryRun) {
+    result.pass = plan.solved.figures["pass"].get<bool>();
+    return;
+  }
   result.backup = KeepBackup(session.lumitrim());
   WritePlan(session, plan.pages, "calibration", result.write);
   JudgeWrite(result.write, "calibration",
@@ -541,6 +544,7 @@ void CalibrateJob::Run(Session& session, const Options& c, const Plan& plan, Res
     figures.after = {"measured", Whites(after), plan.wanted};
     result.solved.figures = FiguresJson(figures);
   }
+  result.pass = result.solved.figures["pass"].get<bool>();
   // The report describes what the wall keeps: written once the simulated
   // wall's state holds the new gains, never for gains a killed run lost.
   session.afterWallKept([figures, &result, folder = c.reportFolder] {
@@ -567,9 +571,9 @@ nlohmann::json CalibrateJob::Json(const Result& result) {
                          {"shortfall", shortfall},
                          {"dryRun", result.dryRun},
                          {"pagesToWrite", result.write.pages},
-                         {"figures", solved.figures},
-                         {"pass", solved.figures["pass"]}};
+                         {"figures", solved.figures}};
   PutWrite(result.write, json);
+  if (result.pass) json["pass"] = *result.pass;
   if (!result.backup.empty()) json["backup"] = result.backup;
   if (result.files) json["files"] = *result.files;
   return json;

@@ -279,6 +279,7 @@ struct CalibrateJob {
     bool dryRun = false;
     PagePlanWrite write;
     std::string backup;  // empty until it is kept
+    std::optional<bool> pass;  // the figures after, once the job has run to its end
     std::optional<nlohmann::json> files;  // the report's, once written
   };
   static void Arguments(CLI::App& job, Options& c);

@@ -17,6 +17,7 @@ enum class ExitCode : int {
   Usage = 2,         // bad arguments
   NotConfirmed = 3,  // a job that overwrites the wall or the EEPROM was not confirmed
   NoConnection = 4,  // no bridge, the screen or the cabinet does not answer, or another run holds the wall
+  OutOfTolerance = 5,  // measured out of tolerance
 };
 // Stopped between two transfers by SIGHUP, SIGINT (Ctrl-C) or SIGTERM: this
 // plus the signal's number (129, 130, 143), as the shells count a process

@@ -69,6 +69,15 @@ std::vector<std::filesystem::path> FilesIn(const std::string& folder) {
   return files;
 }
 
+// The dated backups calibrate keeps beside the wall's state file.
+std::vector<std::filesystem::path> DatedBackups() {
+  std::vector<std::filesystem::path> backups;
+  for (const auto& file : FilesIn(".")) {
+    if (file.filename().string().starts_with("before-calibration-")) backups.push_back(file);
+  }
+  return backups;
+}
+
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -157,7 +166,7 @@ std::vector<std::string> DatedBackupNames(int seconds) {
     const std::time_t at = now + s;
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", std::localtime(&at));
-    names.push_back(std::string("FlashDataFiles/before-calibration-") + stamp + ".txt");
+    names.push_back(std::string("before-calibration-") + stamp + ".txt");
   }
   return names;
 }
@@ -166,7 +175,6 @@ std::vector<std::string> DatedBackupNames(int seconds) {
 // replaced: this run's gains before go to a name of its own, and its undo
 // points there.
 TEST_F(CalibrationJobsTest, DatedBackupTakesANameOfItsOwn) {
-  std::filesystem::create_directory("FlashDataFiles");
   const std::vector<std::string> taken = DatedBackupNames(5);
   for (const std::string& name : taken) std::ofstream(name, std::ios::binary) << "another wall's gains\n";
   ASSERT_EQ(wallctl({"--yes", "cabinet", "set", "2", "100", "110", "120"}).exitCode, 0);
@@ -325,7 +333,7 @@ TEST_F(CalibrationJobsTest, DryRunWritesNothing) {
   EXPECT_EQ(json["pagesToWrite"], kCabinets * kPages);
   EXPECT_EQ(json["figures"]["after"]["source"], "predicted");
   EXPECT_TRUE(GainState(savedWall()) == state);
-  EXPECT_TRUE(FilesIn("FlashDataFiles").empty());
+  EXPECT_TRUE(DatedBackups().empty());
   EXPECT_TRUE(FilesIn("calibration-report").empty());
 }
 
@@ -412,7 +420,7 @@ TEST_P(BadCalibrationTest, RefusedBeforeAnyWrite) {
   EXPECT_EQ(result.exitCode, GetParam().exitCode);
   EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
   EXPECT_TRUE(GainState(savedWall()) == state);
-  EXPECT_TRUE(FilesIn("FlashDataFiles").empty());
+  EXPECT_TRUE(DatedBackups().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

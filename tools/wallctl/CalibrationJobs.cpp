@@ -14,6 +14,7 @@
 #include "lumitrim/ProcedureWaits.h"
 #include "platform/Files.h"
 #include "platform/Interrupt.h"
+#include "tools/wallctl/CalibrationRecord.h"
 #include "tools/wallctl/CalibrationReport.h"
 #include "tools/wallctl/Interruption.h"
 #include "tools/wallctl/Jobs.h"
@@ -249,16 +250,21 @@ std::vector<int> DarkCabinets(const RestoreJob::Options& options, const RestoreJ
 
 WallModuleGains BackupGains(const backup::WallGains& wall) { return {wall.begin(), wall.end()}; }
 
-// ".\FlashDataFiles\before-calibration-2026-12-24-173501.txt" on Windows, or
+// The local time now in the form given.
+std::string LocalTimeText(const char* format) {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  char text[32];
+  std::strftime(text, sizeof text, format, std::localtime(&now));
+  return text;
+}
+
+// "FOLDER\before-calibration-2026-12-24-173501.txt" on Windows, or
 // "...-173501-2.txt" when a run on another wall took that name in the same
 // second: each run's name is created by it alone, so that no run writes over
 // another's gains before, nor points its undo at them.
-std::string ClaimDatedBackupPath() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", std::localtime(&now));
-  const std::string base = platform::JoinPath(backup::FolderPath(), "before-calibration-") + stamp;
-  std::string path = base + ".txt";
+std::string ClaimDatedBackupPath(const std::string& folder) {
+  const std::string base = platform::JoinPath(folder, kDatedBackupPrefix) + LocalTimeText("%Y-%m-%d-%H%M%S");
+  std::string path = base + kDatedBackupSuffix;
   for (int n = 2;; ++n) {
     std::string reason;
     const platform::NameClaim claim = platform::ClaimNewFile(path, &reason);
@@ -266,14 +272,14 @@ std::string ClaimDatedBackupPath() {
     if (claim == platform::NameClaim::Failed) {
       throw Failure("the backup " + path + " cannot be made: " + reason + "; nothing was written to the wall");
     }
-    path = base + "-" + std::to_string(n) + ".txt";
+    path = base + "-" + std::to_string(n) + kDatedBackupSuffix;
   }
 }
 
 // Keeps the gains of all backup cabinets, as the flash backup does.
-std::string KeepBackup(LumitrimPort& port) {
-  platform::CreateFolder(backup::FolderPath());
-  const std::string path = ClaimDatedBackupPath();
+std::string KeepBackup(LumitrimPort& port, const std::string& folder) {
+  platform::CreateFolder(folder);
+  const std::string path = ClaimDatedBackupPath(folder);
   const WallModuleGains wall = lumitrim::ReadWallGains(port, backup::kCabinets);
   const bool written = backup::Write(path, [&wall](int cabinet) { return wall[static_cast<size_t>(cabinet)]; });
   if (!written) {
@@ -321,6 +327,46 @@ std::string OneDecimal(double value) {
   std::ostringstream text;
   text << std::fixed << std::setprecision(1) << value;
   return text.str();
+}
+
+// "target white x 0.3127, y 0.3290 at 832.3 cd/m², kept from the
+// calibration of 2027-01-02 15:04:05"
+std::string SolvedTargetText(const CalibrateJob::Solved& solved) {
+  const std::string target = TargetText(solved.target);
+  return solved.targetKeptFrom.empty() ? target : target + ", kept from the calibration of " + solved.targetKeptFrom;
+}
+
+// Every calibration that wrote is added to the wall's record, completed or
+// stopped part way; what went wrong when it cannot be, else nothing.
+std::string RecordCalibration(const std::string& record, const CalibrateJob::Options& c,
+                              const CalibrateJob::Result& result) {
+  const calibration::Target& t = result.solved.target;
+  const lumitrim::PlanWriteResult& written = *result.write.written;
+  CalibrationEntry entry{LocalTimeText("%Y-%m-%d %H:%M:%S"),
+                         t.white.x, t.white.y, t.luminance,
+                         c.luminanceTolerance, c.deltaUvTolerance,
+                         result.solved.measurements, {}, result.backup,
+                         0, !written.stopped && written.mismatches.empty()};
+  for (const lumitrim::CabinetWritten& cabinet : written.cabinets) {
+    entry.pagesWritten += static_cast<int>(cabinet.pagesStored.size());
+  }
+  try {
+    AddCalibrationEntry(record, entry);
+  } catch (const std::exception& error) {
+    return std::string("The calibration record is not written: ") + error.what();
+  }
+  return {};
+}
+
+// With --strict, figures after that fail their tolerances fail the job.
+void RequirePass(const CalibrateJob::Options& c, const CalibrateJob::Result& result) {
+  if (!c.strict || result.pass.value_or(true)) return;
+  const nlohmann::json& after = result.solved.figures["after"];
+  throw JobError(ExitCode::OutOfTolerance,
+                 Line("the wall is out of tolerance after the calibration (", after["source"].get<std::string>(),
+                      "): luminance within ± ", c.luminanceTolerance, " % ",
+                      after["luminancePass"].get<bool>() ? "passes" : "fails", ", Δu'v' within ", c.deltaUvTolerance,
+                      " ", after["chromaticityPass"].get<bool>() ? "passes" : "fails"));
 }
 
 // Text names the first modules ("CABINET-MODULE"); --json has them all.
@@ -451,6 +497,11 @@ void CalibrateJob::Arguments(CLI::App& job, Options& c) {
   job.add_option("--width", c.columns, "cabinets per row of the wall, as picture wall draws it")
       ->default_val(c.columns)
       ->check(CLI::Range(1, 64));
+  job.add_flag("--new-target", c.newTarget,
+               "solve a new target instead of keeping the one of the wall's last calibration");
+  job.add_option("--backup-dir", c.backupDir, "folder for the dated backup of the gains before (default: the wall's)")
+      ->type_name("FOLDER");
+  job.add_flag("--strict", c.strict, "fail (exit 5) when the figures after are out of tolerance");
   AddNoise(job, c.noise, c.seed);
   AddOrder(job, c.oneAtATime);
 }
@@ -490,6 +541,17 @@ void CalibrateJob::Survey(Session& session, const Options& c, Plan& plan) {
   calibration::SolverOptions options;
   if (!c.white.empty()) options.white = ParseWhite(c.white);
   if (c.luminance > 0) options.luminance = c.luminance;
+  // A later pass aims at the target the wall was calibrated to, so that
+  // noise in the new readings does not move it.
+  plan.record = CalibrationRecordPath(session);
+  const std::vector<CalibrationEntry> record = ReadCalibrationRecord(plan.record);
+  const bool targetGiven = !c.white.empty() || c.luminance > 0 || c.newTarget;
+  if (!targetGiven && !record.empty()) {
+    const CalibrationEntry& last = record.back();
+    options.white = calibration::Chromaticity{last.targetX, last.targetY};
+    options.luminance = last.targetLuminance;
+    plan.solved.targetKeptFrom = last.date;
+  }
   options.clipPercent = c.clipPercent;
   options.tolerances = {c.luminanceTolerance, c.deltaUvTolerance};
   const calibration::Solution solution = calibration::Solve(SolverInputs(before, present), options);
@@ -508,13 +570,16 @@ void CalibrateJob::Survey(Session& session, const Options& c, Plan& plan) {
                   {"measured", Whites(before), present}, {"predicted", predicted, plan.wanted},
                   solution.shortfall};
   // Every figure of the plan is worked out before the first write.
-  plan.solved = {cabinets, c.measurements.empty() ? std::string(kSimulatedInstrument) : c.measurements,
-                 solution.target, solution.shortfall, FiguresJson(plan.figures)};
+  plan.solved.cabinets = cabinets;
+  plan.solved.measurements = c.measurements.empty() ? std::string(kSimulatedInstrument) : c.measurements;
+  plan.solved.target = solution.target;
+  plan.solved.shortfall = solution.shortfall;
+  plan.solved.figures = FiguresJson(plan.figures);
 }
 
 std::string CalibrateJob::Loss(const Options&, const Plan& plan) {
   const PagePlanWrite& write = plan.write;
-  std::string loss = "calibrates " + Line(plan.solved.cabinets, " cabinets to ") + TargetText(plan.solved.target);
+  std::string loss = "calibrates " + Line(plan.solved.cabinets, " cabinets to ") + SolvedTargetText(plan.solved);
   loss += write.pages == 0 ? ": no gain page changes"
                            : Line(": stores ", write.pages, " gain pages in cabinets ", Ranges(write.cabinets), " (",
                                   StatedTime(write), ")");
@@ -530,13 +595,16 @@ void CalibrateJob::Run(Session& session, const Options& c, const Plan& plan, Res
   result.write = plan.write;
   if (c.dryRun) {
     result.pass = plan.solved.figures["pass"].get<bool>();
+    RequirePass(c, result);
     return;
   }
-  result.backup = KeepBackup(session.lumitrim());
+  result.backup = KeepBackup(session.lumitrim(), BackupFolder(session, c.backupDir));
   WritePlan(session, plan.pages, "calibration", result.write);
-  JudgeWrite(result.write, "calibration",
-             "Run the same calibrate again to finish it, or 'wallctl restore --from " + result.backup +
-                 "' to bring back the gains before it");
+  const std::string unrecorded = plan.pages.empty() ? std::string() : RecordCalibration(plan.record, c, result);
+  const std::string undo = "Run the same calibrate again to finish it, or 'wallctl restore --from " + result.backup +
+                           "' to bring back the gains before it";
+  JudgeWrite(result.write, "calibration", unrecorded.empty() ? undo : undo + ". " + unrecorded);
+  if (!unrecorded.empty()) throw Failure("the new gains are written and applied. " + unrecorded);
   CalibrationFigures figures = plan.figures;
   if (session.options().bridge == BridgeKind::Simulated) {
     // A fresh draw of the instrument's noise for the second look.
@@ -547,14 +615,15 @@ void CalibrateJob::Run(Session& session, const Options& c, const Plan& plan, Res
   result.pass = result.solved.figures["pass"].get<bool>();
   // The report describes what the wall keeps: written once the simulated
   // wall's state holds the new gains, never for gains a killed run lost.
-  session.afterWallKept([figures, &result, folder = c.reportFolder] {
+  session.afterWallKept([figures, &c, &result] {
     const nlohmann::json summary = {{"lines", Told(result)}, {"figures", result.solved.figures}};
     try {
-      result.files = WriteReportFiles(figures, summary, folder);
+      result.files = WriteReportFiles(figures, summary, c.reportFolder);
     } catch (const JobError& error) {
       throw Failure(Line("the new gains are written and kept (the gains before in ", result.backup,
                          "), but the report is not: ", error.what()));
     }
+    RequirePass(c, result);
   });
 }
 
@@ -574,6 +643,7 @@ nlohmann::json CalibrateJob::Json(const Result& result) {
                          {"figures", solved.figures}};
   PutWrite(result.write, json);
   if (result.pass) json["pass"] = *result.pass;
+  if (!solved.targetKeptFrom.empty()) json["targetKeptFrom"] = solved.targetKeptFrom;
   if (!result.backup.empty()) json["backup"] = result.backup;
   if (result.files) json["files"] = *result.files;
   return json;
@@ -583,7 +653,7 @@ Lines CalibrateJob::Told(const Result& result) {
   const Solved& solved = result.solved;
   const PagePlanWrite& write = result.write;
   Lines lines{Line("calibration of ", solved.cabinets, " cabinets from ", solved.measurements),
-              TargetText(solved.target) + Line(" (the highest every module reaches: ",
+              SolvedTargetText(solved) + Line(" (the highest every module reaches: ",
                                                OneDecimal(solved.target.reachableLuminance), ")")};
   if (!solved.shortfall.empty()) lines.push_back(Line("modules that fall short of the target: ", IdsText(solved.shortfall)));
   if (result.dryRun) {

@@ -257,12 +257,16 @@ struct CalibrateJob {
     std::string reportFolder = "calibration-report";
     int columns = 0;           // cabinets per row of the wall
     bool oneAtATime = false;   // one cabinet after another
+    bool newTarget = false;    // solve a target anew instead of keeping the record's
+    std::string backupDir;     // the dated backup's folder; empty: the wall's
+    bool strict = false;       // fail (exit 5) when the figures after do
   };
   // What the question states, and the result tells of the plan.
   struct Solved {
     int cabinets = 0;          // of the wall
     std::string measurements;  // the file, or the simulated wall's instrument
     calibration::Target target;
+    std::string targetKeptFrom;  // the date of the record's calibration whose target is kept
     std::vector<calibration::ModuleId> shortfall;
     nlohmann::json figures;    // before beside after (predicted), as the report gives them
   };
@@ -273,6 +277,7 @@ struct CalibrateJob {
     lumitrim::WallModuleGains wanted;
     lumitrim::PagePlan pages;
     PagePlanWrite write;
+    std::string record;  // the wall's calibration record
   };
   struct Result {
     Solved solved;

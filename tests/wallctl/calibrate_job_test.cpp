@@ -125,13 +125,14 @@ class StoppedCalibrateTest : public CalibrateJobTest, public ::testing::WithPara
 // stop comes while the pages are being written. The state file keeps what
 // reached the wall, the text and --json say exactly that, the dated backup
 // holds the gains before, and the same calibrate run again with the same
-// file writes only what is left.
+// file (taken at the backup's gains) writes only what is left.
 TEST_P(StoppedCalibrateTest, SaysWhatWasWrittenAndTheSameRunFinishes) {
   saveWall({.cabinetCount = 24, .bus = {.transferMs = 0.05, .busKhz = 400}, .busyCycles = true});
   ASSERT_EQ(wallctl({"backup", "--output", "gains-before.txt"}).exitCode, 0);
   ASSERT_EQ(wallctl({"measure", "--noise", "0", "-o", "wall.csv"}).exitCode, 0);
   const sim::Wall before = savedWall();
-  const StartedWallctl run = StartWallctl({"--yes", "--json", "calibrate", "--measurements", "wall.csv"}, "stopped");
+  const StartedWallctl run = StartWallctl(
+      {"--yes", "--json", "calibrate", "--measurements", "wall.csv", "--taken-at", "gains-before.txt"}, "stopped");
   std::this_thread::sleep_for(2000ms);
   kill(run.pid, GetParam().signal);
   const auto result = FinishWallctl(run);
@@ -171,7 +172,8 @@ TEST_P(StoppedCalibrateTest, SaysWhatWasWrittenAndTheSameRunFinishes) {
 
   EXPECT_EQ(ReadFile(json["backup"]), ReadFile("gains-before.txt"));
 
-  const auto finished = wallctl({"--yes", "--json", "calibrate", "--measurements", "wall.csv"});
+  const auto finished =
+      wallctl({"--yes", "--json", "calibrate", "--measurements", "wall.csv", "--taken-at", "gains-before.txt"});
   ASSERT_EQ(finished.exitCode, 0) << finished.err;
   EXPECT_EQ(finished.json()["pagesWritten"].get<int>(), 24 * kPages - pagesChanged);
   EXPECT_LT(WhiteRange(savedWall()), 0.01);

@@ -111,10 +111,13 @@ TEST_F(CalibrationJobsTest, CalibrateEvensTheWallAndLeavesItsReport) {
   // Every page of a fresh wall (all gains 127) changes.
   EXPECT_EQ(json["pagesWritten"], kCabinets * kPages);
   // Side by side, the bus's time for the writes is the most of it; the
-  // waits stated are those the wall saw, but for the clock's whole ms.
+  // waits stated are those the wall saw, but for the clock's whole ms (up to
+  // one for each wait).
   EXPECT_EQ(json["order"], "side by side");
   EXPECT_EQ(json["budgetBusMs"], std::ceil(kCabinets * kCabinetWritesBusMs));
-  EXPECT_NEAR(json["budgetWaitMs"].get<double>(), TracedWaits(json), 0.02 * TracedWaits(json) + 5);
+  const auto waits = std::count_if(json["trace"].begin(), json["trace"].end(),
+                                   [](const auto& line) { return line.template get<std::string>().starts_with("wait "); });
+  EXPECT_NEAR(json["budgetWaitMs"].get<double>(), TracedWaits(json), static_cast<double>(waits));
   EXPECT_EQ(json["budgetMs"], json["budgetBusMs"].get<long long>() + json["budgetWaitMs"].get<long long>());
   EXPECT_LT(json["budgetMs"].get<long long>(), kCabinets * (kPages * kPageWaits + kApplyWaits) / 2);
   EXPECT_EQ(json["figures"]["after"]["source"], "measured");
@@ -450,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCalibration{"ReadingOverflowsAtItsGain",
                                      {"--measurements", "scaled.csv"},
                                      1,
-                                     "cabinet 0 module 5: the readings are beyond what the arithmetic carries",
+                                     "cabinet 0 module 5: red X 1e+307 is beyond any instrument's range",
                                      {"--yes", "module", "set", "0", "5", "1", "1", "1", "--apply"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

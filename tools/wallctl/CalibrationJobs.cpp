@@ -8,6 +8,7 @@
 #include <iomanip>
 #include <sstream>
 
+#include "calibration/Plausibility.h"
 #include "calibration/files/MeasurementFile.h"
 #include "formats/BackupFile.h"
 #include "lumitrim/PagePlan.h"
@@ -289,19 +290,112 @@ std::string KeepBackup(LumitrimPort& port, const std::string& folder) {
   return path;
 }
 
-std::vector<calibration::ModuleInput> SolverInputs(const measurements::Measurements& m, const WallModuleGains& gains) {
-  std::vector<calibration::ModuleInput> inputs;
+// The whites of the wall's modules (cabinet * 24 + module) as the readings
+// give them; none for the modules of cabinets left out.
+std::vector<calibration::Xyz> Whites(const measurements::Measurements& m, int cabinets) {
+  std::vector<calibration::Xyz> whites(static_cast<std::size_t>(cabinets * formats::kModulesPerCabinet));
   for (const auto& module : m.modules) {
-    const auto& g = gains[static_cast<std::size_t>(module.id.cabinet)][static_cast<std::size_t>(module.id.module)];
-    inputs.push_back({module.id, module.readings, g});
+    whites[static_cast<std::size_t>(module.id.cabinet * formats::kModulesPerCabinet + module.id.module)] =
+        module.readings.white;
   }
-  return inputs;
+  return whites;
 }
 
-std::vector<calibration::Xyz> Whites(const measurements::Measurements& m) {
-  std::vector<calibration::Xyz> whites;
-  for (const auto& module : m.modules) whites.push_back(module.readings.white);
-  return whites;
+formats::ModuleGains& GainsOf(WallModuleGains& wall, calibration::ModuleId id) {
+  return wall[static_cast<std::size_t>(id.cabinet)][static_cast<std::size_t>(id.module)];
+}
+
+// The cabinets a calibration covers: those asked for (default: every one up
+// to the highest that answers), less those that do not answer, within the
+// backup's cabinets, since the gains before must be kept.
+struct CabinetsToCalibrate {
+  measurements::Wall wall;  // what the readings must cover
+  std::vector<int> notAsked;
+  std::vector<int> silent;
+};
+
+CabinetsToCalibrate CabinetsToCalibrateOf(const LumitrimPort& port, const calibration::ModuleSelection& asked) {
+  const std::vector<int> answering = AnsweringCabinets(port, kMaxCabinetId + 1);
+  if (answering.empty()) throw JobError(ExitCode::NoConnection, "no cabinet answers at its address");
+  if (asked.empty() && answering.back() >= backup::kCabinets) {
+    throw Failure(Line("refused: the wall answers at cabinets up to ", answering.back(), ", but the backup of the ",
+                       "gains before holds cabinets 0 to ", backup::kCabinets - 1,
+                       " only; calibrate those with --cabinets 0-", backup::kCabinets - 1, ". Nothing was written"));
+  }
+  CabinetsToCalibrate to;
+  const int end = asked.empty() ? answering.back() + 1 : asked.cabinets.back() + 1;
+  to.wall.cabinetCount = end;
+  for (int cabinet = 0; cabinet < end; ++cabinet) {
+    if (!asked.empty() && !asked.HoldsCabinet(cabinet)) {
+      to.notAsked.push_back(cabinet);
+    } else if (!std::binary_search(answering.begin(), answering.end(), cabinet)) {
+      to.silent.push_back(cabinet);
+    } else {
+      continue;
+    }
+    to.wall.leftOut.push_back(cabinet);
+  }
+  if (to.silent.size() + to.notAsked.size() == static_cast<std::size_t>(end)) {
+    throw JobError(ExitCode::NoConnection, "none of the cabinets asked for answers: " + Ranges(to.silent));
+  }
+  return to;
+}
+
+// The gains each module's readings were taken at: the file's own, else
+// those of the backup --taken-at names, else the wall's present gains. A
+// file without gains that this wall's record shows applied was taken at
+// the gains before that calibration, not at the present ones: refused.
+WallModuleGains TakenAtGains(const CalibrateJob::Options& c, const measurements::Measurements& m,
+                             const WallModuleGains& present, const std::vector<CalibrationEntry>& record,
+                             const std::string& digest) {
+  const bool fileSays = !m.modules.empty() && m.modules.front().takenAt.has_value();
+  if (fileSays && !c.takenAt.empty()) {
+    throw JobError(ExitCode::Usage, c.measurements + " holds the gains its readings were taken at; --taken-at is for "
+                                    "a file without them");
+  }
+  WallModuleGains taken = present;
+  if (fileSays) {
+    for (const measurements::ModuleMeasurement& module : m.modules) GainsOf(taken, module.id) = *module.takenAt;
+  } else if (!c.takenAt.empty()) {
+    const WallModuleGains backedUp = BackupGains(*ReadBackupFile(c.takenAt));
+    for (const measurements::ModuleMeasurement& module : m.modules) {
+      GainsOf(taken, module.id) = backedUp[static_cast<std::size_t>(module.id.cabinet)][static_cast<std::size_t>(module.id.module)];
+    }
+  } else if (!digest.empty()) {
+    for (const CalibrationEntry& entry : record) {
+      if (entry.measurementDigest != digest) continue;
+      throw Failure("refused: " + c.measurements + " was applied to this wall by the calibration of " + entry.date +
+                    ", so its readings were taken at the gains before it, not at the present ones. Measure the wall "
+                    "again, or name the gains they were taken at with --taken-at (that calibration's backup: " +
+                    entry.backup + "). Nothing was written");
+    }
+  }
+  return taken;
+}
+
+// A list of cabinets (and modules) as --exclude and --cabinets take it,
+// within the backup's cabinets.
+calibration::ModuleSelection SelectionOf(const std::string& option, const std::string& text, bool cabinetsOnly) {
+  std::string error;
+  std::optional<calibration::ModuleSelection> selection =
+      calibration::ParseModuleSelection(text, backup::kCabinets - 1, cabinetsOnly, &error);
+  if (!selection) throw JobError(ExitCode::Usage, option + ": " + error);
+  return *selection;
+}
+
+// Readings no real module gives stop the job, each module named with its
+// reason, unless --exclude leaves it out.
+void RefuseImplausible(const std::vector<calibration::ModuleInput>& inputs) {
+  const std::vector<calibration::Refusal> refused = calibration::ImplausibleModules(inputs);
+  if (refused.empty()) return;
+  std::string named;
+  std::string exclude;
+  for (const calibration::Refusal& r : refused) {
+    named += Line("; cabinet ", r.id.cabinet, " module ", r.id.module, ": ", r.reason);
+    exclude += Line(exclude.empty() ? "" : ",", r.id.cabinet, ":", r.id.module);
+  }
+  throw Failure(Line("refused: the readings of ", refused.size(), " modules are not those of a real module", named,
+                     ". Nothing was written; measure them again, or leave them out with --exclude ", exclude));
 }
 
 std::optional<calibration::Chromaticity> ParseWhite(const std::string& text) {
@@ -345,7 +439,7 @@ std::string RecordCalibration(const std::string& record, const CalibrateJob::Opt
   CalibrationEntry entry{LocalTimeText("%Y-%m-%d %H:%M:%S"),
                          t.white.x, t.white.y, t.luminance,
                          c.luminanceTolerance, c.deltaUvTolerance,
-                         result.solved.measurements, {}, result.backup,
+                         result.solved.measurements, result.solved.measurementDigest, result.backup,
                          0, !written.stopped && written.mismatches.empty()};
   for (const lumitrim::CabinetWritten& cabinet : written.cabinets) {
     entry.pagesWritten += static_cast<int>(cabinet.pagesStored.size());
@@ -379,6 +473,20 @@ std::string IdsText(const std::vector<calibration::ModuleId>& ids) {
   }
   if (ids.size() > kNamedInText) text += Line(" and ", ids.size() - kNamedInText, " more");
   return text;
+}
+
+// What keeps its gains: cabinets left out, modules excluded or near enough.
+Lines LeftOutLines(const CalibrateJob::Solved& solved) {
+  Lines lines;
+  if (!solved.silent.empty()) lines.push_back("cabinets that do not answer, left out: " + Ranges(solved.silent));
+  if (!solved.notAsked.empty()) lines.push_back("cabinets not asked for, left out: " + Ranges(solved.notAsked));
+  if (!solved.excluded.empty()) {
+    lines.push_back(Line(solved.excluded.size(), " modules excluded, keeping their gains: ", IdsText(solved.excluded)));
+  }
+  if (solved.keptModules > 0) {
+    lines.push_back(Line(solved.keptModules, " modules near enough to the target keep their gains (deadband)"));
+  }
+  return lines;
 }
 
 void AddNoise(CLI::App& job, double& noise, std::uint64_t& seed) {
@@ -502,6 +610,15 @@ void CalibrateJob::Arguments(CLI::App& job, Options& c) {
   job.add_option("--backup-dir", c.backupDir, "folder for the dated backup of the gains before (default: the wall's)")
       ->type_name("FOLDER");
   job.add_flag("--strict", c.strict, "fail (exit 5) when the figures after are out of tolerance");
+  job.add_option("--exclude", c.exclude, "cabinets and modules that keep their gains, e.g. 5,7-9,12:3")->type_name("LIST");
+  job.add_option("--cabinets", c.cabinets, "the cabinets to calibrate, e.g. 0-11 (default: every one that answers)")
+      ->type_name("LIST");
+  job.add_option("--deadband", c.deadband,
+                 "a module keeps its gains when they give within this share of both tolerances (0: every module anew)")
+      ->default_val(c.deadband)
+      ->check(FiniteIn(0, 1, false));
+  job.add_option("--taken-at", c.takenAt, "a backup file of the gains a measurement file without them was taken at")
+      ->type_name("BACKUP");
   AddNoise(job, c.noise, c.seed);
   AddOrder(job, c.oneAtATime);
 }
@@ -518,63 +635,100 @@ CalibrateJob::Plan CalibrateJob::Check(const Options& c) {
   if (!c.measurements.empty() && !platform::FileExists(c.measurements)) {
     throw Failure("there is no measurement file " + c.measurements);
   }
-  return {};
+  if (!c.takenAt.empty() && c.measurements.empty()) {
+    throw JobError(ExitCode::Usage, "--taken-at names the gains a measurement file was taken at: give --measurements");
+  }
+  if (!c.takenAt.empty()) ReadBackupFile(c.takenAt);
+  Plan plan;
+  plan.exclude = SelectionOf("--exclude", c.exclude, false);
+  plan.cabinets = SelectionOf("--cabinets", c.cabinets, true);
+  return plan;
 }
 
-// Reads the measurements and the wall's gains, solves, and plans the pages
-// that change: everything the question states, before anything is written.
+// Reads the measurements and the wall's gains, checks the readings, solves,
+// and plans the pages that change: everything the question states, before
+// anything is written.
 void CalibrateJob::Survey(Session& session, const Options& c, Plan& plan) {
   LumitrimPort& port = session.lumitrim();
-  const int cabinets = WallCabinets(port);
   if (c.measurements.empty()) RequireColorimeter(session);
+  const CabinetsToCalibrate to = CabinetsToCalibrateOf(port, plan.cabinets);
+  const int cabinets = to.wall.cabinetCount;
+  Solved& solved = plan.solved;
+  solved.cabinets = cabinets;
+  solved.notAsked = to.notAsked;
+  solved.silent = to.silent;
+  plan.record = CalibrationRecordPath(session);
+  const std::vector<CalibrationEntry> record = ReadCalibrationRecord(plan.record);
 
   measurements::Measurements before;
   if (!c.measurements.empty()) {
-    measurements::MeasurementRead read = measurements::ReadMeasurementFile(c.measurements, {cabinets});
+    measurements::MeasurementRead read = measurements::ReadMeasurementFile(c.measurements, to.wall);
     if (!read.ok()) throw Failure(read.error);
     before = std::move(read.measurements);
+    std::string error;
+    solved.measurementDigest = measurements::FileDigest(c.measurements, &error);
+    if (!error.empty()) throw Failure(error);
   } else {
     before = simulation::Measure(cabinets, c.noise, c.seed);
+    std::erase_if(before.modules, [&to](const auto& module) { return to.wall.LeavesOut(module.id.cabinet); });
   }
   const WallModuleGains present = lumitrim::ReadWallGains(port, cabinets);
+  const WallModuleGains taken = TakenAtGains(c, before, present, record, solved.measurementDigest);
+
+  std::vector<calibration::ModuleInput> inputs;
+  for (const measurements::ModuleMeasurement& module : before.modules) {
+    const auto& cabinet = taken[static_cast<std::size_t>(module.id.cabinet)];
+    calibration::ModuleInput input{module.id, module.readings, cabinet[static_cast<std::size_t>(module.id.module)],
+                                   present[static_cast<std::size_t>(module.id.cabinet)][static_cast<std::size_t>(module.id.module)]};
+    if (plan.exclude.Holds(module.id)) {
+      solved.excluded.push_back(module.id);
+    } else {
+      inputs.push_back(input);
+    }
+  }
+  RefuseImplausible(inputs);
 
   calibration::SolverOptions options;
   if (!c.white.empty()) options.white = ParseWhite(c.white);
   if (c.luminance > 0) options.luminance = c.luminance;
   // A later pass aims at the target the wall was calibrated to, so that
   // noise in the new readings does not move it.
-  plan.record = CalibrationRecordPath(session);
-  const std::vector<CalibrationEntry> record = ReadCalibrationRecord(plan.record);
   const bool targetGiven = !c.white.empty() || c.luminance > 0 || c.newTarget;
   if (!targetGiven && !record.empty()) {
     const CalibrationEntry& last = record.back();
     options.white = calibration::Chromaticity{last.targetX, last.targetY};
     options.luminance = last.targetLuminance;
-    plan.solved.targetKeptFrom = last.date;
+    solved.targetKeptFrom = last.date;
   }
   options.clipPercent = c.clipPercent;
   options.tolerances = {c.luminanceTolerance, c.deltaUvTolerance};
-  const calibration::Solution solution = calibration::Solve(SolverInputs(before, present), options);
+  options.deadband = c.deadband;
+  const calibration::Solution solution = calibration::Solve(inputs, options);
   if (!solution.ok()) throw Failure("the measurements cannot be solved: " + solution.error);
 
   plan.wanted = present;
-  std::vector<calibration::Xyz> predicted;
+  std::vector<calibration::Xyz> predicted = Whites(before, cabinets);
   for (const calibration::ModuleResult& m : solution.modules) {
-    plan.wanted[static_cast<std::size_t>(m.id.cabinet)][static_cast<std::size_t>(m.id.module)] = m.gains;
-    predicted.push_back(m.predicted);
+    GainsOf(plan.wanted, m.id) = m.gains;
+    predicted[static_cast<std::size_t>(m.id.cabinet * formats::kModulesPerCabinet + m.id.module)] = m.predicted;
+    solved.keptModules += m.kept ? 1 : 0;
   }
   plan.pages = lumitrim::PagesThatDiffer(present, plan.wanted);
   RequireAnswering(port, plan.pages);
   plan.write = PlannedWrite(session, c.oneAtATime, plan.pages);
+
+  std::vector<calibration::ModuleId> notFigured = solved.excluded;
+  for (const int cabinet : to.wall.leftOut) {
+    for (int module = 0; module < formats::kModulesPerCabinet; ++module) notFigured.push_back({cabinet, module});
+  }
   plan.figures = {cabinets, c.columns, solution.target, options.tolerances,
-                  {"measured", Whites(before), present}, {"predicted", predicted, plan.wanted},
-                  solution.shortfall};
+                  {"measured", Whites(before, cabinets), present}, {"predicted", predicted, plan.wanted},
+                  solution.shortfall, notFigured};
+  solved.measurements = c.measurements.empty() ? std::string(kSimulatedInstrument) : c.measurements;
+  solved.target = solution.target;
+  solved.shortfall = solution.shortfall;
   // Every figure of the plan is worked out before the first write.
-  plan.solved.cabinets = cabinets;
-  plan.solved.measurements = c.measurements.empty() ? std::string(kSimulatedInstrument) : c.measurements;
-  plan.solved.target = solution.target;
-  plan.solved.shortfall = solution.shortfall;
-  plan.solved.figures = FiguresJson(plan.figures);
+  solved.figures = FiguresJson(plan.figures);
 }
 
 std::string CalibrateJob::Loss(const Options&, const Plan& plan) {
@@ -586,6 +740,7 @@ std::string CalibrateJob::Loss(const Options&, const Plan& plan) {
   if (!plan.solved.shortfall.empty()) {
     loss += Line("; ", plan.solved.shortfall.size(), " modules fall short of the target: ", IdsText(plan.solved.shortfall));
   }
+  for (const std::string& line : LeftOutLines(plan.solved)) loss += "; " + line;
   return loss + "; the present gains are kept in a dated backup first";
 }
 
@@ -609,7 +764,7 @@ void CalibrateJob::Run(Session& session, const Options& c, const Plan& plan, Res
   if (session.options().bridge == BridgeKind::Simulated) {
     // A fresh draw of the instrument's noise for the second look.
     const measurements::Measurements after = simulation::Measure(plan.solved.cabinets, c.noise, c.seed + 1);
-    figures.after = {"measured", Whites(after), plan.wanted};
+    figures.after = {"measured", Whites(after, plan.solved.cabinets), plan.wanted};
     result.solved.figures = FiguresJson(figures);
   }
   result.pass = result.solved.figures["pass"].get<bool>();
@@ -644,6 +799,12 @@ nlohmann::json CalibrateJob::Json(const Result& result) {
   PutWrite(result.write, json);
   if (result.pass) json["pass"] = *result.pass;
   if (!solved.targetKeptFrom.empty()) json["targetKeptFrom"] = solved.targetKeptFrom;
+  nlohmann::json excluded = nlohmann::json::array();
+  for (const auto& id : solved.excluded) excluded.push_back({{"cabinet", id.cabinet}, {"module", id.module}});
+  json["excluded"] = excluded;
+  json["cabinetsNotAsked"] = solved.notAsked;
+  json["cabinetsSilent"] = solved.silent;
+  json["modulesKept"] = solved.keptModules;
   if (!result.backup.empty()) json["backup"] = result.backup;
   if (result.files) json["files"] = *result.files;
   return json;
@@ -656,6 +817,7 @@ Lines CalibrateJob::Told(const Result& result) {
               SolvedTargetText(solved) + Line(" (the highest every module reaches: ",
                                                OneDecimal(solved.target.reachableLuminance), ")")};
   if (!solved.shortfall.empty()) lines.push_back(Line("modules that fall short of the target: ", IdsText(solved.shortfall)));
+  for (std::string& line : LeftOutLines(solved)) lines.push_back(std::move(line));
   if (result.dryRun) {
     lines.push_back(Line("dry run: ", write.pages, " gain pages would change (", StatedTime(write), "); nothing written"));
   } else if (write.written) {

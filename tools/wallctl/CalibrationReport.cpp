@@ -27,10 +27,31 @@ constexpr char kModulesHeader[] =
     "de00_before,de00_after,shortfall";
 }  // namespace file
 
+// Whether each module of the wall (cabinet * 24 + module) has figures.
+std::vector<bool> Figured(const CalibrationFigures& f) {
+  std::vector<bool> figured(static_cast<std::size_t>(f.cabinets * formats::kModulesPerCabinet), true);
+  for (const calibration::ModuleId& id : f.notFigured) {
+    figured[static_cast<std::size_t>(id.cabinet * formats::kModulesPerCabinet + id.module)] = false;
+  }
+  return figured;
+}
+
+// The figures of the modules that have them, and of the neighbours among them.
 calibration::UniformityReport Uniformity(const CalibrationFigures& f, const WallWhites& whites) {
-  const auto neighbours = NeighbourPairs(f.cabinets, f.columns);
+  const std::vector<bool> figured = Figured(f);
+  std::vector<Xyz> figuredWhites;
+  std::vector<std::size_t> indexOf(figured.size());
+  for (std::size_t i = 0; i < figured.size(); ++i) {
+    if (!figured[i]) continue;
+    indexOf[i] = figuredWhites.size();
+    figuredWhites.push_back(whites.whites[i]);
+  }
+  std::vector<calibration::NeighbourPair> neighbours;
+  for (const auto& [a, b] : NeighbourPairs(f.cabinets, f.columns)) {
+    if (figured[a] && figured[b]) neighbours.push_back({indexOf[a], indexOf[b]});
+  }
   calibration::UniformityReport report =
-      calibration::MeasureUniformity(whites.whites, f.target.xyz, neighbours, f.tolerances);
+      calibration::MeasureUniformity(figuredWhites, f.target.xyz, neighbours, f.tolerances);
   if (!report.ok()) throw Failure("the " + whites.source + " whites give no figures: " + report.error);
   return report;
 }
@@ -113,9 +134,11 @@ std::string ModulesCsv(const CalibrationFigures& f) {
   std::ostringstream out;
   out.precision(6);
   out << file::kModulesHeader << platform::kLineEnd;
+  const std::vector<bool> figured = Figured(f);
   for (int cabinet = 0; cabinet < f.cabinets; ++cabinet) {
     for (int module = 0; module < formats::kModulesPerCabinet; ++module) {
       const auto index = static_cast<std::size_t>(cabinet * formats::kModulesPerCabinet + module);
+      if (!figured[index]) continue;
       const Place place = ModulePlace(cabinet, module, f.columns);
       const auto& gb = f.before.gains[static_cast<std::size_t>(cabinet)][static_cast<std::size_t>(module)];
       const auto& ga = f.after.gains[static_cast<std::size_t>(cabinet)][static_cast<std::size_t>(module)];
@@ -139,12 +162,17 @@ std::vector<std::pair<std::string, Heatmap>> Heatmaps(const CalibrationFigures& 
   std::vector<double> luminance[2], deltaUv[2];
   double largestStep = f.tolerances.luminancePercent;
   double largestUv = f.tolerances.deltaUv;
+  const std::vector<bool> figured = Figured(f);
+  const auto count = static_cast<double>(std::count(figured.begin(), figured.end(), true));
   for (int side = 0; side < 2; ++side) {
+    const std::vector<Xyz>& whites = sides[side]->whites;
     double mean = 0;
-    for (const Xyz& white : sides[side]->whites) mean += white.Y / static_cast<double>(sides[side]->whites.size());
-    for (const Xyz& white : sides[side]->whites) {
-      luminance[side].push_back(mean > 0 ? (white.Y / mean - 1) * 100 : 0);
-      const double uv = calibration::FiguresOf(white, f.target).deltaUv;
+    for (std::size_t i = 0; i < whites.size(); ++i) mean += figured[i] ? whites[i].Y / count : 0;
+    for (std::size_t i = 0; i < whites.size(); ++i) {
+      // A module without figures shows as on the mean and the target.
+      const Xyz& white = whites[i];
+      luminance[side].push_back(mean > 0 && figured[i] ? (white.Y / mean - 1) * 100 : 0);
+      const double uv = figured[i] ? calibration::FiguresOf(white, f.target).deltaUv : 0;
       deltaUv[side].push_back(std::isfinite(uv) ? uv : 0);
       largestStep = std::max(largestStep, std::abs(luminance[side].back()));
       largestUv = std::max(largestUv, deltaUv[side].back());

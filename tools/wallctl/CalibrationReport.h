@@ -30,6 +30,9 @@ struct CalibrationFigures {
   WallWhites before;
   WallWhites after;
   std::vector<calibration::ModuleId> shortfall;
+  // Modules without figures: no readings (their cabinet left out), or
+  // readings refused and excluded. Their whites are not used.
+  std::vector<calibration::ModuleId> notFigured;
 };
 
 // The whole-wall figures of before and after, with pass or fail; JobError

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "formats/PackedValues.h"
+#include "calibration/ModuleSelection.h"
 #include "lumitrim/PagePlan.h"
 #include "tools/wallctl/CalibrationReport.h"
 #include "tools/wallctl/I2cDevBridge.h"
@@ -260,6 +261,10 @@ struct CalibrateJob {
     bool newTarget = false;    // solve a target anew instead of keeping the record's
     std::string backupDir;     // the dated backup's folder; empty: the wall's
     bool strict = false;       // fail (exit 5) when the figures after do
+    std::string exclude;       // modules and cabinets that keep their gains
+    std::string cabinets;      // the cabinets to calibrate; empty: the wall's
+    double deadband = 0.5;     // of each tolerance, within which a module keeps its gains
+    std::string takenAt;       // a backup of the gains a file without them was taken at
   };
   // What the question states, and the result tells of the plan.
   struct Solved {
@@ -268,10 +273,17 @@ struct CalibrateJob {
     calibration::Target target;
     std::string targetKeptFrom;  // the date of the record's calibration whose target is kept
     std::vector<calibration::ModuleId> shortfall;
+    std::vector<calibration::ModuleId> excluded;  // keep their gains, as asked
+    std::vector<int> notAsked;  // cabinets of the wall left out by --cabinets
+    std::vector<int> silent;    // cabinets that do not answer, left out
+    int keptModules = 0;        // near enough to the target to keep their gains
+    std::string measurementDigest;
     nlohmann::json figures;    // before beside after (predicted), as the report gives them
   };
   // Read and solved before the question.
   struct Plan {
+    calibration::ModuleSelection exclude;
+    calibration::ModuleSelection cabinets;
     Solved solved;
     CalibrationFigures figures;
     lumitrim::WallModuleGains wanted;

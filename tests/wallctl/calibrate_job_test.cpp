@@ -169,6 +169,9 @@ TEST_P(StoppedCalibrateTest, SaysWhatWasWrittenAndTheSameRunFinishes) {
             std::string::npos)
       << result.err;
   EXPECT_NE(result.err.find("Run the same calibrate again to finish it"), std::string::npos) << result.err;
+  EXPECT_NE(ReadFile("simulated-wall.calibrations.txt").find("pagesWritten=" + std::to_string(pagesChanged) +
+                                                             "\tcompleted=no"),
+            std::string::npos);
 
   EXPECT_EQ(ReadFile(json["backup"]), ReadFile("gains-before.txt"));
 
@@ -182,6 +185,257 @@ TEST_P(StoppedCalibrateTest, SaysWhatWasWrittenAndTheSameRunFinishes) {
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedCalibrateTest,
                          ::testing::Values(StopCase{"Sigterm", SIGTERM, 143}, StopCase{"CtrlC", SIGINT, 130}),
                          RowName);
+
+
+// The measurement as an outside instrument gives it: the first six columns.
+std::string WithoutGains(const std::string& csv) {
+  return std::regex_replace(csv, std::regex("^([^,\r\n]*,[^,\r\n]*,[^,\r\n]*,[^,\r\n]*,[^,\r\n]*,[^,\r\n]*),[^\r\n]*"),
+                            "$1");
+}
+
+// The measurement with the rows of a cabinet left out.
+std::string WithoutCabinet(const std::string& csv, int cabinet) {
+  return std::regex_replace(csv, std::regex("\n" + std::to_string(cabinet) + ",[^\r\n]*"), "");
+}
+
+// What every cabinet holds, page by page, and whether it shows it.
+std::vector<std::vector<int>> PagesOf(const sim::Wall& wall) {
+  std::vector<std::vector<int>> pages;
+  for (int cabinet = 0; cabinet < wall.cabinetCount(); ++cabinet) {
+    std::vector<int> words;
+    for (int page = 0; page < 2 * kPages; page += 2) {
+      for (const int word : wall.cabinet(cabinet).gainWords(page)) words.push_back(word);
+    }
+    words.push_back(Shown(wall.cabinet(cabinet)) ? 1 : 0);
+    pages.push_back(words);
+  }
+  return pages;
+}
+
+std::vector<std::filesystem::path> DatedBackups(const std::string& folder = ".") {
+  std::vector<std::filesystem::path> backups;
+  if (!std::filesystem::exists(folder)) return backups;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with("before-calibration-")) backups.push_back(entry.path());
+  }
+  return backups;
+}
+
+struct Implausible {
+  const char* name;
+  // Rows of module 1:5 replaced: "1,5,red" -> "1,5,red,VALUES".
+  std::vector<std::pair<std::string, std::string>> rows;
+  const char* reason;
+};
+
+void PrintTo(const Implausible& row, std::ostream* out) { *out << row.name; }
+
+// The measurement with one module's rows replaced.
+std::string WithRows(std::string csv, const std::vector<std::pair<std::string, std::string>>& rows) {
+  for (const auto& [row, values] : rows) {
+    csv = std::regex_replace(csv, std::regex("\n" + row + ",[^\r\n]+"), "\n" + row + "," + values,
+                             std::regex_constants::format_first_only);
+  }
+  return csv;
+}
+
+class ImplausibleReadingsTest : public CalibrateJobTest, public ::testing::WithParamInterface<Implausible> {
+ protected:
+  void SetUp() override {
+    CalibrateJobTest::SetUp();
+    saveWall({.cabinetCount = 3});
+    ASSERT_EQ(wallctl({"measure", "--noise", "0", "-o", "good.csv"}).exitCode, 0);
+    const std::string good = WithoutGains(ReadFile("good.csv"));
+    std::smatch red, green;
+    ASSERT_TRUE(std::regex_search(good, red, std::regex("\n1,5,red,([^\r\n]+)")));
+    ASSERT_TRUE(std::regex_search(good, green, std::regex("\n1,5,green,([^\r\n]+)")));
+    std::vector<std::pair<std::string, std::string>> rows = GetParam().rows;
+    for (auto& [row, values] : rows) {
+      if (values == "GREEN") values = green[1];
+      if (values == "RED") values = red[1];
+    }
+    std::ofstream("bad.csv", std::ios::binary) << WithRows(good, rows);
+  }
+};
+
+// Readings no real module gives are refused by module and reason, with
+// nothing written; --exclude leaves the module out, keeping its gains, and
+// names it.
+TEST_P(ImplausibleReadingsTest, RefusedByModuleUnlessExcluded) {
+  const auto before = PagesOf(savedWall());
+  const auto refused = wallctl({"--yes", "calibrate", "--measurements", "bad.csv"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("cabinet 1 module 5: "), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find(GetParam().reason), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("--exclude 1:5"), std::string::npos) << refused.err;
+  EXPECT_EQ(PagesOf(savedWall()), before);
+  EXPECT_TRUE(DatedBackups().empty());
+
+  const auto excluded = wallctl({"--yes", "--json", "calibrate", "--measurements", "bad.csv", "--exclude", "1:5"});
+  ASSERT_EQ(excluded.exitCode, 0) << excluded.err;
+  EXPECT_EQ(excluded.json()["excluded"], nlohmann::json::parse(R"([{"cabinet": 1, "module": 5}])"));
+  EXPECT_EQ(savedWall().cabinet(1).moduleGains(5), (sim::Gains{127, 127, 127}));
+  EXPECT_NE(savedWall().cabinet(1).moduleGains(4), (sim::Gains{127, 127, 127}));
+  EXPECT_NE(ReadFile(excluded.json()["files"]["html"]).find("1 modules excluded, keeping their gains: 1-5"),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ImplausibleReadingsTest,
+    ::testing::Values(Implausible{"HugeRedY", {{"1,5,red", "300,1e9,20"}}, "red Y"},
+                      Implausible{"BlackWhite", {{"1,5,white", "0,0,0"}}, "white"},
+                      Implausible{"RedAndGreenSwapped", {{"1,5,red", "GREEN"}, {"1,5,green", "RED"}}, "red"},
+                      Implausible{"WhiteNotTheSum", {{"1,5,white", "500,500,500"}}, "white"}),
+    RowName);
+
+// A cabinet that does not answer is left out and named, with its readings
+// not needed; the others are calibrated.
+TEST_F(CalibrateJobTest, ASilentCabinetIsLeftOutAndNamed) {
+  saveWall({.cabinetCount = 8});
+  ASSERT_EQ(wallctl({"measure", "--noise", "0", "-o", "wall.csv"}).exitCode, 0);
+  std::ofstream("without-5.csv", std::ios::binary) << WithoutCabinet(ReadFile("wall.csv"), 5);
+  sim::Wall& wall = savedWall();
+  wall.setCabinetPresent(5, false);
+  ASSERT_TRUE(wall.save(kStateFile));
+  const auto before = PagesOf(savedWall());
+  const auto told = wallctl({"calibrate", "--measurements", "without-5.csv", "--dry-run"});
+  EXPECT_NE(told.out.find("cabinets that do not answer, left out: 5"), std::string::npos) << told.out << told.err;
+
+  for (const std::string file : {"wall.csv", "without-5.csv"}) {
+    const auto result = wallctl({"--yes", "--json", "calibrate", "--measurements", file, "--new-target"});
+    ASSERT_EQ(result.exitCode, 0) << file << ": " << result.err;
+    EXPECT_EQ(result.json()["cabinetsSilent"], nlohmann::json({5})) << file;
+    EXPECT_EQ(PagesOf(savedWall())[5], before[5]) << file;
+  }
+  EXPECT_NE(PagesOf(savedWall())[4], before[4]);
+}
+
+// Past the 96 cabinets the backup holds, a wall is refused with that reason
+// unless --cabinets keeps within them; the others are named and untouched.
+TEST_F(CalibrateJobTest, AWallPastTheBackupsCabinetsIsRefusedUnlessCabinetsKeepWithin) {
+  saveWall({.cabinetCount = 100});
+  const auto before = PagesOf(savedWall());
+  const auto refused = wallctl({"--yes", "calibrate", "--noise", "0"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("the wall answers at cabinets up to 99, but the backup of the gains before holds "
+                             "cabinets 0 to 95 only; calibrate those with --cabinets 0-95"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(PagesOf(savedWall()), before);
+  EXPECT_TRUE(DatedBackups().empty());
+
+  const auto beyond = wallctl({"--yes", "calibrate", "--noise", "0", "--cabinets", "90-99"});
+  EXPECT_EQ(beyond.exitCode, 2);
+  EXPECT_NE(beyond.err.find("--cabinets"), std::string::npos) << beyond.err;
+
+  const auto within = wallctl({"--yes", "--json", "calibrate", "--noise", "0", "--cabinets", "0-95"});
+  ASSERT_EQ(within.exitCode, 0) << within.err;
+  EXPECT_EQ(within.json()["cabinetsNotAsked"], nlohmann::json({96, 97, 98, 99}));
+  const auto after = PagesOf(savedWall());
+  for (int cabinet = 96; cabinet < 100; ++cabinet) EXPECT_EQ(after[cabinet], before[cabinet]) << cabinet;
+  EXPECT_NE(after[95], before[95]);
+}
+
+// --cabinets writes those cabinets alone; the others keep their gains and
+// their readings are not needed.
+TEST_F(CalibrateJobTest, CabinetsCalibratesThoseAlone) {
+  saveWall({.cabinetCount = 6});
+  ASSERT_EQ(wallctl({"measure", "--noise", "0", "-o", "wall.csv"}).exitCode, 0);
+  std::ofstream("part.csv", std::ios::binary) << WithoutCabinet(WithoutCabinet(ReadFile("wall.csv"), 0), 5);
+  const auto before = PagesOf(savedWall());
+  const auto result = wallctl({"--yes", "--json", "calibrate", "--measurements", "part.csv", "--cabinets", "1-2,4"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.json()["cabinetsWritten"], nlohmann::json({1, 2, 4}));
+  EXPECT_EQ(result.json()["cabinetsNotAsked"], nlohmann::json({0, 3, 5}));
+  const auto after = PagesOf(savedWall());
+  for (const int cabinet : {0, 3, 5}) EXPECT_EQ(after[cabinet], before[cabinet]) << cabinet;
+}
+
+// A file without gains that this wall's record shows applied is refused,
+// naming the date and both ways out; --taken-at with that calibration's
+// backup takes it.
+TEST_F(CalibrateJobTest, AFileAppliedBeforeIsRefusedWithoutTheGainsItWasTakenAt) {
+  saveWall({.cabinetCount = 3});
+  ASSERT_EQ(wallctl({"measure", "--noise", "0", "-o", "wall.csv"}).exitCode, 0);
+  std::ofstream("outside.csv", std::ios::binary) << WithoutGains(ReadFile("wall.csv"));
+  const auto first = wallctl({"--yes", "--json", "calibrate", "--measurements", "outside.csv"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const auto pages = PagesOf(savedWall());
+
+  const auto again = wallctl({"--yes", "calibrate", "--measurements", "outside.csv"});
+  EXPECT_EQ(again.exitCode, 1);
+  std::smatch date;
+  EXPECT_TRUE(std::regex_search(again.err, date,
+                                std::regex("outside.csv was applied to this wall by the calibration of "
+                                           "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d")))
+      << again.err;
+  EXPECT_NE(again.err.find("Measure the wall again, or name the gains they were taken at with --taken-at"),
+            std::string::npos);
+  EXPECT_NE(again.err.find(first.json()["backup"].get<std::string>()), std::string::npos) << again.err;
+  EXPECT_EQ(PagesOf(savedWall()), pages);
+
+  const auto taken = wallctl({"--yes", "--json", "calibrate", "--measurements", "outside.csv", "--taken-at",
+                              first.json()["backup"].get<std::string>()});
+  ASSERT_EQ(taken.exitCode, 0) << taken.err;
+  EXPECT_EQ(taken.json()["pagesWritten"], 0);
+}
+
+// A later pass keeps the record's target unless asked for a new one; its
+// dated backup goes where --backup-dir says.
+TEST_F(CalibrateJobTest, ALaterPassKeepsTheTargetOfTheRecord) {
+  saveWall({.cabinetCount = 3});
+  const auto first = wallctl({"--yes", "--json", "calibrate", "--backup-dir", "kept"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(DatedBackups("kept").size(), 1u);
+  EXPECT_TRUE(DatedBackups().empty());
+  ASSERT_EQ(wallctl({"--yes", "module", "set", "1", "3", "100", "100", "100", "--apply"}).exitCode, 0);
+
+  const auto second = wallctl({"--yes", "--json", "calibrate", "--seed", "7"});
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  for (const char* key : {"x", "y", "luminance"}) EXPECT_EQ(second.json()["target"][key], first.json()["target"][key]);
+  EXPECT_TRUE(second.json().contains("targetKeptFrom"));
+  const auto fresh = wallctl({"--json", "calibrate", "--seed", "8", "--new-target", "--dry-run"});
+  ASSERT_EQ(fresh.exitCode, 0) << fresh.err;
+  EXPECT_NE(fresh.json()["target"]["luminance"], first.json()["target"]["luminance"]);
+  const auto white = wallctl({"--json", "calibrate", "--white", "0.3127,0.3290", "--dry-run"});
+  EXPECT_DOUBLE_EQ(white.json()["target"]["x"].get<double>(), 0.3127);
+}
+
+// With the default instrument noise, a second pass on a calibrated wall
+// leaves the modules within the deadband alone; without the deadband noise
+// rewrites most of them.
+TEST_F(CalibrateJobTest, TheDeadbandKeepsASecondPassFromRewritingTheWall) {
+  saveWall({.cabinetCount = 8});
+  ASSERT_EQ(wallctl({"--yes", "calibrate"}).exitCode, 0);
+  std::filesystem::copy_file(kStateFile, "calibrated.txt");
+  std::filesystem::copy_file("simulated-wall.calibrations.txt", "calibrated.calibrations.txt");
+
+  const auto second = wallctl({"--yes", "--json", "calibrate", "--seed", "2"});
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_LE(second.json()["pagesWritten"].get<int>(), 8 * kPages / 20);
+  const auto anew = wallctl({"--wall", "calibrated.txt", "--yes", "--json", "calibrate", "--seed", "2", "--deadband", "0"});
+  ASSERT_EQ(anew.exitCode, 0) << anew.err;
+  EXPECT_GT(anew.json()["pagesWritten"].get<int>(), 8 * kPages / 2);
+}
+
+// --strict fails the job (exit 5) when the figures after fail, with the
+// gains kept and the report written.
+TEST_F(CalibrateJobTest, StrictFailsWhenTheFiguresAfterDo) {
+  saveWall({.cabinetCount = 2});
+  const std::vector<std::string> tight{"--yes", "--json", "calibrate", "--tolerance-luminance", "0.01"};
+  const auto lax = wallctl(tight);
+  ASSERT_EQ(lax.exitCode, 0) << lax.err;
+  EXPECT_FALSE(lax.json()["pass"].get<bool>());
+
+  std::vector<std::string> strict = tight;
+  strict.insert(strict.end(), {"--strict", "--new-target", "--seed", "3"});
+  const auto failed = wallctl(strict);
+  EXPECT_EQ(failed.exitCode, 5) << failed.err;
+  EXPECT_NE(failed.err.find("out of tolerance after the calibration (measured)"), std::string::npos) << failed.err;
+  EXPECT_TRUE(std::filesystem::exists(failed.json()["files"]["html"].get<std::string>()));
+  const auto passes = wallctl({"--yes", "calibrate", "--strict", "--new-target", "--noise", "0"});
+  EXPECT_EQ(passes.exitCode, 0) << passes.err;
+}
 
 }  // namespace
 }  // namespace walltest

@@ -335,7 +335,10 @@ CabinetsToCalibrate CabinetsToCalibrateOf(const LumitrimPort& port, const calibr
     }
     to.wall.leftOut.push_back(cabinet);
   }
-  if (to.silent.size() + to.notAsked.size() == static_cast<std::size_t>(end)) {
+  for (const int cabinet : answering) {
+    if (cabinet >= end) to.notAsked.push_back(cabinet);
+  }
+  if (to.wall.leftOut.size() == static_cast<std::size_t>(end)) {
     throw JobError(ExitCode::NoConnection, "none of the cabinets asked for answers: " + Ranges(to.silent));
   }
   return to;

@@ -125,14 +125,13 @@ class StoppedCalibrateTest : public CalibrateJobTest, public ::testing::WithPara
 // stop comes while the pages are being written. The state file keeps what
 // reached the wall, the text and --json say exactly that, the dated backup
 // holds the gains before, and the same calibrate run again with the same
-// file (taken at the backup's gains) writes only what is left.
+// file (which holds the gains it was taken at) writes only what is left.
 TEST_P(StoppedCalibrateTest, SaysWhatWasWrittenAndTheSameRunFinishes) {
   saveWall({.cabinetCount = 24, .bus = {.transferMs = 0.05, .busKhz = 400}, .busyCycles = true});
   ASSERT_EQ(wallctl({"backup", "--output", "gains-before.txt"}).exitCode, 0);
   ASSERT_EQ(wallctl({"measure", "--noise", "0", "-o", "wall.csv"}).exitCode, 0);
   const sim::Wall before = savedWall();
-  const StartedWallctl run = StartWallctl(
-      {"--yes", "--json", "calibrate", "--measurements", "wall.csv", "--taken-at", "gains-before.txt"}, "stopped");
+  const StartedWallctl run = StartWallctl({"--yes", "--json", "calibrate", "--measurements", "wall.csv"}, "stopped");
   std::this_thread::sleep_for(2000ms);
   kill(run.pid, GetParam().signal);
   const auto result = FinishWallctl(run);
@@ -175,8 +174,7 @@ TEST_P(StoppedCalibrateTest, SaysWhatWasWrittenAndTheSameRunFinishes) {
 
   EXPECT_EQ(ReadFile(json["backup"]), ReadFile("gains-before.txt"));
 
-  const auto finished =
-      wallctl({"--yes", "--json", "calibrate", "--measurements", "wall.csv", "--taken-at", "gains-before.txt"});
+  const auto finished = wallctl({"--yes", "--json", "calibrate", "--measurements", "wall.csv"});
   ASSERT_EQ(finished.exitCode, 0) << finished.err;
   EXPECT_EQ(finished.json()["pagesWritten"].get<int>(), 24 * kPages - pagesChanged);
   EXPECT_LT(WhiteRange(savedWall()), 0.01);
@@ -189,8 +187,14 @@ INSTANTIATE_TEST_SUITE_P(Signals, StoppedCalibrateTest,
 
 // The measurement as an outside instrument gives it: the first six columns.
 std::string WithoutGains(const std::string& csv) {
-  return std::regex_replace(csv, std::regex("^([^,\r\n]*,[^,\r\n]*,[^,\r\n]*,[^,\r\n]*,[^,\r\n]*,[^,\r\n]*),[^\r\n]*"),
-                            "$1");
+  std::istringstream lines(csv);
+  std::string text;
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t end = 0;
+    for (int field = 0; field < 6 && end != std::string::npos; ++field) end = line.find(',', end + (field ? 1 : 0));
+    text += line.substr(0, end) + "\n";
+  }
+  return text;
 }
 
 // The measurement with the rows of a cabinet left out.
@@ -316,9 +320,9 @@ TEST_F(CalibrateJobTest, AWallPastTheBackupsCabinetsIsRefusedUnlessCabinetsKeepW
   saveWall({.cabinetCount = 100});
   const auto before = PagesOf(savedWall());
   const auto refused = wallctl({"--yes", "calibrate", "--noise", "0"});
-  EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_NE(refused.err.find("the wall answers at cabinets up to 99, but the backup of the gains before holds "
-                             "cabinets 0 to 95 only; calibrate those with --cabinets 0-95"),
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("the wall has cabinets up to 99, past the 96 cabinets (0-95) that a backup holds; give "
+                             "--cabinets within them"),
             std::string::npos)
       << refused.err;
   EXPECT_EQ(PagesOf(savedWall()), before);
@@ -330,14 +334,14 @@ TEST_F(CalibrateJobTest, AWallPastTheBackupsCabinetsIsRefusedUnlessCabinetsKeepW
 
   const auto within = wallctl({"--yes", "--json", "calibrate", "--noise", "0", "--cabinets", "0-95"});
   ASSERT_EQ(within.exitCode, 0) << within.err;
-  EXPECT_EQ(within.json()["cabinetsNotAsked"], nlohmann::json({96, 97, 98, 99}));
   const auto after = PagesOf(savedWall());
   for (int cabinet = 96; cabinet < 100; ++cabinet) EXPECT_EQ(after[cabinet], before[cabinet]) << cabinet;
   EXPECT_NE(after[95], before[95]);
 }
 
 // --cabinets writes those cabinets alone; the others keep their gains and
-// their readings are not needed.
+// their readings are not needed. Those of them before the last one asked
+// for are named.
 TEST_F(CalibrateJobTest, CabinetsCalibratesThoseAlone) {
   saveWall({.cabinetCount = 6});
   ASSERT_EQ(wallctl({"measure", "--noise", "0", "-o", "wall.csv"}).exitCode, 0);
@@ -346,7 +350,7 @@ TEST_F(CalibrateJobTest, CabinetsCalibratesThoseAlone) {
   const auto result = wallctl({"--yes", "--json", "calibrate", "--measurements", "part.csv", "--cabinets", "1-2,4"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.json()["cabinetsWritten"], nlohmann::json({1, 2, 4}));
-  EXPECT_EQ(result.json()["cabinetsNotAsked"], nlohmann::json({0, 3, 5}));
+  EXPECT_EQ(result.json()["cabinetsNotAsked"], nlohmann::json({0, 3}));
   const auto after = PagesOf(savedWall());
   for (const int cabinet : {0, 3, 5}) EXPECT_EQ(after[cabinet], before[cabinet]) << cabinet;
 }

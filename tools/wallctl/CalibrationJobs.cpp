@@ -8,6 +8,7 @@
 #include <iomanip>
 #include <sstream>
 
+#include "calibration/ModuleSelection.h"
 #include "calibration/Plausibility.h"
 #include "calibration/files/MeasurementFile.h"
 #include "formats/BackupFile.h"
@@ -37,6 +38,9 @@ constexpr double kMaxNoise = 100;
 // cd/m²): a target beyond it is a slip of the keyboard.
 constexpr double kMaxLuminance = 100000;
 constexpr double kMaxClipPercent = 50;
+// Past this the mean gains nothing an engineer would wait for: 64 readings
+// bring the noise to an eighth.
+constexpr int kMaxRepeat = 64;
 constexpr double kMaxLuminanceTolerance = 100;
 // No two chromaticities lie further apart in u'v'.
 constexpr double kMaxDeltaUvTolerance = 1;
@@ -59,12 +63,46 @@ CLI::Validator FiniteIn(double min, double max, bool aboveMin) {
       range.str());
 }
 
-// The wall is cabinets 0 .. N - 1 with N the highest answering ID + 1,
-// within the backup's cabinets.
-int WallCabinets(const LumitrimPort& port) {
-  const std::vector<int> answering = AnsweringCabinets(port, backup::kCabinets);
-  if (answering.empty()) throw JobError(ExitCode::NoConnection, "no cabinet answers at its address");
-  return answering.back() + 1;
+// Cabinets 0 .. count - 1.
+std::vector<int> FirstCabinets(int count) {
+  std::vector<int> ids;
+  for (int id = 0; id < count; ++id) ids.push_back(id);
+  return ids;
+}
+
+// The cabinets a job reads and those of them that do not answer, left out.
+struct CabinetsToRead {
+  std::vector<int> answering;
+  std::vector<int> silent;
+};
+
+// The cabinets asked for (`list`, cabinets only), or the whole wall: 0 up to
+// the highest that answers. The backup and the record keep 96 cabinets, so
+// a wall past them is taken only in a part within them.
+CabinetsToRead ChooseCabinets(const LumitrimPort& port, const std::string& list) {
+  std::string error;
+  const std::optional<calibration::ModuleSelection> chosen =
+      calibration::ParseModuleSelection(list, backup::kCabinets - 1, true, &error);
+  if (!chosen) throw JobError(ExitCode::Usage, "--cabinets: " + error);
+  std::vector<int> asked = chosen->cabinets;
+  if (asked.empty()) {
+    const std::vector<int> all = AnsweringCabinets(port, lumitrim::kMaxCabinetId + 1);
+    if (all.empty()) throw JobError(ExitCode::NoConnection, "no cabinet answers at its address");
+    if (all.back() >= backup::kCabinets) {
+      throw JobError(ExitCode::Usage,
+                     Line("the wall has cabinets up to ", all.back(), ", past the ", backup::kCabinets,
+                          " cabinets (0-", backup::kCabinets - 1,
+                          ") that a backup holds; give --cabinets within them, e.g. --cabinets 0-",
+                          backup::kCabinets - 1));
+    }
+    asked = FirstCabinets(all.back() + 1);
+  }
+  CabinetsToRead cabinets;
+  for (const int id : asked) (CabinetAnswers(port, id) ? cabinets.answering : cabinets.silent).push_back(id);
+  if (cabinets.answering.empty()) {
+    throw JobError(ExitCode::NoConnection, "none of cabinets " + Ranges(asked) + " answers at its address");
+  }
+  return cabinets;
 }
 
 // The colorimeter is the simulated wall's; on a real wall the readings come
@@ -305,41 +343,24 @@ formats::ModuleGains& GainsOf(WallModuleGains& wall, calibration::ModuleId id) {
   return wall[static_cast<std::size_t>(id.cabinet)][static_cast<std::size_t>(id.module)];
 }
 
-// The cabinets a calibration covers: those asked for (default: every one up
-// to the highest that answers), less those that do not answer, within the
-// backup's cabinets, since the gains before must be kept.
+// The cabinets a calibration covers (as measure chooses them), and the wall
+// the readings must cover: cabinets 0 up to the last of them, the others
+// left out.
 struct CabinetsToCalibrate {
-  measurements::Wall wall;  // what the readings must cover
+  measurements::Wall wall;
+  std::vector<int> calibrated;
   std::vector<int> notAsked;
   std::vector<int> silent;
 };
 
-CabinetsToCalibrate CabinetsToCalibrateOf(const LumitrimPort& port, const calibration::ModuleSelection& asked) {
-  const std::vector<int> answering = AnsweringCabinets(port, kMaxCabinetId + 1);
-  if (answering.empty()) throw JobError(ExitCode::NoConnection, "no cabinet answers at its address");
-  if (asked.empty() && answering.back() >= backup::kCabinets) {
-    throw Failure(Line("refused: the wall answers at cabinets up to ", answering.back(), ", but the backup of the ",
-                       "gains before holds cabinets 0 to ", backup::kCabinets - 1,
-                       " only; calibrate those with --cabinets 0-", backup::kCabinets - 1, ". Nothing was written"));
-  }
-  CabinetsToCalibrate to;
-  const int end = asked.empty() ? answering.back() + 1 : asked.cabinets.back() + 1;
-  to.wall.cabinetCount = end;
-  for (int cabinet = 0; cabinet < end; ++cabinet) {
-    if (!asked.empty() && !asked.HoldsCabinet(cabinet)) {
-      to.notAsked.push_back(cabinet);
-    } else if (!std::binary_search(answering.begin(), answering.end(), cabinet)) {
-      to.silent.push_back(cabinet);
-    } else {
-      continue;
-    }
+CabinetsToCalibrate CabinetsToCalibrateOf(const LumitrimPort& port, const std::string& list) {
+  const CabinetsToRead chosen = ChooseCabinets(port, list);
+  CabinetsToCalibrate to{{std::max(chosen.answering.back(), chosen.silent.empty() ? 0 : chosen.silent.back()) + 1},
+                         chosen.answering, {}, chosen.silent};
+  for (int cabinet = 0; cabinet < to.wall.cabinetCount; ++cabinet) {
+    if (std::binary_search(chosen.answering.begin(), chosen.answering.end(), cabinet)) continue;
     to.wall.leftOut.push_back(cabinet);
-  }
-  for (const int cabinet : answering) {
-    if (cabinet >= end) to.notAsked.push_back(cabinet);
-  }
-  if (to.wall.leftOut.size() == static_cast<std::size_t>(end)) {
-    throw JobError(ExitCode::NoConnection, "none of the cabinets asked for answers: " + Ranges(to.silent));
+    if (!std::binary_search(chosen.silent.begin(), chosen.silent.end(), cabinet)) to.notAsked.push_back(cabinet);
   }
   return to;
 }
@@ -374,16 +395,6 @@ WallModuleGains TakenAtGains(const CalibrateJob::Options& c, const measurements:
     }
   }
   return taken;
-}
-
-// A list of cabinets (and modules) as --exclude and --cabinets take it,
-// within the backup's cabinets.
-calibration::ModuleSelection SelectionOf(const std::string& option, const std::string& text, bool cabinetsOnly) {
-  std::string error;
-  std::optional<calibration::ModuleSelection> selection =
-      calibration::ParseModuleSelection(text, backup::kCabinets - 1, cabinetsOnly, &error);
-  if (!selection) throw JobError(ExitCode::Usage, option + ": " + error);
-  return *selection;
 }
 
 // Readings no real module gives stop the job, each module named with its
@@ -499,6 +510,12 @@ void AddNoise(CLI::App& job, double& noise, std::uint64_t& seed) {
   job.add_option("--seed", seed, "seed of the instrument noise")->default_val(seed);
 }
 
+void AddRepeat(CLI::App& job, int& repeat) {
+  job.add_option("--repeat", repeat, "readings per pattern, averaged (the noise falls as 1/sqrt(N))")
+      ->default_val(repeat)
+      ->check(CLI::Range(1, kMaxRepeat));
+}
+
 }  // namespace
 
 void RestoreJob::Arguments(CLI::App& job, Options& options) {
@@ -562,30 +579,55 @@ void MeasureJob::Arguments(CLI::App& job, Options& options) {
       ->type_name("FILE")
       ->default_val(options.file);
   AddNoise(job, options.noise, options.seed);
+  AddRepeat(job, options.repeat);
+  job.add_option("--cabinets", options.cabinets, "the cabinets to measure, e.g. 0-3,7 (default: the whole wall)")
+      ->type_name("LIST");
 }
 
+// The readings with the gains each module held while it was read, so that
+// the file stays true whatever is written to the wall afterwards.
 MeasureJob::Result MeasureJob::Run(Session& session, const Options& options, const Plan&) {
   RequireColorimeter(session);
-  const int cabinets = WallCabinets(session.lumitrim());
-  const auto readings = simulation::Measure(cabinets, options.noise, options.seed);
+  LumitrimPort& port = session.lumitrim();
+  const CabinetsToRead cabinets = ChooseCabinets(port, options.cabinets);
+  measurements::Measurements readings =
+      simulation::Measure({cabinets.answering, options.noise, options.seed, options.repeat});
+  const WallModuleGains gains = lumitrim::ReadWallGains(port, readings.wall.cabinetCount);
+  for (measurements::ModuleMeasurement& module : readings.modules) {
+    module.takenAt = gains[static_cast<std::size_t>(module.id.cabinet)][static_cast<std::size_t>(module.id.module)];
+  }
   if (const std::string error = measurements::WriteMeasurementCsv(options.file, readings); !error.empty()) {
     throw Failure(error);
   }
-  return {options, cabinets, static_cast<int>(readings.modules.size())};
+  return {options, static_cast<int>(cabinets.answering.size()), static_cast<int>(readings.modules.size()),
+          cabinets.answering, cabinets.silent};
 }
 
 nlohmann::json MeasureJob::Json(const Result& result) {
   const Options& taken = result.taken;
   return {{"file", taken.file},
           {"cabinets", result.cabinets},
+          {"cabinetsMeasured", result.measured},
+          {"cabinetsSilent", result.silent},
           {"modules", result.modules},
           {"noise", taken.noise},
-          {"seed", taken.seed}};
+          {"seed", taken.seed},
+          {"repeat", taken.repeat}};
 }
 
 Lines MeasureJob::Told(const Result& result) {
-  return {Line("measured white, red, green and blue of ", result.modules, " modules in ", result.cabinets,
-               " cabinets into ", result.taken.file, result.taken.noise == 0 ? " (exact instrument)" : "")};
+  const Options& taken = result.taken;
+  const std::string instrument = taken.noise == 0 ? " (exact instrument)"
+                                 : taken.repeat > 1 ? Line(" (each the mean of ", taken.repeat, " readings)")
+                                                    : std::string();
+  Lines lines{Line("measured white, red, green and blue of ", result.modules, " modules in ", result.cabinets,
+                   " cabinets (", Ranges(result.measured), ") into ", taken.file, instrument)};
+  if (!result.silent.empty()) {
+    const bool one = result.silent.size() == 1;
+    lines.push_back(Line(one ? "cabinet " : "cabinets ", Ranges(result.silent), one ? " does" : " do",
+                         " not answer: left out of the file"));
+  }
+  return lines;
 }
 
 void CalibrateJob::Arguments(CLI::App& job, Options& c) {
@@ -623,6 +665,7 @@ void CalibrateJob::Arguments(CLI::App& job, Options& c) {
   job.add_option("--taken-at", c.takenAt, "a backup file of the gains a measurement file without them was taken at")
       ->type_name("BACKUP");
   AddNoise(job, c.noise, c.seed);
+  AddRepeat(job, c.repeat);
   AddOrder(job, c.oneAtATime);
 }
 
@@ -643,8 +686,11 @@ CalibrateJob::Plan CalibrateJob::Check(const Options& c) {
   }
   if (!c.takenAt.empty()) ReadBackupFile(c.takenAt);
   Plan plan;
-  plan.exclude = SelectionOf("--exclude", c.exclude, false);
-  plan.cabinets = SelectionOf("--cabinets", c.cabinets, true);
+  std::string error;
+  const std::optional<calibration::ModuleSelection> exclude =
+      calibration::ParseModuleSelection(c.exclude, backup::kCabinets - 1, false, &error);
+  if (!exclude) throw JobError(ExitCode::Usage, "--exclude: " + error);
+  plan.exclude = *exclude;
   return plan;
 }
 
@@ -654,7 +700,8 @@ CalibrateJob::Plan CalibrateJob::Check(const Options& c) {
 void CalibrateJob::Survey(Session& session, const Options& c, Plan& plan) {
   LumitrimPort& port = session.lumitrim();
   if (c.measurements.empty()) RequireColorimeter(session);
-  const CabinetsToCalibrate to = CabinetsToCalibrateOf(port, plan.cabinets);
+  const CabinetsToCalibrate to = CabinetsToCalibrateOf(port, c.cabinets);
+  plan.calibrated = to.calibrated;
   const int cabinets = to.wall.cabinetCount;
   Solved& solved = plan.solved;
   solved.cabinets = cabinets;
@@ -672,8 +719,7 @@ void CalibrateJob::Survey(Session& session, const Options& c, Plan& plan) {
     solved.measurementDigest = measurements::FileDigest(c.measurements, &error);
     if (!error.empty()) throw Failure(error);
   } else {
-    before = simulation::Measure(cabinets, c.noise, c.seed);
-    std::erase_if(before.modules, [&to](const auto& module) { return to.wall.LeavesOut(module.id.cabinet); });
+    before = simulation::Measure({plan.calibrated, c.noise, c.seed, c.repeat});
   }
   const WallModuleGains present = lumitrim::ReadWallGains(port, cabinets);
   const WallModuleGains taken = TakenAtGains(c, before, present, record, solved.measurementDigest);
@@ -765,8 +811,8 @@ void CalibrateJob::Run(Session& session, const Options& c, const Plan& plan, Res
   if (!unrecorded.empty()) throw Failure("the new gains are written and applied. " + unrecorded);
   CalibrationFigures figures = plan.figures;
   if (session.options().bridge == BridgeKind::Simulated) {
-    // A fresh draw of the instrument's noise for the second look.
-    const measurements::Measurements after = simulation::Measure(plan.solved.cabinets, c.noise, c.seed + 1);
+    // A new reading, with noise of its own.
+    const measurements::Measurements after = simulation::Measure({plan.calibrated, c.noise, c.seed, c.repeat});
     figures.after = {"measured", Whites(after, plan.solved.cabinets), plan.wanted};
     result.solved.figures = FiguresJson(figures);
   }

@@ -232,12 +232,16 @@ struct MeasureJob {
     std::string file = "measurements.csv";
     double noise = 1;        // times the instrument's default noise
     std::uint64_t seed = 1;  // of the instrument's noise
+    int repeat = 1;          // readings per pattern, averaged
+    std::string cabinets;    // "0-3,7": the cabinets to read; empty: the whole wall
   };
   using Plan = NoPlan;
   struct Result {
     Options taken;
     int cabinets = 0;
     int modules = 0;
+    std::vector<int> measured;  // the cabinets read
+    std::vector<int> silent;    // cabinets of the wall that did not answer, left out
   };
   static void Arguments(CLI::App& job, Options& options);
   static Result Run(Session& session, const Options& options, const Plan&);
@@ -265,6 +269,7 @@ struct CalibrateJob {
     std::string cabinets;      // the cabinets to calibrate; empty: the wall's
     double deadband = 0.5;     // of each tolerance, within which a module keeps its gains
     std::string takenAt;       // a backup of the gains a file without them was taken at
+    int repeat = 1;            // readings per pattern of the simulated wall's instrument, averaged
   };
   // What the question states, and the result tells of the plan.
   struct Solved {
@@ -283,7 +288,7 @@ struct CalibrateJob {
   // Read and solved before the question.
   struct Plan {
     calibration::ModuleSelection exclude;
-    calibration::ModuleSelection cabinets;
+    std::vector<int> calibrated;  // the cabinets read and solved
     Solved solved;
     CalibrationFigures figures;
     lumitrim::WallModuleGains wanted;

@@ -13,6 +13,7 @@
 #include "lumitrim/ProcedureWaits.h"
 #include "platform/Files.h"
 #include "platform/Interrupt.h"
+#include "tools/wallctl/CalibrationRecord.h"
 #include "tools/wallctl/CalibrationReport.h"
 #include "tools/wallctl/Interruption.h"
 #include "tools/wallctl/Jobs.h"
@@ -300,10 +301,27 @@ void AddNoise(CLI::App& job, double& noise, std::uint64_t& seed) {
 
 void RestoreJob::Arguments(CLI::App& job, Options& options) {
   options.file = backup::FilePath();
-  job.add_option("--from", options.file, "the backup file to restore")->type_name("FILE")->default_val(options.file);
+  job.add_option("--from", options.file,
+                 std::string("the backup file to restore; ") + kLatestBackup +
+                     ": the newest dated backup a calibration made (./latest for a file of that name)")
+      ->type_name("FILE")
+      ->default_val(options.file);
+  job.add_option("--backup-dir", options.backupDir,
+                 "the folder --from latest looks in (default: beside the wall's state file; on hardware "
+                 "FlashDataFiles)")
+      ->type_name("FOLDER");
   job.add_flag("--include-zero-blocks", options.includeZeroBlocks,
                "also write cabinets whose block holds only zero gains (which turns them dark)");
   AddOrder(job, options.oneAtATime);
+}
+
+void RestoreJob::Resolve(Options& options, const wallctl::Options& global) {
+  if (options.file == kLatestBackup) {
+    options.file = LatestBackup(BackupFolder(global, options.backupDir));
+  } else if (!options.backupDir.empty()) {
+    throw JobError(ExitCode::Usage, std::string("--backup-dir is where --from ") + kLatestBackup +
+                                        " looks; without it --from names the backup file itself");
+  }
 }
 
 RestoreJob::Plan RestoreJob::Check(const Options& options) {

@@ -89,6 +89,8 @@ const JobRow kJobs[] = {
      R::Files, D::No, MakeJob<ImagePlotJob>},
   {"picture", "wall", "The wall as a PNG: cabinets in a grid, each cabinet's 4 x 6 modules coloured by their gains",
      R::WallUnlessBackupFile, D::No, MakeJob<PictureWallJob>},
+  {"", "history", "The wall's calibrations, oldest first: date, target, tolerances, measurement file, backup, pages",
+     R::Files, D::No, MakeJob<HistoryJob>},
   {"sim", "reset", "Set up a new simulated wall in the state file: every cabinet erased, the EEPROM erased",
      R::StateFile, D::WhenWallSaved, MakeSimResetJob},
   {"sim", "status", "The simulated wall's cabinets, its bus timing and the transfers that met a busy device",

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "formats/PackedValues.h"
+#include "tools/wallctl/CalibrationRecord.h"
 #include "tools/wallctl/I2cDevBridge.h"
 #include "tools/wallctl/JobTable.h"
 #include "tools/wallctl/TypedJob.h"
@@ -198,12 +199,14 @@ struct RestoreJob {
     std::string file;  // the backup file
     bool includeZeroBlocks = false;  // write all-zero blocks too
     bool oneAtATime = false;         // one cabinet after another
+    std::string backupDir;           // where --from latest looks
   };
   struct Plan {
     std::vector<int> zeroBlocks;  // cabinets whose block holds only zeros
   };
   using Result = nlohmann::json;
   static void Arguments(CLI::App& job, Options& options);
+  static void Resolve(Options& options, const wallctl::Options& global);
   static Plan Check(const Options& options);
   static std::string Loss(const Options& options, const Plan& checked);
   static void Run(Session& session, const Options& options, const Plan& checked, Result& result);
@@ -528,5 +531,19 @@ struct PictureWallJob {
 std::unique_ptr<ParsedJob> MakeSimResetJob();
 std::unique_ptr<ParsedJob> MakeSimStatusJob();
 std::unique_ptr<ParsedJob> MakeSimFaultJob();
+
+// history, verify, pattern: the wall's calibrations, and the wall checked
+// by an outside instrument (VerifyJobs.cpp)
+struct HistoryJob {
+  using Options = NoOptions;
+  using Plan = NoPlan;
+  struct Result {
+    std::string record;  // the record's file
+    std::vector<CalibrationEntry> entries;
+  };
+  static Result Run(Session& session, const Options&, const Plan&);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
 
 }  // namespace wallctl

@@ -117,5 +117,110 @@ TEST_F(VerifyJobsTest, RestoreFromLatestWithoutDatedBackupsIsRefused) {
   EXPECT_EQ(savedWall().cabinet(0).storesAccepted(), before.cabinet(0).storesAccepted());
 }
 
+// A calibrated wall, its calibration recorded as calibrate records it, and
+// the exact instrument's reading of it.
+class VerifyCalibratedWallTest : public VerifyJobsTest {
+ protected:
+  void SetUp() override {
+    VerifyJobsTest::SetUp();
+    const auto calibrate = wallctl({"--yes", "--json", "calibrate", "--noise", "0"});
+    ASSERT_EQ(calibrate.exitCode, 0) << calibrate.err;
+    target_ = calibrate.json()["target"];
+    WriteText(kRecord, kRecordHead + "date=2027-01-02 15:04:05\ttargetX=" + target_["x"].dump() +
+                           "\ttargetY=" + target_["y"].dump() + "\ttargetLuminance=" + target_["luminance"].dump() +
+                           "\tluminanceTolerance=2\tdeltaUvTolerance=0.004\tmeasurementFile=instrument on the "
+                           "simulated wall\tmeasurementDigest=\tbackup=b.txt\tpagesWritten=48\tcompleted=yes\n");
+    ASSERT_EQ(wallctl({"measure", "--noise", "0", "-o", "calibrated.csv"}).exitCode, 0);
+  }
+  nlohmann::json target_;
+};
+
+TEST_F(VerifyCalibratedWallTest, PassesByTheRecordsLastTarget) {
+  const auto text = wallctl({"verify", "--measurements", "calibrated.csv"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out.substr(0, text.out.find('\n')),
+            "verified 4 cabinets from calibrated.csv against the target x 0.3126, y 0.3317, 896.7 cd/m² of the "
+            "calibration of 2027-01-02 15:04:05");
+  EXPECT_NE(text.out.find("\nmeasured: luminance pass, colour pass\npass\n"), std::string::npos) << text.out;
+
+  const auto json = wallctl({"--json", "verify", "--measurements", "calibrated.csv"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  const nlohmann::json result = json.json();
+  EXPECT_EQ(result["pass"], true);
+  EXPECT_EQ(result["targetFrom"], "2027-01-02 15:04:05");
+  EXPECT_EQ(result["target"]["luminance"], target_["luminance"]);
+  EXPECT_EQ(result["figures"]["tolerances"]["deltaUv"], 0.004);
+  EXPECT_LT(result["figures"]["measured"]["luminanceRange"].get<double>(), 0.01);
+}
+
+// A module that went dim since the calibration: the wall the instrument
+// reads now fails, and says by how much.
+TEST_F(VerifyCalibratedWallTest, WallWithADimModuleFailsWithFive) {
+  ASSERT_EQ(wallctl({"--yes", "module", "set", "2", "7", "90", "90", "90", "--apply"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"measure", "--noise", "0", "-o", "dim.csv"}).exitCode, 0);
+  const auto text = wallctl({"verify", "--measurements", "dim.csv"});
+  EXPECT_EQ(text.exitCode, 5);
+  EXPECT_EQ(text.out, "");
+  EXPECT_EQ(text.err.substr(0, 39), "wallctl: measured out of tolerance: ver") << text.err;
+  EXPECT_NE(text.err.find("\nmeasured: luminance FAIL, colour pass\n"), std::string::npos) << text.err;
+
+  const auto json = wallctl({"--json", "verify", "--measurements", "dim.csv"});
+  EXPECT_EQ(json.exitCode, 5);
+  const nlohmann::json result = json.json();
+  EXPECT_EQ(result["exitCode"], 5);
+  EXPECT_EQ(result["pass"], false);
+  EXPECT_EQ(result["figures"]["measured"]["luminancePass"], false);
+  EXPECT_LT(result["figures"]["measured"]["minLuminance"].get<double>(), 0.9 * target_["luminance"].get<double>());
+
+  // Tolerances given take the place of the record's; the target stays its.
+  const auto wide = wallctl({"--json", "verify", "--measurements", "dim.csv", "--tolerance-luminance", "50"});
+  EXPECT_EQ(wide.exitCode, 0) << wide.err;
+  EXPECT_EQ(wide.json()["targetFrom"], "2027-01-02 15:04:05");
+  EXPECT_EQ(wide.json()["figures"]["tolerances"]["luminancePercent"], 50);
+}
+
+struct RefusedVerify {
+  const char* name;
+  std::vector<std::string> args;
+  int exitCode;
+  std::string message;  // the start of the error, after "wallctl: "
+};
+
+void PrintTo(const RefusedVerify& row, std::ostream* out) { *out << row.name; }
+
+class RefusedVerifyTest : public VerifyJobsTest, public ::testing::WithParamInterface<RefusedVerify> {};
+
+TEST_P(RefusedVerifyTest, SaysWhy) {
+  ASSERT_EQ(wallctl({"measure", "--noise", "0", "-o", "wall.csv"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"--wall", "small.txt", "sim", "reset", "--cabinets", "2"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"--wall", "small.txt", "measure", "--noise", "0", "-o", "small.csv"}).exitCode, 0);
+  std::vector<std::string> args{"verify"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  const auto result = wallctl(args);
+  EXPECT_EQ(result.exitCode, GetParam().exitCode);
+  EXPECT_EQ(result.err.substr(0, 9 + GetParam().message.size()), "wallctl: " + GetParam().message) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verify, RefusedVerifyTest,
+    ::testing::Values(
+        RefusedVerify{"NoRecordNoTarget", {"--measurements", "wall.csv"}, 2,
+                      "no calibration of this wall is recorded (simulated-wall.calibrations.txt) to take the target "
+                      "from: give it with --white X,Y and --luminance CD"},
+        RefusedVerify{"NoRecordOnlyWhite", {"--measurements", "wall.csv", "--white", "0.3127,0.329"}, 2,
+                      "no calibration of this wall is recorded"},
+        RefusedVerify{"NoRecordTargetGiven",
+                      {"--measurements", "wall.csv", "--white", "0.3127,0.329", "--luminance", "2000"}, 5,
+                      "measured out of tolerance: verified 4 cabinets from wall.csv against the target x 0.3127, y "
+                      "0.3290, 2000.0 cd/m² (given)"},
+        RefusedVerify{"WhiteNotXy", {"--measurements", "wall.csv", "--white", "0.3127"}, 2, "--white: give the"},
+        RefusedVerify{"NoMeasurementFile", {"--measurements", "none.csv"}, 1, "there is no measurement file none.csv"},
+        RefusedVerify{"FileOfAnotherWall",
+                      {"--measurements", "small.csv", "--white", "0.3127,0.329", "--luminance", "800"}, 1,
+                      "small.csv"},
+        RefusedVerify{"NoFileGiven", {}, 2, "--measurements is required"},
+        RefusedVerify{"ToleranceNotANumber", {"--measurements", "wall.csv", "--tolerance-duv", "nan"}, 2,
+                      "--tolerance-duv: 'nan' is not a number above 0"}));
+
 }  // namespace
 }  // namespace walltest

@@ -13,6 +13,7 @@
 #include "lumitrim/ProcedureWaits.h"
 #include "platform/Files.h"
 #include "platform/Interrupt.h"
+#include "tools/wallctl/CalibrationArguments.h"
 #include "tools/wallctl/CalibrationRecord.h"
 #include "tools/wallctl/CalibrationReport.h"
 #include "tools/wallctl/Interruption.h"
@@ -31,39 +32,7 @@ using lumitrim::PageMismatch;
 using lumitrim::PageWrite;
 using lumitrim::WriteOrder;
 constexpr double kMaxNoise = 100;
-// Far above any LED wall (the brightest outdoor walls give about 10,000
-// cd/m²): a target beyond it is a slip of the keyboard.
-constexpr double kMaxLuminance = 100000;
 constexpr double kMaxClipPercent = 50;
-constexpr double kMaxLuminanceTolerance = 100;
-// No two chromaticities lie further apart in u'v'.
-constexpr double kMaxDeltaUvTolerance = 1;
-
-// A finite number from min (or above it) to max. CLI11's own ranges let
-// "nan" through, which would reach the solver as a target.
-CLI::Validator FiniteIn(double min, double max, bool aboveMin) {
-  std::ostringstream range;
-  range << (aboveMin ? "above " : "from ") << min << (aboveMin ? " and at most " : " to ") << max;
-  return CLI::Validator(
-      [min, max, aboveMin, text = range.str()](std::string& value) -> std::string {
-        std::istringstream in(value);
-        double number = 0;
-        if (!(in >> number) || !in.eof() || !std::isfinite(number) || number > max || number < min ||
-            (aboveMin && number == min)) {
-          return "'" + value + "' is not a number " + text;
-        }
-        return {};
-      },
-      range.str());
-}
-
-// The wall is cabinets 0 .. N - 1 with N the highest answering ID + 1,
-// within the backup's cabinets.
-int WallCabinets(const LumitrimPort& port) {
-  const std::vector<int> answering = AnsweringCabinets(port, backup::kCabinets);
-  if (answering.empty()) throw JobError(ExitCode::NoConnection, "no cabinet answers at its address");
-  return answering.back() + 1;
-}
 
 // The colorimeter is the simulated wall's; on a real wall the readings come
 // from an instrument's file.
@@ -268,14 +237,6 @@ std::vector<calibration::Xyz> Whites(const measurements::Measurements& m) {
   std::vector<calibration::Xyz> whites;
   for (const auto& module : m.modules) whites.push_back(module.readings.white);
   return whites;
-}
-
-std::optional<calibration::Chromaticity> ParseWhite(const std::string& text) {
-  std::istringstream in(text);
-  calibration::Chromaticity xy;
-  char comma = 0;
-  if (!(in >> xy.x >> comma >> xy.y) || comma != ',' || !in.eof()) return std::nullopt;
-  return xy;
 }
 
 // Text names the first modules ("CABINET-MODULE"); --json has them all.

@@ -91,6 +91,8 @@ const JobRow kJobs[] = {
      R::WallUnlessBackupFile, D::No, MakeJob<PictureWallJob>},
   {"", "history", "The wall's calibrations, oldest first: date, target, tolerances, measurement file, backup, pages",
      R::Files, D::No, MakeJob<HistoryJob>},
+  {"", "verify", "Judge the wall from an outside instrument's file against the target: exit 5 when out of tolerance",
+     R::Wall, D::No, MakeJob<VerifyJob>},
   {"sim", "reset", "Set up a new simulated wall in the state file: every cabinet erased, the EEPROM erased",
      R::StateFile, D::WhenWallSaved, MakeSimResetJob},
   {"sim", "status", "The simulated wall's cabinets, its bus timing and the transfers that met a busy device",

@@ -546,4 +546,32 @@ struct HistoryJob {
   static Lines Told(const Result& result);
 };
 
+struct VerifyJob {
+  struct Options {
+    std::string measurements;  // the outside instrument's file
+    std::string white;         // "x,y"; empty: the record's last target
+    double luminance = 0;      // cd/m²; 0: the record's last target
+    // ± %, Δu'v'; none: the record's last, or calibrate's defaults
+    std::optional<double> luminanceTolerance;
+    std::optional<double> deltaUvTolerance;
+    int columns = 0;  // cabinets per row of the wall
+  };
+  using Plan = NoPlan;
+  struct Result {
+    std::string measurements;
+    int cabinets = 0;
+    double targetX = 0, targetY = 0, targetLuminance = 0;
+    std::string targetFrom;  // the calibration's date, or empty: given
+    nlohmann::json figures;  // MeasuredFiguresJson
+    bool pass = false;
+  };
+  static void Arguments(CLI::App& job, Options& options);
+  static Plan Check(const Options& options);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  // A wall out of tolerance fails the job (exit 5), its figures told.
+  static void Judge(const Result& result);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
+
 }  // namespace wallctl

@@ -162,7 +162,8 @@ TEST_F(WallTest, LatestBackupIsTheNewestDatedOne) {
 
   std::filesystem::create_directory("empty");
   EXPECT_EQ(FailureOf([] { wallctl::LatestBackup("empty"); }),
-            "there is no dated backup (before-calibration-*.txt) in empty; calibrate makes one before it writes");
+            "there is no dated backup (before-calibration-*.txt) in the folder empty; calibrate makes one before it "
+            "writes");
   EXPECT_NE(FailureOf([] { wallctl::LatestBackup("missing"); }).find("the backups' folder missing cannot be read"),
             std::string::npos);
 }

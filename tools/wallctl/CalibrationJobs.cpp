@@ -16,6 +16,7 @@
 #include "lumitrim/ProcedureWaits.h"
 #include "platform/Files.h"
 #include "platform/Interrupt.h"
+#include "tools/wallctl/CalibrationArguments.h"
 #include "tools/wallctl/CalibrationRecord.h"
 #include "tools/wallctl/CalibrationReport.h"
 #include "tools/wallctl/Interruption.h"
@@ -34,35 +35,10 @@ using lumitrim::PageMismatch;
 using lumitrim::PageWrite;
 using lumitrim::WriteOrder;
 constexpr double kMaxNoise = 100;
-// Far above any LED wall (the brightest outdoor walls give about 10,000
-// cd/m²): a target beyond it is a slip of the keyboard.
-constexpr double kMaxLuminance = 100000;
 constexpr double kMaxClipPercent = 50;
 // Past this the mean gains nothing an engineer would wait for: 64 readings
 // bring the noise to an eighth.
 constexpr int kMaxRepeat = 64;
-constexpr double kMaxLuminanceTolerance = 100;
-// No two chromaticities lie further apart in u'v'.
-constexpr double kMaxDeltaUvTolerance = 1;
-
-// A finite number from min (or above it) to max. CLI11's own ranges let
-// "nan" through, which would reach the solver as a target.
-CLI::Validator FiniteIn(double min, double max, bool aboveMin) {
-  std::ostringstream range;
-  range << (aboveMin ? "above " : "from ") << min << (aboveMin ? " and at most " : " to ") << max;
-  return CLI::Validator(
-      [min, max, aboveMin, text = range.str()](std::string& value) -> std::string {
-        std::istringstream in(value);
-        double number = 0;
-        if (!(in >> number) || !in.eof() || !std::isfinite(number) || number > max || number < min ||
-            (aboveMin && number == min)) {
-          return "'" + value + "' is not a number " + text;
-        }
-        return {};
-      },
-      range.str());
-}
-
 // Cabinets 0 .. count - 1.
 std::vector<int> FirstCabinets(int count) {
   std::vector<int> ids;
@@ -412,14 +388,6 @@ void RefuseImplausible(const std::vector<calibration::ModuleInput>& inputs) {
                      ". Nothing was written; measure them again, or leave them out with --exclude ", exclude));
 }
 
-std::optional<calibration::Chromaticity> ParseWhite(const std::string& text) {
-  std::istringstream in(text);
-  calibration::Chromaticity xy;
-  char comma = 0;
-  if (!(in >> xy.x >> comma >> xy.y) || comma != ',' || !in.eof()) return std::nullopt;
-  return xy;
-}
-
 // Where readings without a file come from.
 constexpr const char* kSimulatedInstrument = "instrument on the simulated wall";
 
@@ -520,10 +488,27 @@ void AddRepeat(CLI::App& job, int& repeat) {
 
 void RestoreJob::Arguments(CLI::App& job, Options& options) {
   options.file = backup::FilePath();
-  job.add_option("--from", options.file, "the backup file to restore")->type_name("FILE")->default_val(options.file);
+  job.add_option("--from", options.file,
+                 std::string("the backup file to restore; ") + kLatestBackup +
+                     ": the newest dated backup a calibration made (./latest for a file of that name)")
+      ->type_name("FILE")
+      ->default_val(options.file);
+  job.add_option("--backup-dir", options.backupDir,
+                 "the folder --from latest looks in (default: beside the wall's state file; on hardware "
+                 "FlashDataFiles)")
+      ->type_name("FOLDER");
   job.add_flag("--include-zero-blocks", options.includeZeroBlocks,
                "also write cabinets whose block holds only zero gains (which turns them dark)");
   AddOrder(job, options.oneAtATime);
+}
+
+void RestoreJob::Resolve(Options& options, const wallctl::Options& global) {
+  if (options.file == kLatestBackup) {
+    options.file = LatestBackup(BackupFolder(global, options.backupDir));
+  } else if (!options.backupDir.empty()) {
+    throw JobError(ExitCode::Usage, std::string("--backup-dir is where --from ") + kLatestBackup +
+                                        " looks; without it --from names the backup file itself");
+  }
 }
 
 RestoreJob::Plan RestoreJob::Check(const Options& options) {
@@ -670,14 +655,7 @@ void CalibrateJob::Arguments(CLI::App& job, Options& c) {
 }
 
 CalibrateJob::Plan CalibrateJob::Check(const Options& c) {
-  if (!c.white.empty()) {
-    const std::optional<calibration::Chromaticity> white = ParseWhite(c.white);
-    if (!white) throw JobError(ExitCode::Usage, "--white: give the chromaticity as x,y, e.g. 0.3127,0.3290");
-    if (!calibration::IsValidChromaticity(*white)) {
-      throw JobError(ExitCode::Usage, "--white " + c.white + " is not a chromaticity a light can have (x > 0, " +
-                                          "y > 0 and not vanishingly small, x + y < 1)");
-    }
-  }
+  if (!c.white.empty()) WhiteArgument(c.white);
   if (!c.measurements.empty() && !platform::FileExists(c.measurements)) {
     throw Failure("there is no measurement file " + c.measurements);
   }
@@ -738,7 +716,7 @@ void CalibrateJob::Survey(Session& session, const Options& c, Plan& plan) {
   RefuseImplausible(inputs);
 
   calibration::SolverOptions options;
-  if (!c.white.empty()) options.white = ParseWhite(c.white);
+  if (!c.white.empty()) options.white = WhiteArgument(c.white);
   if (c.luminance > 0) options.luminance = c.luminance;
   // A later pass aims at the target the wall was calibrated to, so that
   // noise in the new readings does not move it.

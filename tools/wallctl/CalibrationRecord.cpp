@@ -187,8 +187,8 @@ std::vector<CalibrationEntry> ParseRecord(const std::string& path, const std::st
   for (int number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (number == 1) {
-      if (line != kFirstLine) throw DamagedRecord(path, number, std::string("the first line is not \"") + kFirstLine + "\"");
-      continue;
+      if (line == kFirstLine) continue;
+      throw DamagedRecord(path, number, std::string("the first line is not \"") + kFirstLine + "\"");
     }
     if (line.empty()) continue;
     CalibrationEntry entry;
@@ -220,7 +220,8 @@ std::optional<DatedName> ReadDatedName(const std::string& name) {
       !name.ends_with(suffix)) {
     return std::nullopt;
   }
-  const std::string_view rest = std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  std::string_view rest = name;
+  rest = rest.substr(prefix.size(), rest.size() - prefix.size() - suffix.size());
   for (std::size_t i = 0; i < kStampForm.size(); ++i) {
     const bool digit = rest[i] >= '0' && rest[i] <= '9';
     if (kStampForm[i] == '0' ? !digit : rest[i] != kStampForm[i]) return std::nullopt;
@@ -239,13 +240,16 @@ std::optional<DatedName> ReadDatedName(const std::string& name) {
 std::string CalibrationRecordPath(const Session& session) {
   const Options& options = session.options();
   if (options.bridge != BridgeKind::Simulated) return platform::JoinPath(backup::FolderPath(), kHardwareRecordName);
-  const std::filesystem::path state(options.wallFile);
-  return platform::JoinPath(FolderOf(options.wallFile), state.stem().string() + kRecordSuffix);
+  std::filesystem::path record(options.wallFile);
+  return record.replace_filename(record.stem().string() + kRecordSuffix).string();
 }
 
 std::string BackupFolder(const Session& session, const std::string& backupDir) {
+  return BackupFolder(session.options(), backupDir);
+}
+
+std::string BackupFolder(const Options& options, const std::string& backupDir) {
   if (!backupDir.empty()) return backupDir;
-  const Options& options = session.options();
   if (options.bridge != BridgeKind::Simulated) return backup::FolderPath();
   return FolderOf(options.wallFile);
 }
@@ -281,7 +285,7 @@ std::string LatestBackup(const std::string& folder) {
   }
   if (!newest) {
     throw Failure("there is no dated backup (" + std::string(kDatedBackupPrefix) + "*" + kDatedBackupSuffix +
-                  ") in " + folder + "; calibrate makes one before it writes");
+                  ") in the folder " + folder + "; calibrate makes one before it writes");
   }
   return platform::JoinPath(folder, newestName);
 }

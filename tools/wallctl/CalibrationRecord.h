@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/wallctl/Job.h"
+
 namespace wallctl {
 
 class Session;
@@ -26,7 +28,7 @@ class Session;
 struct CalibrationEntry {
   std::string date;  // local time, "2027-01-02 15:04:05"
   double targetX = 0, targetY = 0, targetLuminance = 0;
-  double luminanceTolerance = 0, deltaUvTolerance = 0;
+  double luminanceTolerance = 0, deltaUvTolerance = 0;  // ± % of the target luminance; Δu'v'
   std::string measurementFile;    // as given, or "instrument on the simulated wall"
   std::string measurementDigest;  // measurements::FileDigest of the file used
   std::string backup;             // the dated backup made before writing
@@ -45,6 +47,8 @@ constexpr char kDatedBackupSuffix[] = ".txt";
 // `backupDir` (a job's --backup-dir) overrides the backups' folder.
 std::string CalibrationRecordPath(const Session& session);
 std::string BackupFolder(const Session& session, const std::string& backupDir);
+// The same from the run's options, for a job's check before the session.
+std::string BackupFolder(const Options& options, const std::string& backupDir);
 
 // The record's entries, oldest first; none when there is no record yet. A
 // damaged record is a Failure naming the file and line.
@@ -55,7 +59,8 @@ std::vector<CalibrationEntry> ReadCalibrationRecord(const std::string& path);
 void AddCalibrationEntry(const std::string& path, const CalibrationEntry& entry);
 
 // The newest "before-calibration-*.txt" in the folder, or a Failure saying
-// there is none.
+// there is none. What `restore --from` takes for it:
+constexpr char kLatestBackup[] = "latest";
 std::string LatestBackup(const std::string& folder);
 
 }  // namespace wallctl

@@ -32,7 +32,7 @@ struct CalibrationFigures {
   std::vector<calibration::ModuleId> shortfall;
   // Modules without figures: no readings (their cabinet left out), or
   // readings refused and excluded. Their whites are not used.
-  std::vector<calibration::ModuleId> notFigured;
+  std::vector<calibration::ModuleId> notFigured{};
 };
 
 // The whole-wall figures of before and after, with pass or fail; JobError
@@ -41,6 +41,13 @@ nlohmann::json FiguresJson(const CalibrationFigures& figures);
 
 // Text lines of the figures: one line each, before beside after.
 std::vector<std::string> FiguresLines(const nlohmann::json& figures);
+
+// The figures of one look at the wall (`after`: what an instrument read),
+// as FiguresJson tells the after side: "measured", "tolerances", "pass".
+nlohmann::json MeasuredFiguresJson(const CalibrationFigures& figures);
+
+// Text lines of those figures, one line each.
+std::vector<std::string> MeasuredFiguresLines(const nlohmann::json& figures);
 
 // The report's files in `folder`: modules.csv, the heatmaps (when pictures
 // are built in) and report.html; their names by what they hold.

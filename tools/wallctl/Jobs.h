@@ -13,6 +13,7 @@
 #include "formats/PackedValues.h"
 #include "calibration/ModuleSelection.h"
 #include "lumitrim/PagePlan.h"
+#include "tools/wallctl/CalibrationRecord.h"
 #include "tools/wallctl/CalibrationReport.h"
 #include "tools/wallctl/I2cDevBridge.h"
 #include "tools/wallctl/JobTable.h"
@@ -210,6 +211,7 @@ struct RestoreJob {
     std::string file;  // the backup file
     bool includeZeroBlocks = false;  // write all-zero blocks too
     bool oneAtATime = false;         // one cabinet after another
+    std::string backupDir;           // where --from latest looks
   };
   struct Plan {
     std::vector<int> zeroBlocks;  // cabinets whose block holds only zeros
@@ -221,6 +223,7 @@ struct RestoreJob {
     PagePlanWrite write;
   };
   static void Arguments(CLI::App& job, Options& options);
+  static void Resolve(Options& options, const wallctl::Options& global);
   static Plan Check(const Options& options);
   static std::string Loss(const Options& options, const Plan& checked);
   static void Run(Session& session, const Options& options, const Plan& checked, Result& result);
@@ -589,5 +592,47 @@ struct PictureWallJob {
 std::unique_ptr<ParsedJob> MakeSimResetJob();
 std::unique_ptr<ParsedJob> MakeSimStatusJob();
 std::unique_ptr<ParsedJob> MakeSimFaultJob();
+
+// history, verify, pattern: the wall's calibrations, and the wall checked
+// by an outside instrument (VerifyJobs.cpp)
+struct HistoryJob {
+  using Options = NoOptions;
+  using Plan = NoPlan;
+  struct Result {
+    std::string record;  // the record's file
+    std::vector<CalibrationEntry> entries;
+  };
+  static Result Run(Session& session, const Options&, const Plan&);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
+
+struct VerifyJob {
+  struct Options {
+    std::string measurements;  // the outside instrument's file
+    std::string white;         // "x,y"; empty: the record's last target
+    double luminance = 0;      // cd/m²; 0: the record's last target
+    // ± %, Δu'v'; none: the record's last, or calibrate's defaults
+    std::optional<double> luminanceTolerance;
+    std::optional<double> deltaUvTolerance;
+    int columns = 0;  // cabinets per row of the wall
+  };
+  using Plan = NoPlan;
+  struct Result {
+    std::string measurements;
+    int cabinets = 0;
+    double targetX = 0, targetY = 0, targetLuminance = 0;
+    std::string targetFrom;  // the calibration's date, or empty: given
+    nlohmann::json figures;  // MeasuredFiguresJson
+    bool pass = false;
+  };
+  static void Arguments(CLI::App& job, Options& options);
+  static Plan Check(const Options& options);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  // A wall out of tolerance fails the job (exit 5), its figures told.
+  static void Judge(const Result& result);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
 
 }  // namespace wallctl

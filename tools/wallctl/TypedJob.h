@@ -15,6 +15,10 @@
 //   static nlohmann::json Json(const Result&);   the --json fields
 //   static Lines Told(const Result&);            the text
 // and where it needs them:
+//   static void Resolve(Options&, const wallctl::Options& global);
+//                                        replaces a name an option stands for
+//                                        ("latest") by what it names for the
+//                                        run's wall; throws JobError
 //   static Plan Check(const Options&);   throws JobError
 //   static void Survey(Session&, const Options&, Plan&);
 //                                        on the wall, before the question:
@@ -55,6 +59,8 @@ class ParsedJob {
  public:
   virtual ~ParsedJob() = default;
   virtual void addArguments(CLI::App& job) = 0;
+  // First after parsing: the names options stand for, for the run's wall.
+  virtual void resolve(const Options& global) = 0;
   // Before the wall or any file is touched: checks files and arguments.
   virtual void check() = 0;
   // Whether the job reads the wall before its question; survey does it.
@@ -78,6 +84,9 @@ class JobOf final : public ParsedJob {
  public:
   void addArguments(CLI::App& job) override {
     if constexpr (requires { J::Arguments(job, options_); }) J::Arguments(job, options_);
+  }
+  void resolve(const Options& global) override {
+    if constexpr (requires { J::Resolve(options_, global); }) J::Resolve(options_, global);
   }
   void check() override {
     if constexpr (requires { J::Check(options_); }) plan_ = J::Check(options_);

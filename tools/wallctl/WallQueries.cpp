@@ -1,5 +1,6 @@
 #include "tools/wallctl/WallQueries.h"
 
+#include "formats/BackupFile.h"
 #include "lumitrim/CabinetRegisters.h"
 #include "tools/wallctl/Job.h"
 
@@ -25,6 +26,12 @@ std::vector<int> AnsweringCabinets(const LumitrimPort& port, int count) {
     if (CabinetAnswers(port, id)) ids.push_back(id);
   }
   return ids;
+}
+
+int WallCabinets(const LumitrimPort& port) {
+  const std::vector<int> answering = AnsweringCabinets(port, formats::backup::kCabinets);
+  if (answering.empty()) throw JobError(ExitCode::NoConnection, "no cabinet answers at its address");
+  return answering.back() + 1;
 }
 
 }  // namespace wallctl

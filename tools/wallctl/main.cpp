@@ -131,6 +131,7 @@ int Run(const Options& options, const ChosenJob& job, char** argv) {
   try {
     CheckOptions(options);
     if (const auto load = BridgeOf(options.bridge).load) load(options.bridgeTarget, argv);
+    parsed.resolve(options);
     parsed.check();
     const bool asks = AsksFirst(row, parsed, options);
     if (asks && !parsed.surveys()) Confirm(parsed.loss(), options.yes);
@@ -182,7 +183,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer("Runs on the simulated wall, kept in the --wall file, unless --bridge usb is given.\n"
              "Exit codes: 0 done, 1 failed, 2 bad arguments, 3 not confirmed, 4 no bridge, no answer or the wall in use,\n"
-             "130 interrupted (Ctrl-C; 129 SIGHUP or the console closed, 143 SIGTERM).");
+             "5 measured out of tolerance, 130 interrupted (Ctrl-C; 129 SIGHUP or the console closed, 143 SIGTERM).");
   UseHelpLayout(app);
   AddGlobalOptions(app, options);
   std::vector<std::unique_ptr<ParsedJob>> jobs;

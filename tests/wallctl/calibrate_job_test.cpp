@@ -117,6 +117,7 @@ struct StopCase {
   const char* name;
   int signal;
   int exitCode;
+  std::vector<std::string> readings;  // what calibrate solves from
 };
 
 class StoppedCalibrateTest : public CalibrateJobTest, public ::testing::WithParamInterface<StopCase> {};
@@ -124,14 +125,18 @@ class StoppedCalibrateTest : public CalibrateJobTest, public ::testing::WithPara
 // In real time on a sped-up bus (about 3 s of writes for 24 cabinets), the
 // stop comes while the pages are being written. The state file keeps what
 // reached the wall, the text and --json say exactly that, the dated backup
-// holds the gains before, and the same calibrate run again with the same
-// file (which holds the gains it was taken at) writes only what is left.
+// holds the gains before, and the same calibrate run again writes only what
+// is left: from the same file (which holds the gains it was taken at), or
+// from the simulated wall's instrument (whose readings are of the gains the
+// screens show, the earlier ones where a cabinet was stopped part way).
 TEST_P(StoppedCalibrateTest, SaysWhatWasWrittenAndTheSameRunFinishes) {
   saveWall({.cabinetCount = 24, .bus = {.transferMs = 0.05, .busKhz = 400}, .busyCycles = true});
   ASSERT_EQ(wallctl({"backup", "--output", "gains-before.txt"}).exitCode, 0);
   ASSERT_EQ(wallctl({"measure", "--noise", "0", "-o", "wall.csv"}).exitCode, 0);
   const sim::Wall before = savedWall();
-  const StartedWallctl run = StartWallctl({"--yes", "--json", "calibrate", "--measurements", "wall.csv"}, "stopped");
+  std::vector<std::string> args{"--yes", "--json", "calibrate"};
+  args.insert(args.end(), GetParam().readings.begin(), GetParam().readings.end());
+  const StartedWallctl run = StartWallctl(args, "stopped");
   std::this_thread::sleep_for(2000ms);
   kill(run.pid, GetParam().signal);
   const auto result = FinishWallctl(run);
@@ -174,14 +179,16 @@ TEST_P(StoppedCalibrateTest, SaysWhatWasWrittenAndTheSameRunFinishes) {
 
   EXPECT_EQ(ReadFile(json["backup"]), ReadFile("gains-before.txt"));
 
-  const auto finished = wallctl({"--yes", "--json", "calibrate", "--measurements", "wall.csv"});
+  const auto finished = wallctl(args);
   ASSERT_EQ(finished.exitCode, 0) << finished.err;
   EXPECT_EQ(finished.json()["pagesWritten"].get<int>(), 24 * kPages - pagesChanged);
   EXPECT_LT(WhiteRange(savedWall()), 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedCalibrateTest,
-                         ::testing::Values(StopCase{"Sigterm", SIGTERM, 143}, StopCase{"CtrlC", SIGINT, 130}),
+                         ::testing::Values(StopCase{"Sigterm", SIGTERM, 143, {"--measurements", "wall.csv"}},
+                                           StopCase{"CtrlC", SIGINT, 130, {"--noise", "0"}},
+                                           StopCase{"Sighup", SIGHUP, 129, {"--measurements", "wall.csv"}}),
                          RowName);
 
 

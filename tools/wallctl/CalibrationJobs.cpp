@@ -700,7 +700,9 @@ void CalibrateJob::Survey(Session& session, const Options& c, Plan& plan) {
     before = simulation::Measure({plan.calibrated, c.noise, c.seed, c.repeat});
   }
   const WallModuleGains present = lumitrim::ReadWallGains(port, cabinets);
-  const WallModuleGains taken = TakenAtGains(c, before, present, record, solved.measurementDigest);
+  const WallModuleGains taken = c.measurements.empty()
+                                    ? simulation::ShownGains(cabinets)
+                                    : TakenAtGains(c, before, present, record, solved.measurementDigest);
 
   std::vector<calibration::ModuleInput> inputs;
   for (const measurements::ModuleMeasurement& module : before.modules) {

@@ -17,6 +17,8 @@ measurements::Measurements Measure(const MeasureRequest&) {
                  "this wallctl was built without the simulated wall: give an instrument's file with --measurements");
 }
 
+lumitrim::WallModuleGains ShownGains(int) { return {}; }
+
 std::vector<std::string> TraceLines() { return {}; }
 
 BusTime MeasuredBusTime() { return {}; }

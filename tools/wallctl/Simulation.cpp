@@ -98,6 +98,18 @@ measurements::Measurements Measure(const MeasureRequest& request) {
   return result;
 }
 
+lumitrim::WallModuleGains ShownGains(int count) {
+  const sim::Wall& wall = sim::TheWall();
+  lumitrim::WallModuleGains gains(static_cast<std::size_t>(count));
+  for (int c = 0; c < count && c < wall.cabinetCount(); ++c) {
+    for (int module = 0; module < sim::kModulesPerCabinet; ++module) {
+      const sim::Gains shown = wall.cabinet(c).shownGains(module);
+      gains[static_cast<std::size_t>(c)][static_cast<std::size_t>(module)] = {shown.red, shown.green, shown.blue};
+    }
+  }
+  return gains;
+}
+
 std::vector<std::string> TraceLines() {
   std::vector<std::string> lines;
   std::istringstream text(sim::Format(sim::TheWall().trace()));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calibration/files/MeasurementFile.h"
+#include "lumitrim/PagePlan.h"
 #include "tools/wallctl/Job.h"
 
 namespace wallctl::simulation {
@@ -33,6 +34,10 @@ struct MeasureRequest {
 // its state. The result covers cabinets 0 up to the last one read, the others left out; it has
 // `takenAt` of every module empty: the job fills it from the wall.
 measurements::Measurements Measure(const MeasureRequest& request);
+// The gains the screens of cabinets 0 .. count - 1 show, which the
+// instrument's readings are taken at: those stored, but for a cabinet whose
+// write was stopped before its ApplyChanges, which shows the gains before.
+lumitrim::WallModuleGains ShownGains(int count);
 
 // The bridge calls and waits since Begin, one line each.
 std::vector<std::string> TraceLines();

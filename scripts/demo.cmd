@@ -72,7 +72,7 @@ call :step "The true light" "What the wall now shows, read by an exact instrumen
   measure --noise 0 --output true-light.csv
 if errorlevel 1 exit /b %errorlevel%
 call :step "Its figures" "The true light against the calibration's target: a dry run reports it and writes nothing." ^
-  calibrate --dry-run --measurements true-light.csv --white %white% --luminance %luminance% --report true-light
+  calibrate --dry-run --measurements true-light.csv --white %white% --luminance %luminance%
 if errorlevel 1 exit /b %errorlevel%
 
 for %%f in ("%CD%\FlashDataFiles\before-calibration-*.txt") do set "backup=%%~ff"

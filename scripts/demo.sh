@@ -29,7 +29,7 @@ read -r white luminance < <(awk '$1 == "target" && $2 == "white" { print $4 $6, 
 step "The true light" "What the wall now shows, read by an exact instrument (--noise 0, which only a simulated wall has)." \
   measure --noise 0 --output true-light.csv
 step "Its figures" "The true light against the calibration's target: a dry run reports it and writes nothing." \
-  calibrate --dry-run --measurements true-light.csv --white "$white" --luminance "$luminance" --report true-light
+  calibrate --dry-run --measurements true-light.csv --white "$white" --luminance "$luminance"
 
 backup=$(ls "$session"/FlashDataFiles/before-calibration-*.txt)
 printf '\nThe report: %s/report/report.html (figures and heatmaps in one file);\n' "$session"

@@ -9,7 +9,8 @@
 // between neighbours <= 0.002; mean luminance >= 98 % of the highest every
 // module reaches. Default instrument noise: std / mean <= 0.5 %, max Δu'v'
 // <= 0.003; the *_floor counters are what an exact instrument leaves (the
-// 7-bit gain steps). A second pass writes only the pages that change;
+// 7-bit gain steps). A second pass to the same target writes only the pages
+// of modules that the deadband does not keep;
 // restoring a backup after one cabinet's gains changed waits <= 1/50 of the
 // full restore. Solving 2,304 modules: the SolveSimulatedWall time.
 //
@@ -134,11 +135,14 @@ Pass CalibrationPass(LumitrimPort& port, const sim::InstrumentNoise& noise) {
   pass.after = calibration::MeasureUniformity(Whites(Read(sim::kExactInstrument)), s.target.xyz, neighbours);
   pass.meanOverReachable = pass.after.meanLuminance / reachable;
 
-  // The second pass: a fresh look with the instrument, the pages that change.
+  // The second pass: a fresh look with the instrument, to the first pass's
+  // target, the pages that change.
   sim::InstrumentNoise again = noise;
   again.seed += 1;
   const auto now = lumitrim::ReadWallGains(port, kCabinets);
-  const calibration::Solution second = calibration::Solve(Inputs(Read(again), now));
+  calibration::SolverOptions sameTarget = atTarget;
+  sameTarget.luminance = s.target.luminance;
+  const calibration::Solution second = calibration::Solve(Inputs(Read(again), now), sameTarget);
   if (!second.ok()) return Failed(second.error);
   const auto secondPlan = lumitrim::PagesThatDiffer(now, Wanted(second, now));
   int storesBefore = 0, storesAfter = 0;
@@ -234,6 +238,8 @@ void CalibrateLikeTheDemo(benchmark::State& state) {
   const calibration::UniformityReport& b = pass.second;
   state.counters["range_after"] = a.luminanceRange;
   state.counters["max_duv"] = a.maxDeltaUv;
+  state.counters["std_over_mean"] = a.luminanceDeviation;
+  state.counters["max_neighbour_duv"] = a.maxNeighbourDeltaUv;
   state.counters["second_range_after"] = b.luminanceRange;
   state.counters["second_max_duv"] = b.maxDeltaUv;
   state.counters["second_max_neighbour_duv"] = b.maxNeighbourDeltaUv;

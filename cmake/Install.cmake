@@ -14,7 +14,7 @@ install(FILES platform/Clock.h platform/ConsoleText.h platform/FileLock.h platfo
 install(FILES controller/Registers.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/controller)
 install(FILES formats/BackupFile.h formats/DumpFiles.h formats/PackedValues.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/formats)
 install(FILES imagewriter/ImageWriter.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/imagewriter)
-install(FILES lumitrim/LumitrimPort.h lumitrim/PagePlan.h lumitrim/ProcedureWaits.h lumitrim/CabinetIds.h lumitrim/CabinetRegisters.h lumitrim/RecordFormat.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumitrim)
+install(FILES lumitrim/LumitrimPort.h lumitrim/PagePlan.h lumitrim/ProcedureWaits.h lumitrim/CabinetIds.h lumitrim/CabinetRegisters.h lumitrim/RecordFormat.h lumitrim/TestPattern.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumitrim)
 install(FILES quillon/Quillon.h quillon/ImageView.h quillon/ProcedureWaits.h quillon/VersionRecord.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon)
 install(FILES sim/Colorimeter.h sim/SimulatedWall.h sim/Trace.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sim)
 # What the i2c-dev bridge tells a host (its adapter, and the names under which

@@ -217,6 +217,19 @@ constexpr int Idle = 0;
 constexpr int Fire = 1;
 }  // namespace strobe
 
+// The test-pattern generator: PatternMode off, or one colour (the levels in
+// PatternRed, PatternGreen, PatternBlue) filling the window PatternSetting1..4
+// (left, top, width, height in percent of the cabinet's screen); shown in
+// place of the picture while PatternBypass is ShowPattern.
+namespace pattern {
+constexpr int Off = 0;
+constexpr int ColourWindow = 1;
+constexpr int ShowPicture = 1;
+constexpr int ShowPattern = 0;
+constexpr int MaxLevel = 1023;
+constexpr int WholeScreenPercent = 100;
+}  // namespace pattern
+
 // After each ApplyChanges write the cabinets need this long, in ms, before
 // the next access.
 namespace wait {

@@ -8,6 +8,7 @@
 
 #include "formats/PackedValues.h"
 #include "lumitrim/PagePlan.h"
+#include "lumitrim/TestPattern.h"
 #include "lumitrim/Transfers.h"
 
 namespace lumitrim {
@@ -36,5 +37,11 @@ void ReadSerialRecord(const Transfers& t, int cabinet, int page, char* sn);
 // a valid record.
 void WritePcRecord(const Transfers& t, int cabinet, int page, const formats::PcRecord& record);
 int ReadPcText(const Transfers& t, int cabinet, int page, char* pc);
+
+// The test-pattern generator of the cabinet addressed (1000: all): set up
+// for the whole screen in one colour, then shown in place of the picture;
+// and the picture back, the generator off.
+void ShowFullScreenColour(const Transfers& t, const PatternLevels& levels);
+void ShowPictureAgain(const Transfers& t);
 
 }  // namespace lumitrim

@@ -122,6 +122,13 @@ Gains Cabinet::shownGains(int module) const {
   return GainsIn(displayedGainWords(EvenGainPage(module)), module);
 }
 
+PatternGenerator Cabinet::patternGenerator() const {
+  const auto value = [this](int number) { return static_cast<int>(registers_.get(number)); };
+  return {value(reg::PatternBypass), value(reg::PatternMode),  value(reg::PatternLeft),
+          value(reg::PatternTop),    value(reg::PatternWidth), value(reg::PatternHeight),
+          value(reg::PatternRed),    value(reg::PatternGreen), value(reg::PatternBlue)};
+}
+
 std::array<std::uint16_t, 9> Cabinet::matrix() const {
   std::array<std::uint16_t, reg::MatrixCount> values{};
   for (int i = 0; i < reg::MatrixCount; ++i) values[static_cast<std::size_t>(i)] = registers_.get(reg::Matrix0 + i);

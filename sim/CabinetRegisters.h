@@ -17,7 +17,16 @@ namespace sim {
 
 namespace reg {
 constexpr int LutLoadSelect = 1;
+constexpr int PatternBypass = 4;
 constexpr int EnableStatus = 19;
+constexpr int PatternMode = 36;
+constexpr int PatternLeft = 37;  // the window, in percent of the cabinet's screen
+constexpr int PatternTop = 38;
+constexpr int PatternWidth = 39;
+constexpr int PatternHeight = 40;
+constexpr int PatternRed = 41;
+constexpr int PatternGreen = 42;
+constexpr int PatternBlue = 43;
 constexpr int Matrix0 = 86;  // Matrix0 .. Matrix8 are 86 .. 94
 constexpr int Matrix4 = 90;
 constexpr int Matrix8 = 94;

@@ -28,6 +28,15 @@ constexpr double kUniformScale = 1.0 / 9007199254740992.0;  // 2^-53
 
 using Column = std::array<double, 3>;  // X, Y, Z
 
+// The pattern generator: PatternBypass shows it at 0, PatternMode 1 fills
+// the window; a cabinet's screen is 4 x 6 modules.
+constexpr int kShowPattern = 0;
+constexpr int kColourWindow = 1;
+constexpr int kFullLevel = 1023;
+constexpr int kModuleColumns = 4;
+constexpr int kModuleRows = 6;
+static_assert(kModuleColumns * kModuleRows == kModulesPerCabinet);
+
 // XYZ of one cd/m² at this chromaticity; z is kept off negative values.
 Column UnitTristimulus(Chromaticity c) { return {c.x / c.y, 1.0, std::max(0.0, 1.0 - c.x - c.y) / c.y}; }
 
@@ -110,6 +119,18 @@ Xyz Emitted(const Primaries& primaries, Gains shown, Drive drive) {
   AddScaled(light, primaries.green, Clamped(drive.green, 0, 1) * Fraction(shown.green));
   AddScaled(light, primaries.blue, Clamped(drive.blue, 0, 1) * Fraction(shown.blue));
   return light;
+}
+
+std::optional<Drive> GeneratorDrive(const PatternGenerator& generator, int module) {
+  if (generator.bypass != kShowPattern || generator.mode != kColourWindow) return std::nullopt;
+  // The module's centre, in percent of the cabinet's screen.
+  const double x = (module % kModuleColumns + 0.5) * 100.0 / kModuleColumns;
+  const double y = (module / kModuleColumns + 0.5) * 100.0 / kModuleRows;
+  const bool inside = x >= generator.left && x < generator.left + generator.width && y >= generator.top &&
+                      y < generator.top + generator.height;
+  if (!inside) return Drive{};
+  const auto drive = [](int level) { return Clamped(static_cast<double>(level) / kFullLevel, 0, 1); };
+  return Drive{drive(generator.red), drive(generator.green), drive(generator.blue)};
 }
 
 void Wall::Impl::DrawPrimaries(Wall& wall) {

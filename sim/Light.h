@@ -30,8 +30,20 @@
 //    wall until the next reset.
 //  - Only the light is modelled: the display switches (stored correction,
 //    pixel correction, cabinet ID on screen) do not change it.
+//  - The test-pattern generator (registers in sim/CabinetRegisters.h): while
+//    a cabinet's PatternBypass (4) is 0 and its PatternMode (36) is 1, each
+//    of its modules whose centre lies in the window PatternSetting1..4
+//    (37..40: left, top, width, height in percent of the cabinet's screen,
+//    4 x 6 modules numbered row by row from the top left) shows the drive
+//    PatternRed, PatternGreen, PatternBlue (41..43) / 1023 (a level above
+//    1023 counts as 1023), every other module black. Otherwise the cabinet
+//    shows the picture it is fed, which the model does not know:
+//    Wall::showing gives the light an outside instrument would read while the
+//    generator is on. A colorimeter that sets its own drive (Wall::emitted,
+//    sim/Colorimeter.h) reads the modules whatever the generator does.
 
 #include <cstdint>
+#include <optional>
 #include <random>
 
 #include "transport/Tavlink.h"
@@ -110,5 +122,16 @@ TAVLINK_API Primaries TypicalPrimaries(double whiteLuminance);
 
 // The light of a module with these primaries, shown gains and drive.
 TAVLINK_API Xyz Emitted(const Primaries& primaries, Gains shown, Drive drive);
+
+// A cabinet's pattern generator registers, as written.
+struct PatternGenerator {
+  int bypass = 0, mode = 0;
+  int left = 0, top = 0, width = 0, height = 0;  // percent of the cabinet's screen
+  int red = 0, green = 0, blue = 0;              // levels, full at 1023
+};
+
+// The drive the generator gives a module of the cabinet; nothing while the
+// cabinet shows the picture.
+TAVLINK_API std::optional<Drive> GeneratorDrive(const PatternGenerator& generator, int module);
 
 }  // namespace sim

@@ -80,6 +80,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -180,6 +181,8 @@ class TAVLINK_API Cabinet {
   void setPrimaries(int module, const Primaries& primaries);
   Gains shownGains(int module) const;
   bool previewing() const { return previewing_; }
+  // The test-pattern generator's registers (sim/Light.h).
+  PatternGenerator patternGenerator() const;
 
   std::array<std::uint16_t, 9> matrix() const;  // live matrix, registers 86..94
   bool flashOpen() const { return flashOpen_; }
@@ -271,6 +274,10 @@ class TAVLINK_API Wall {
   // The light a module emits at this drive (sim/Light.h); nothing for a
   // cabinet or module the wall does not have.
   Xyz emitted(int cabinet, int module, Drive drive) const;
+  // The light a module shows an outside instrument while its cabinet's
+  // pattern generator is on (sim/Light.h); nothing while it shows the
+  // picture, or for a cabinet or module the wall does not have.
+  std::optional<Xyz> showing(int cabinet, int module) const;
 
   // EEPROM contents, 131,072 bytes.
   std::vector<std::uint8_t>& eeprom() { return eeprom_; }

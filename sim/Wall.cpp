@@ -346,6 +346,14 @@ Xyz Wall::emitted(int cabinet, int module, Drive drive) const {
   return Emitted(shown.primaries(module), shown.shownGains(module), drive);
 }
 
+std::optional<Xyz> Wall::showing(int cabinet, int module) const {
+  if (cabinet < 0 || cabinet >= cabinetCount() || module < 0 || module >= kModulesPerCabinet) return std::nullopt;
+  const Cabinet& shown = cabinets_[static_cast<std::size_t>(cabinet)];
+  const std::optional<Drive> drive = GeneratorDrive(shown.patternGenerator(), module);
+  if (!drive) return std::nullopt;
+  return Emitted(shown.primaries(module), shown.shownGains(module), *drive);
+}
+
 int Wall::enumerate(int n) {
   const Lock lock(lock_.mutex);
   if (n == transport::kSearchBridges) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lumitrim/LumitrimPort.h"
+#include "lumitrim/TestPattern.h"
 #include "sim/CabinetRegisters.h"
 #include "tests/sim/BridgeCalls.h"
 #include "tests/support/WallFixture.h"
@@ -266,5 +267,63 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     1, 0, {127, 127, 127}, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The light an outside instrument reads follows the pattern generator as
+// Lumitrim drives it; while the cabinets show the picture there is none to
+// read, and the colorimeter's own drive is never in the way.
+TEST_F(LightTest, PatternGeneratorShowsItsColourOnEveryModule) {
+  wall().cabinet(1).setModuleGains(4, {100, 90, 80});
+  EXPECT_FALSE(wall().showing(1, 4));
+  ASSERT_TRUE(lumitrim::ShowTestPattern(port_, {1023, 0, 0}));
+  for (int cabinet = 0; cabinet < kCabinets; ++cabinet) {
+    for (int module = 0; module < sim::kModulesPerCabinet; ++module) {
+      const auto shown = wall().showing(cabinet, module);
+      ASSERT_TRUE(shown) << cabinet << "-" << module;
+      EXPECT_TRUE(Near(wall().emitted(cabinet, module, kRed), *shown)) << cabinet << "-" << module;
+    }
+  }
+  EXPECT_TRUE(Near(Expected(1, 4, wall().cabinet(1).shownGains(4), kRed), *wall().showing(1, 4)));
+  EXPECT_TRUE(Near(Expected(1, 4, wall().cabinet(1).shownGains(4)), wall().emitted(1, 4, kWhite)));
+  lumitrim::EndTestPattern(port_);
+  EXPECT_FALSE(wall().showing(0, 0));
+  EXPECT_FALSE(wall().showing(kCabinets, 0));
+}
+
+// The generator's own registers, as another host might set them: a window
+// lights the modules whose centre it holds, the rest black; levels are
+// fractions of 1023 and no more than full.
+TEST_F(LightTest, PatternGeneratorWindowAndLevels) {
+  sim::Cabinet& cabinet = wall().cabinet(2);
+  const auto set = [&cabinet](int number, int value) { cabinet.setReg(number, static_cast<std::uint16_t>(value)); };
+  set(reg::PatternMode, 1);
+  set(reg::PatternLeft, 25);
+  set(reg::PatternTop, 25);
+  set(reg::PatternWidth, 50);
+  set(reg::PatternHeight, 50);
+  set(reg::PatternRed, 2000);
+  set(reg::PatternGreen, 0);
+  set(reg::PatternBlue, 341);
+  set(reg::PatternBypass, 0);
+  const sim::Gains gains = cabinet.shownGains(0);
+  // 4 x 6 modules: columns 1 and 2 (centres at 37.5 and 62.5 %), rows 1 to 3
+  // (centres at 25, 41.7 and 58.3 %).
+  for (int module = 0; module < sim::kModulesPerCabinet; ++module) {
+    const bool lit = (module % 4 == 1 || module % 4 == 2) && module / 4 >= 1 && module / 4 <= 3;
+    const sim::Drive drive = lit ? sim::Drive{1, 0, 341.0 / 1023} : sim::Drive{};
+    ASSERT_TRUE(cabinet.shownGains(module) == gains);
+    EXPECT_TRUE(Near(Expected(2, module, gains, drive), *wall().showing(2, module))) << module;
+  }
+  EXPECT_FALSE(wall().showing(1, 5));  // the other cabinets show the picture
+
+  set(reg::PatternBypass, 1);
+  EXPECT_FALSE(wall().showing(2, 5));
+  set(reg::PatternBypass, 0);
+  set(reg::PatternMode, 0);
+  EXPECT_FALSE(wall().showing(2, 5));
+}
 
 }  // namespace

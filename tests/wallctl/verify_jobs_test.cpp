@@ -222,5 +222,56 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedVerify{"ToleranceNotANumber", {"--measurements", "wall.csv", "--tolerance-duv", "nan"}, 2,
                       "--tolerance-duv: 'nan' is not a number above 0"}));
 
+struct FieldColour {
+  const char* name;
+  sim::Drive drive;
+  int red, green, blue;  // the generator's levels
+};
+
+void PrintTo(const FieldColour& row, std::ostream* out) { *out << row.name; }
+
+class PatternJobTest : public VerifyJobsTest, public ::testing::WithParamInterface<FieldColour> {};
+
+// What an outside instrument reads of the wall is the colour at full drive
+// on every module; `pattern off` leaves the picture, which the simulated wall
+// does not model, and measure's own colorimeter reads as before throughout.
+TEST_P(PatternJobTest, WallShowsTheColourUntilOff) {
+  ASSERT_EQ(wallctl({"--yes", "module", "set", "1", "3", "100", "90", "80", "--apply"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"measure", "--noise", "0", "-o", "before.csv"}).exitCode, 0);
+  const FieldColour& colour = GetParam();
+  const auto shown = wallctl({"--json", "pattern", colour.name});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_EQ(shown.json()["generator"], true);
+  const nlohmann::json levels = {{"red", colour.red}, {"green", colour.green}, {"blue", colour.blue}};
+  EXPECT_EQ(shown.json()["levels"], levels);
+  const sim::Wall& wall = savedWall();
+  for (int cabinet = 0; cabinet < kCabinets; ++cabinet) {
+    for (int module = 0; module < sim::kModulesPerCabinet; ++module) {
+      ASSERT_EQ(wall.showing(cabinet, module), wall.emitted(cabinet, module, colour.drive)) << cabinet << "-" << module;
+    }
+  }
+  ASSERT_EQ(wallctl({"measure", "--noise", "0", "-o", "during.csv"}).exitCode, 0);
+  EXPECT_EQ(ReadFile("during.csv"), ReadFile("before.csv"));
+
+  const auto off = wallctl({"--json", "pattern", "off"});
+  ASSERT_EQ(off.exitCode, 0) << off.err;
+  EXPECT_EQ(off.json()["generator"], false);
+  EXPECT_FALSE(savedWall().showing(1, 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Colours, PatternJobTest,
+                         ::testing::Values(FieldColour{"white", {1, 1, 1}, 1023, 1023, 1023},
+                                           FieldColour{"red", {1, 0, 0}, 1023, 0, 0},
+                                           FieldColour{"green", {0, 1, 0}, 0, 1023, 0},
+                                           FieldColour{"blue", {0, 0, 1}, 0, 0, 1023},
+                                           FieldColour{"black", {0, 0, 0}, 0, 0, 0}));
+
+TEST_F(VerifyJobsTest, PatternOfAnotherColourIsABadArgument) {
+  const auto result = wallctl({"--trace", "pattern", "yellow"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("yellow not in {white,red,green,blue,black,off}"), std::string::npos) << result.err;
+}
+
 }  // namespace
 }  // namespace walltest

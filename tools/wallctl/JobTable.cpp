@@ -93,6 +93,8 @@ const JobRow kJobs[] = {
      R::Files, D::No, MakeJob<HistoryJob>},
   {"", "verify", "Judge the wall from an outside instrument's file against the target: exit 5 when out of tolerance",
      R::Wall, D::No, MakeJob<VerifyJob>},
+  {"", "pattern", "Show one colour on the whole wall from the cabinets' pattern generator, for an outside instrument",
+     R::Wall, D::No, MakeJob<PatternJob>},
   {"sim", "reset", "Set up a new simulated wall in the state file: every cabinet erased, the EEPROM erased",
      R::StateFile, D::WhenWallSaved, MakeSimResetJob},
   {"sim", "status", "The simulated wall's cabinets, its bus timing and the transfers that met a busy device",

@@ -13,6 +13,7 @@
 #include "formats/PackedValues.h"
 #include "calibration/ModuleSelection.h"
 #include "lumitrim/PagePlan.h"
+#include "lumitrim/TestPattern.h"
 #include "tools/wallctl/CalibrationRecord.h"
 #include "tools/wallctl/CalibrationReport.h"
 #include "tools/wallctl/I2cDevBridge.h"
@@ -631,6 +632,21 @@ struct VerifyJob {
   static Result Run(Session& session, const Options& options, const Plan&);
   // A wall out of tolerance fails the job (exit 5), its figures told.
   static void Judge(const Result& result);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
+
+struct PatternJob {
+  struct Options {
+    std::string colour;  // white, red, green, blue, black, or off
+  };
+  using Plan = NoPlan;
+  struct Result {
+    std::string colour;
+    std::optional<lumitrim::PatternLevels> levels;  // none: the picture again
+  };
+  static void Arguments(CLI::App& job, Options& options);
+  static Result Run(Session& session, const Options& options, const Plan&);
   static nlohmann::json Json(const Result& result);
   static Lines Told(const Result& result);
 };

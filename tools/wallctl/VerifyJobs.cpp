@@ -1,6 +1,9 @@
-// history, verify and pattern: what the wall's calibration record holds, and
-// the wall as an outside instrument reads it.
+// history, verify and pattern: what the wall's calibration record holds, the
+// wall as an outside instrument reads it, and the colour it shows that
+// instrument.
+#include <algorithm>
 #include <iomanip>
+#include <iterator>
 #include <sstream>
 
 #include "calibration/files/MeasurementFile.h"
@@ -98,6 +101,19 @@ std::string VerifiedLine(const VerifyJob::Result& result) {
               result.targetFrom.empty() ? std::string(" (given)") : " of the calibration of " + result.targetFrom);
 }
 
+// The full-field colours of `pattern`, as the generator's levels.
+struct FieldColour {
+  const char* name;
+  lumitrim::PatternLevels levels;
+};
+constexpr int kFull = lumitrim::kMaxPatternLevel;
+constexpr FieldColour kFieldColours[] = {
+    {"white", {kFull, kFull, kFull}}, {"red", {kFull, 0, 0}}, {"green", {0, kFull, 0}},
+    {"blue", {0, 0, kFull}},          {"black", {0, 0, 0}},
+};
+// The picture again, the generator off.
+constexpr char kPatternOff[] = "off";
+
 }  // namespace
 
 HistoryJob::Result HistoryJob::Run(Session& session, const Options&, const Plan&) {
@@ -141,7 +157,9 @@ void VerifyJob::Arguments(CLI::App& job, Options& options) {
 
 NoPlan VerifyJob::Check(const Options& options) {
   if (!options.white.empty()) WhiteArgument(options.white);
-  if (!platform::FileExists(options.measurements)) throw Failure("there is no measurement file " + options.measurements);
+  if (!platform::FileExists(options.measurements)) {
+    throw Failure("there is no measurement file " + options.measurements);
+  }
   return {};
 }
 
@@ -184,6 +202,43 @@ Lines VerifyJob::Told(const Result& result) {
   for (std::string& line : MeasuredFiguresLines(result.figures)) lines.push_back(std::move(line));
   lines.push_back(result.pass ? "pass" : "FAIL");
   return lines;
+}
+
+
+void PatternJob::Arguments(CLI::App& job, Options& options) {
+  std::vector<std::string> names;
+  for (const FieldColour& colour : kFieldColours) names.push_back(colour.name);
+  names.push_back(kPatternOff);
+  job.add_option("colour", options.colour, "white, red, green, blue or black at full level; off: the picture again")
+      ->required()
+      ->check(CLI::IsMember(names));
+}
+
+PatternJob::Result PatternJob::Run(Session& session, const Options& options, const Plan&) {
+  LumitrimPort& port = session.lumitrim();
+  const auto* colour = std::find_if(std::begin(kFieldColours), std::end(kFieldColours),
+                                    [&options](const FieldColour& c) { return options.colour == c.name; });
+  if (colour == std::end(kFieldColours)) {
+    lumitrim::EndTestPattern(port);
+    return {options.colour, std::nullopt};
+  }
+  if (!lumitrim::ShowTestPattern(port, colour->levels)) throw Failure("the pattern generator refused the levels");
+  return {options.colour, colour->levels};
+}
+
+nlohmann::json PatternJob::Json(const Result& result) {
+  nlohmann::json json = {{"pattern", result.colour}, {"generator", result.levels.has_value()}};
+  if (result.levels) {
+    json["levels"] = {{"red", result.levels->red}, {"green", result.levels->green}, {"blue", result.levels->blue}};
+  }
+  return json;
+}
+
+Lines PatternJob::Told(const Result& result) {
+  if (!result.levels) return {"every cabinet shows the picture again (pattern generator off)"};
+  const lumitrim::PatternLevels& l = *result.levels;
+  return {Line("every cabinet shows full-field ", result.colour, " from its pattern generator (levels ", l.red, ", ",
+               l.green, ", ", l.blue, " of ", kFull, "); 'wallctl pattern off' shows the picture again")};
 }
 
 }  // namespace wallctl

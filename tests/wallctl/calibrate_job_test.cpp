@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -389,6 +390,31 @@ TEST_F(CalibrateJobTest, AFileAppliedBeforeIsRefusedWithoutTheGainsItWasTakenAt)
                               first.json()["backup"].get<std::string>()});
   ASSERT_EQ(taken.exitCode, 0) << taken.err;
   EXPECT_EQ(taken.json()["pagesWritten"], 0);
+}
+
+// The same file twice: the second run solves from the gains the file was
+// taken at, reaches the same gains and writes nothing.
+TEST_F(CalibrateJobTest, TheSameFileTwiceWritesNothingTheSecondTime) {
+  saveWall({.cabinetCount = 4});
+  ASSERT_EQ(wallctl({"measure", "-o", "wall.csv"}).exitCode, 0);
+  const auto first = wallctl({"--yes", "--json", "calibrate", "--measurements", "wall.csv"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const auto pages = PagesOf(savedWall());
+  const auto second = wallctl({"--yes", "--json", "calibrate", "--measurements", "wall.csv"});
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(second.json()["pagesWritten"], 0);
+  EXPECT_EQ(PagesOf(savedWall()), pages);
+}
+
+// --repeat has the simulated wall's instrument take N readings a pattern.
+TEST_F(CalibrateJobTest, RepeatTakesThatManyReadings) {
+  saveWall({.cabinetCount = 2});
+  const std::uint64_t start = savedWall().readingsTaken();
+  ASSERT_EQ(wallctl({"calibrate", "--dry-run"}).exitCode, 0);
+  const std::uint64_t once = savedWall().readingsTaken() - start;
+  ASSERT_EQ(wallctl({"calibrate", "--dry-run", "--repeat", "4"}).exitCode, 0);
+  EXPECT_EQ(savedWall().readingsTaken() - start - once, 4 * once);
+  EXPECT_EQ(once, 2u * 24 * 4);
 }
 
 // A later pass keeps the record's target unless asked for a new one; its

@@ -120,7 +120,11 @@ TEST_P(StoppedRestoreTest, EveryPageIsOldOrNewAsNamedAndTheNextRunFinishes) {
   EXPECT_EQ(json["interrupted"], true);
   const sim::Wall& saved = savedWall();
   int inPart = 0;
+  std::size_t pagesStored = 0;
+  std::vector<int> applied;
   for (const auto& reached : json["cabinetsReached"]) {
+    pagesStored += reached["pagesStored"].size();
+    if (reached["applied"].get<bool>()) applied.push_back(reached["cabinet"]);
     const sim::Cabinet& cabinet = saved.cabinet(reached["cabinet"]);
     const auto stored = reached["pagesStored"].get<std::vector<int>>();
     for (int page = 0; page < 2 * kPages; page += 2) {
@@ -133,6 +137,10 @@ TEST_P(StoppedRestoreTest, EveryPageIsOldOrNewAsNamedAndTheNextRunFinishes) {
     if (!applied && !stored.empty()) ++inPart;
   }
   EXPECT_GT(inPart, 0) << result.out;
+  // What --json says was written is what the wall holds, never the plan.
+  EXPECT_EQ(json["pagesWritten"], pagesStored);
+  EXPECT_EQ(json["cabinetsWritten"], nlohmann::json(applied));
+  EXPECT_EQ(json["cabinetsWrittenInPart"].size(), static_cast<std::size_t>(inPart));
 
   const auto finished = wallctl({"--yes", "--json", "restore"});
   ASSERT_EQ(finished.exitCode, 0) << finished.err;

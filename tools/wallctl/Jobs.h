@@ -283,10 +283,10 @@ struct CalibrateJob {
     std::string targetKeptFrom;  // the date of the record's calibration whose target is kept
     std::vector<calibration::ModuleId> shortfall;
     std::vector<calibration::ModuleId> excluded;  // keep their gains, as asked
-    std::vector<int> notAsked;  // cabinets of the wall left out by --cabinets
+    std::vector<int> notAsked;  // cabinets before the last one asked for, left out by --cabinets
     std::vector<int> silent;    // cabinets that do not answer, left out
     int keptModules = 0;        // near enough to the target to keep their gains
-    std::string measurementDigest;
+    std::string measurementDigest;  // of the file; empty for the instrument's readings
     nlohmann::json figures;    // before beside after (predicted), as the report gives them
   };
   // Read and solved before the question.

@@ -235,7 +235,9 @@ std::vector<std::filesystem::path> DatedBackups(const std::string& folder = ".")
 
 struct Implausible {
   const char* name;
-  // Rows of module 1:5 replaced: "1,5,red" -> "1,5,red,VALUES".
+  // Rows of module 1:5 replaced: "1,5,red" -> "1,5,red,VALUES"; RED and
+  // GREEN stand for those rows' readings, YXZ for the row's own with X and
+  // Y swapped.
   std::vector<std::pair<std::string, std::string>> rows;
   const char* reason;
 };
@@ -265,6 +267,11 @@ class ImplausibleReadingsTest : public CalibrateJobTest, public ::testing::WithP
     for (auto& [row, values] : rows) {
       if (values == "GREEN") values = green[1];
       if (values == "RED") values = red[1];
+      if (values == "YXZ") {
+        std::smatch read;
+        ASSERT_TRUE(std::regex_search(good, read, std::regex("\n" + row + ",([^,]+),([^,]+),([^,\r\n]+)")));
+        values = std::string(read[2]) + "," + std::string(read[1]) + "," + std::string(read[3]);
+      }
     }
     std::ofstream("bad.csv", std::ios::binary) << WithRows(good, rows);
   }
@@ -297,7 +304,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Implausible{"HugeRedY", {{"1,5,red", "300,1e9,20"}}, "red Y"},
                       Implausible{"BlackWhite", {{"1,5,white", "0,0,0"}}, "white"},
                       Implausible{"RedAndGreenSwapped", {{"1,5,red", "GREEN"}, {"1,5,green", "RED"}}, "red"},
-                      Implausible{"WhiteNotTheSum", {{"1,5,white", "500,500,500"}}, "white"}),
+                      Implausible{"WhiteNotTheSum", {{"1,5,white", "500,500,500"}}, "white"},
+                      Implausible{"XAndYSwapped",
+                                  {{"1,5,white", "YXZ"}, {"1,5,red", "YXZ"}, {"1,5,green", "YXZ"}, {"1,5,blue", "YXZ"}},
+                                  "red"}),
     RowName);
 
 // A cabinet that does not answer is left out and named, with its readings

@@ -46,7 +46,7 @@ if errorlevel 1 exit /b %errorlevel%
 call :step "Connect" "Open the USB-to-I2C bridge and check that the screen answers." ^
   connect
 if errorlevel 1 exit /b %errorlevel%
-call :step "Measure" "The colorimeter reads every module's white, red, green and blue 16 times and keeps the mean: a reading's noise (0.2 %% in Y, 0.0003 in x and y) falls to a quarter." ^
+call :step "Measure" "The colorimeter reads every module's white, red, green and blue 16 times and keeps the mean: a reading's noise (0.2 %%%% in Y, 0.0003 in x and y) falls to a quarter." ^
   measure --repeat 16 --output before.csv
 if errorlevel 1 exit /b %errorlevel%
 rem The calibration's report is kept for its target line as well as shown.
@@ -60,9 +60,11 @@ call :step "Measure again" "The calibrated wall as the instrument sees it, for t
 if errorlevel 1 exit /b %errorlevel%
 rem The target as the calibration stated it: "target white x X, y Y at L cd/m2 ...".
 set "white="
-for /f "tokens=4,6,8" %%a in ('findstr /b /c:"target white" calibration.txt') do (
-  set "white=%%a%%b"
-  set "luminance=%%c"
+for /f "usebackq tokens=1,2,4,6,8" %%a in ("calibration.txt") do (
+  if "%%a %%b"=="target white" if not defined white (
+    set "white=%%c%%d"
+    set "luminance=%%e"
+  )
 )
 if not defined white (
   echo demo.cmd: the calibration stated no target 1>&2
@@ -72,10 +74,10 @@ call :step "The true light" "What the wall now shows, read by an exact instrumen
   measure --noise 0 --output true-light.csv
 if errorlevel 1 exit /b %errorlevel%
 call :step "Its figures" "The true light against the calibration's target: a dry run reports it and writes nothing." ^
-  calibrate --dry-run --measurements true-light.csv --white %white% --luminance %luminance%
+  calibrate --dry-run --measurements true-light.csv --white "%white%" --luminance %luminance%
 if errorlevel 1 exit /b %errorlevel%
 
-for %%f in ("%CD%\FlashDataFiles\before-calibration-*.txt") do set "backup=%%~ff"
+for %%f in (FlashDataFiles\before-calibration-*.txt) do set "backup=%%~ff"
 echo.
 echo The report: %CD%\report\report.html (figures and heatmaps in one file);
 echo heatmaps: %CD%\report\luminance-before.png, luminance-after.png, duv-before.png and duv-after.png; per module: report\modules.csv.

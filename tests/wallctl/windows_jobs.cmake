@@ -100,7 +100,7 @@ endif()
 
 # Measure: the CSV of every module's four patterns, with CR LF line ends.
 wallctl(0 measure --output before.csv)
-expect_bytes(before.csv START "cabinet,module,pattern,X,Y,Z\r\n0,0,white,")
+expect_bytes(before.csv START "cabinet,module,pattern,X,Y,Z,gainRed,gainGreen,gainBlue\r\n0,0,white,")
 file(STRINGS "${WORK}/before.csv" rows)
 list(LENGTH rows row_count)
 if(NOT row_count EQUAL 9217)
@@ -154,3 +154,36 @@ file(READ "${WORK}/FlashDataFiles/FlashDataFiles.txt" gains_restored)
 if(NOT gains_restored STREQUAL gains_before)
   message(FATAL_ERROR "the restore of ${kept} did not give back the gains from before")
 endif()
+
+# The calibration record beside a wall's state file, with CR LF line ends and
+# Windows paths; the newest dated backup beside it restored; verify's exit 5
+# for a wall out of the recorded target; a pattern shown and ended.
+file(MAKE_DIRECTORY "${WORK}/hall")
+wallctl(0 --wall hall\\east.txt sim reset --cabinets 2)
+file(WRITE "${WORK}/hall/east.calibrations.txt"
+  "wallctl calibration record 1\r\ndate=2027-01-02 15:04:05\ttargetX=0.3127\ttargetY=0.329\ttargetLuminance=800\t"
+  "luminanceTolerance=2\tdeltaUvTolerance=0.004\tmeasurementFile=C:\\walls\\m.csv\tmeasurementDigest=ab\t"
+  "backup=hall\\before-calibration-2027-01-02-150405.txt\tpagesWritten=48\tcompleted=yes\r\n")
+wallctl(0 --wall hall\\east.txt --json history)
+string(JSON record GET "${printed}" record)
+string(JSON measured GET "${printed}" calibrations 0 measurementFile)
+if(NOT record STREQUAL "hall\\east.calibrations.txt" OR NOT measured STREQUAL "C:\\walls\\m.csv")
+  message(FATAL_ERROR "history of hall\\east.txt:\n${printed}")
+endif()
+wallctl(0 --wall hall\\east.txt backup --output hall\\before-calibration-2027-01-02-150405.txt)
+wallctl(0 --wall hall\\east.txt --yes --json restore --from latest)
+string(JSON restored GET "${printed}" file)
+if(NOT restored STREQUAL "hall\\before-calibration-2027-01-02-150405.txt")
+  message(FATAL_ERROR "restore --from latest took ${restored}")
+endif()
+wallctl(0 --wall hall\\east.txt measure --noise 0 --output hall\\now.csv)
+wallctl(5 --wall hall\\east.txt verify --measurements hall\\now.csv)
+if(NOT said MATCHES "measured out of tolerance: verified 2 cabinets from hall\\\\now.csv")
+  message(FATAL_ERROR "verify of a wall brighter than its target:\n${said}")
+endif()
+wallctl(0 --wall hall\\east.txt --json pattern green)
+string(JSON generator GET "${printed}" generator)
+if(NOT generator)
+  message(FATAL_ERROR "pattern green:\n${printed}")
+endif()
+wallctl(0 --wall hall\\east.txt pattern off)

@@ -202,6 +202,28 @@ nlohmann::json FiguresJson(const CalibrationFigures& f) {
           {"pass", after.pass()}};
 }
 
+nlohmann::json MeasuredFiguresJson(const CalibrationFigures& f) {
+  CalibrationFigures measured = f;
+  measured.before = f.after;
+  nlohmann::json figures = FiguresJson(measured);
+  figures["measured"] = figures["after"];
+  figures.erase("before");
+  figures.erase("after");
+  return figures;
+}
+
+std::vector<std::string> MeasuredFiguresLines(const nlohmann::json& figures) {
+  const auto& measured = figures["measured"];
+  constexpr std::size_t kLabel = 40;
+  std::vector<std::string> lines;
+  for (const FigureRow& row : kFigureRows) lines.push_back(Padded(row.label, kLabel) + row.format(measured[row.key]));
+  const auto& t = figures["tolerances"];
+  lines.push_back(Line("tolerances: luminance ±", Fixed(t["luminancePercent"], 1), " %, Δu'v' ",
+                       Fixed(t["deltaUv"], 4), " to the target"));
+  lines.push_back("measured: " + Verdict(measured));
+  return lines;
+}
+
 std::vector<std::string> FiguresLines(const nlohmann::json& figures) {
   const auto& before = figures["before"];
   const auto& after = figures["after"];
@@ -238,28 +260,6 @@ nlohmann::json WriteReportFiles(const CalibrationFigures& f, const nlohmann::jso
   WriteText(html, HtmlReport(summary, FiguresLines(summary["figures"]), pngs));
   files["html"] = html;
   return files;
-}
-
-nlohmann::json MeasuredFiguresJson(const CalibrationFigures& f) {
-  CalibrationFigures measured = f;
-  measured.before = f.after;
-  nlohmann::json figures = FiguresJson(measured);
-  figures["measured"] = figures["after"];
-  figures.erase("before");
-  figures.erase("after");
-  return figures;
-}
-
-std::vector<std::string> MeasuredFiguresLines(const nlohmann::json& figures) {
-  const auto& measured = figures["measured"];
-  constexpr std::size_t kLabel = 40;
-  std::vector<std::string> lines;
-  for (const FigureRow& row : kFigureRows) lines.push_back(Padded(row.label, kLabel) + row.format(measured[row.key]));
-  const auto& t = figures["tolerances"];
-  lines.push_back(Line("tolerances: luminance ±", Fixed(t["luminancePercent"], 1), " %, Δu'v' ",
-                       Fixed(t["deltaUv"], 4), " to the target"));
-  lines.push_back("measured: " + Verdict(measured));
-  return lines;
 }
 
 }  // namespace wallctl

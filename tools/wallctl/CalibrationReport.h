@@ -39,15 +39,15 @@ struct CalibrationFigures {
 // when they cannot be worked out.
 nlohmann::json FiguresJson(const CalibrationFigures& figures);
 
-// Text lines of the figures: one line each, before beside after.
-std::vector<std::string> FiguresLines(const nlohmann::json& figures);
-
 // The figures of one look at the wall (`after`: what an instrument read),
 // as FiguresJson tells the after side: "measured", "tolerances", "pass".
 nlohmann::json MeasuredFiguresJson(const CalibrationFigures& figures);
 
 // Text lines of those figures, one line each.
 std::vector<std::string> MeasuredFiguresLines(const nlohmann::json& figures);
+
+// Text lines of the figures: one line each, before beside after.
+std::vector<std::string> FiguresLines(const nlohmann::json& figures);
 
 // The report's files in `folder`: modules.csv, the heatmaps (when pictures
 // are built in) and report.html; their names by what they hold.

@@ -20,18 +20,18 @@ formats::ModuleGains ReadModule(LumitrimPort& port, int cabinetId, int module) {
   return formats::UnpackModuleGains(port.ReadModuleGain(cabinetId, module, 0));
 }
 
+int WallCabinets(const LumitrimPort& port) {
+  const std::vector<int> answering = AnsweringCabinets(port, formats::backup::kCabinets);
+  if (answering.empty()) throw JobError(ExitCode::NoConnection, "no cabinet answers at its address");
+  return answering.back() + 1;
+}
+
 std::vector<int> AnsweringCabinets(const LumitrimPort& port, int count) {
   std::vector<int> ids;
   for (int id = 0; id < count; ++id) {
     if (CabinetAnswers(port, id)) ids.push_back(id);
   }
   return ids;
-}
-
-int WallCabinets(const LumitrimPort& port) {
-  const std::vector<int> answering = AnsweringCabinets(port, formats::backup::kCabinets);
-  if (answering.empty()) throw JobError(ExitCode::NoConnection, "no cabinet answers at its address");
-  return answering.back() + 1;
 }
 
 }  // namespace wallctl

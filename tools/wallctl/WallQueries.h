@@ -21,11 +21,11 @@ void RequireCabinet(const LumitrimPort& port, int cabinetId);
 // A module's stored gains.
 formats::ModuleGains ReadModule(LumitrimPort& port, int cabinetId, int module);
 
-// IDs 0 .. count - 1 of the cabinets that answer.
-std::vector<int> AnsweringCabinets(const LumitrimPort& port, int count);
-
 // The wall is cabinets 0 .. N - 1 with N the highest answering ID + 1,
 // within the backup's cabinets; JobError (NoConnection) when none answers.
 int WallCabinets(const LumitrimPort& port);
+
+// IDs 0 .. count - 1 of the cabinets that answer.
+std::vector<int> AnsweringCabinets(const LumitrimPort& port, int count);
 
 }  // namespace wallctl

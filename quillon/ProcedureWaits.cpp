@@ -1,5 +1,6 @@
 // Each query runs its operation's procedure against a wait tally, on an
-// object of its own, so that the waits are the procedure's and nothing else's.
+// object of its own, so that the figures are the procedure's and nothing
+// else's.
 #include "quillon/ProcedureWaits.h"
 
 #include <algorithm>
@@ -30,42 +31,60 @@ std::vector<unsigned char> ValidVersionRecord() {
 
 // The object is several hundred kilobytes: on the heap.
 template <class Procedure>
-long long WaitsOf(Procedure procedure, WaitTally tally = {}) {
+HardwareFigures FiguresOf(Procedure procedure, WaitTally tally = {}) {
   const auto q = std::make_unique<Quillon>();
   procedure(tally, *q);
-  return tally.total();
+  return tally.figures();
 }
 
 }  // namespace
 
-long long EepromReadWaits() {
-  return WaitsOf([](TransferSink& t, Quillon& q) { ReadImage(t, q.Image); });
+HardwareFigures ScreenCheckFigures() {
+  return FiguresOf([](TransferSink& t, Quillon&) { ScreenAnswers(t); });
 }
 
-long long EepromWriteWaits() {
-  return WaitsOf([](TransferSink& t, Quillon& q) { WriteImage(t, q.Image); });
+HardwareFigures EepromReadFigures() {
+  return FiguresOf([](TransferSink& t, Quillon& q) { ReadImage(t, q.Image); });
 }
+
+long long EepromReadWaits() { return EepromReadFigures().waitMs; }
+
+HardwareFigures EepromWriteFigures() {
+  return FiguresOf([](TransferSink& t, Quillon& q) { WriteImage(t, q.Image); });
+}
+
+long long EepromWriteWaits() { return EepromWriteFigures().waitMs; }
 
 long long EepromBlockWriteWaits() {
-  return WaitsOf([](TransferSink& t, Quillon& q) { WriteImageBlock(t, q.Image, 0); });
+  return FiguresOf([](TransferSink& t, Quillon& q) { WriteImageBlock(t, q.Image, 0); }).waitMs;
 }
 
-long long VersionRecordWaits() {
+HardwareFigures VersionRecordFigures() {
   WaitTally tally;
   tally.Seed(image::version::kFixedOffset, ValidVersionRecord());
-  return WaitsOf([](TransferSink& t, Quillon&) { ReadVersionText(t); }, std::move(tally));
+  return FiguresOf([](TransferSink& t, Quillon&) { ReadVersionText(t); }, std::move(tally));
 }
 
+long long VersionRecordWaits() { return VersionRecordFigures().waitMs; }
+
 long long GammaSetWaits() {
-  return WaitsOf([](TransferSink& t, Quillon& q) { UploadSet(t, q, gamma::kDeviceGamma0); });
+  return FiguresOf([](TransferSink& t, Quillon& q) { UploadSet(t, q, gamma::kDeviceGamma0); }).waitMs;
 }
 
 long long DemoModeWaits(int gammaSets) {
   const auto count = static_cast<std::size_t>(std::clamp(gammaSets, 0, static_cast<int>(std::size(kModeSets))));
-  return WaitsOf([count](TransferSink& t, Quillon& q) {
-    const Quillon::ModeRecord noWrites{};
-    SwitchMode(t, q, noWrites, std::span(kModeSets).first(count));
-  });
+  return FiguresOf([count](TransferSink& t, Quillon& q) {
+           const Quillon::ModeRecord noWrites{};
+           SwitchMode(t, q, noWrites, std::span(kModeSets).first(count));
+         })
+      .waitMs;
+}
+
+HardwareFigures DemoModeFigures(Quillon& image, int mode) {
+  WaitTally tally;
+  ScreenAnswers(tally);
+  SwitchToMode(tally, image, mode);
+  return tally.figures();
 }
 
 }  // namespace quillon

@@ -13,6 +13,9 @@
 
 namespace quillon {
 
+// CheckEn: the screen's EnableStatus reads set.
+bool ScreenAnswers(TransferSink& t);
+
 // The whole EEPROM into `image`, block by block.
 void ReadImage(TransferSink& t, unsigned char* image);
 // The write block at `address` read, with the EEPROM's pause after it.
@@ -36,5 +39,7 @@ bool UploadSet(TransferSink& t, Quillon& q, const gamma::SetUpload& set);
 // needs, the ApplyChanges strobe, the settling.
 bool SwitchMode(TransferSink& t, Quillon& q, const Quillon::ModeRecord& mode,
                 std::span<const gamma::SetUpload* const> sets);
+// Mode nMode (0 .. 9) of the image in q, with the sets it loads.
+bool SwitchToMode(TransferSink& t, Quillon& q, int nMode);
 
 }  // namespace quillon

@@ -104,7 +104,7 @@ constexpr long long kHelpWaitThreshold = 1000;
 // waits, how long they take on hardware.
 std::string HelpLine(const JobRow& row) {
   std::string help(row.summary);
-  const long long budget = row.make()->budget().value_or(0);
+  const long long budget = row.make()->budget().value_or(HardwareFigures{}).waitMs;
   if (budget > kHelpWaitThreshold) help += " (waits about " + Duration(budget) + ")";
   return help;
 }

@@ -42,7 +42,7 @@ struct StatusJob {
     std::vector<int> cabinetsAnswering;
     std::optional<std::string> eepromVersion;  // printable; none when not valid
   };
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options&, const Plan&);
   static nlohmann::json Json(const Result& result);
   static Lines Told(const Result& result);
@@ -60,6 +60,7 @@ struct DisplaySwitchJob {
     bool on = false;
   };
   static void Arguments(CLI::App& job, Options& options);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static nlohmann::json Json(const Result& result);
   static Lines Told(const Result& result);
@@ -74,7 +75,7 @@ struct DisplayApplyJob {
     int cabinet = 0;
   };
   static void Arguments(CLI::App& job, Options& options);
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static nlohmann::json Json(const Result& result);
   static Lines Told(const Result& result);
@@ -92,7 +93,7 @@ struct RegisterWriteJob {
     Options written;
   };
   static void Arguments(CLI::App& job, Options& options);
-  static long long Budget(const Options& options, const Plan&);
+  static HardwareFigures Budget(const Options& options, const Plan&);
   static std::string Loss(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static nlohmann::json Json(const Result& result);
@@ -127,7 +128,7 @@ struct CabinetGainsJob {
   using Plan = NoPlan;
   using Result = Options;
   static void Arguments(CLI::App& job, Options& options);
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static std::string Loss(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static nlohmann::json Json(const Result& result);
@@ -146,7 +147,7 @@ struct ModuleSetJob {
   using Plan = NoPlan;
   using Result = Options;
   static void Arguments(CLI::App& job, Options& options);
-  static long long Budget(const Options& options, const Plan&);
+  static HardwareFigures Budget(const Options& options, const Plan&);
   static std::string Loss(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static nlohmann::json Json(const Result& result);
@@ -165,7 +166,7 @@ struct ModuleGetJob {
     formats::ModuleGains gains;
   };
   static void Arguments(CLI::App& job, Options& options);
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static nlohmann::json Json(const Result& result);
   static Lines Told(const Result& result);
@@ -183,7 +184,7 @@ struct BackupJob {
     std::optional<std::string> copy;
   };
   static void Arguments(CLI::App& job, Options& options);
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static void Deliver(Session&, const Options& options, Result& result);
   static nlohmann::json Json(const Result& result);
@@ -262,7 +263,7 @@ struct SerialWriteJob {
   using Plan = NoPlan;
   using Result = Options;
   static void Arguments(CLI::App& job, Options& options);
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static std::string Loss(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static nlohmann::json Json(const Result& result);
@@ -282,7 +283,7 @@ struct SerialReadJob {
     bool erased = false;
   };
   static void Arguments(CLI::App& job, Options& options);
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   // An erased page holds no serial number: a failed read.
   static void Judge(const Result& result);
@@ -308,7 +309,7 @@ struct PcWriteJob {
   };
   static void Arguments(CLI::App& job, Options& options);
   static NoPlan Check(const Options& options);
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static std::string Loss(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static void Judge(const Result& result);
@@ -328,7 +329,7 @@ struct PcReadJob {
     std::optional<formats::PcRecord> record;  // none when the page holds no valid one
   };
   static void Arguments(CLI::App& job, Options& options);
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static void Judge(const Result& result);
   static nlohmann::json Json(const Result& result);
@@ -353,7 +354,7 @@ struct EepromReadJob {
   using Plan = NoPlan;
   using Result = EepromImageRead;
   static void Arguments(CLI::App& job, Options& options);
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static void Judge(const Result& result);
   static nlohmann::json Json(const Result& result);
@@ -364,7 +365,7 @@ struct EepromDumpJob {
   using Options = NoOptions;
   using Plan = NoPlan;
   using Result = EepromImageRead;
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options&, const Plan&);
   static void Judge(const Result& result);
   static void Deliver(Session& session, const Options&, Result& result);
@@ -397,7 +398,7 @@ struct EepromWriteJob {
   };
   static void Arguments(CLI::App& job, Options& options);
   static Plan Check(const Options& options);
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static std::string Loss(const Options& options, const Plan& plan);
   static Result Run(Session& session, const Options& options, const Plan&);
   static void Judge(const Result& result);
@@ -411,7 +412,7 @@ struct EepromVersionJob {
   struct Result {
     std::optional<std::string> version;  // printable; none when not valid
   };
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options&, const Plan&);
   static void Judge(const Result& result);
   static nlohmann::json Json(const Result& result);
@@ -425,7 +426,7 @@ struct DemoJob {
   };
   struct Plan {
     std::string file;  // the image the mode comes from
-    int gammaLoads = 0;
+    HardwareFigures hardware;  // the switch with the mode's writes and gamma sets
   };
   struct Result {
     int mode = 0;
@@ -437,7 +438,7 @@ struct DemoJob {
   };
   static void Arguments(CLI::App& job, Options& options);
   static Plan Check(const Options& options);
-  static long long Budget(const Options&, const Plan& plan);
+  static HardwareFigures Budget(const Options&, const Plan& plan);
   static Result Run(Session& session, const Options& options, const Plan& plan);
   static void Judge(const Result& result);
   static nlohmann::json Json(const Result& result);
@@ -517,7 +518,7 @@ struct PictureWallJob {
     int cabinets = 0;
   };
   static void Arguments(CLI::App& job, Options& options);
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static nlohmann::json Json(const Result& result);
   static Lines Told(const Result& result);

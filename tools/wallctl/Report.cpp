@@ -1,11 +1,21 @@
 #include "tools/wallctl/Report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "controller/Registers.h"
 
 namespace wallctl {
+
+void Report::setBudget(const formats::HardwareFigures& figures, const formats::BridgeTiming& timing) {
+  const long long busMs = std::llround(formats::BusMs(figures.transfers, figures.busBytes, timing));
+  data["budgetMs"] = figures.waitMs + busMs;
+  data["budgetBusMs"] = busMs;
+  data["budgetWaitMs"] = figures.waitMs;
+  budget_ = Line("stated on hardware: ", Duration(figures.waitMs + busMs), " (", Duration(busMs), " of bus time, ",
+                 Duration(figures.waitMs), " of waits)");
+}
 
 void Report::setWaits(long long milliseconds, bool virtualTime) {
   waits_ = milliseconds;
@@ -21,6 +31,7 @@ void Report::print(std::ostream& out, bool json, bool quiet, const std::vector<s
     return;
   }
   for (const std::string& line : text) out << line << '\n';
+  if (!budget_.empty() && !quiet) out << budget_ << '\n';
   if (waits_ > 0 && !quiet) {
     if (virtualTime_) {
       out << "waits: " << Duration(waits_) << " on hardware (virtual time here)\n";

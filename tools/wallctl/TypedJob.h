@@ -16,7 +16,8 @@
 //   static Lines Told(const Result&);            the text
 // and where it needs them:
 //   static Plan Check(const Options&);   throws JobError
-//   static long long Budget(const Options&, const Plan&);   fixed waits, ms
+//   static HardwareFigures Budget(const Options&, const Plan&);
+//                                        the waits and bridge calls it makes
 //   static std::string Loss(const Options&, const Plan&);   what it overwrites
 //   static void Judge(const Result&);    throws JobError for a result that fails
 //   static void Deliver(Session&, const Options&, Result&);
@@ -35,9 +36,12 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "formats/BusTime.h"
 #include "tools/wallctl/Job.h"
 
 namespace wallctl {
+
+using formats::HardwareFigures;
 
 class Session;
 
@@ -53,8 +57,9 @@ class ParsedJob {
   virtual void addArguments(CLI::App& job) = 0;
   // Before the wall or any file is touched: checks files and arguments.
   virtual void check() = 0;
-  // Fixed waits on hardware, in ms; none for a job without waits.
-  virtual std::optional<long long> budget() const = 0;
+  // What it asks of the hardware, every cabinet answering; none for a job
+  // that states no budget.
+  virtual std::optional<HardwareFigures> budget() const = 0;
   virtual std::string loss() const = 0;
   virtual bool allCabinets() const = 0;
   virtual bool dryRun() const = 0;
@@ -75,7 +80,7 @@ class JobOf final : public ParsedJob {
   void check() override {
     if constexpr (requires { J::Check(options_); }) plan_ = J::Check(options_);
   }
-  std::optional<long long> budget() const override {
+  std::optional<HardwareFigures> budget() const override {
     if constexpr (requires { J::Budget(options_, plan_); }) return J::Budget(options_, plan_);
     return std::nullopt;
   }

@@ -1,6 +1,7 @@
 #include "tools/wallctl/WallQueries.h"
 
 #include "lumitrim/CabinetRegisters.h"
+#include "lumitrim/ProcedureWaits.h"
 #include "tools/wallctl/Job.h"
 
 namespace wallctl {
@@ -15,6 +16,10 @@ void RequireCabinet(const LumitrimPort& port, int cabinetId) {
   }
 }
 
+HardwareFigures AnswerCheckFigures(int cabinetId) {
+  return cabinetId == kAllCabinets ? HardwareFigures{} : lumitrim::RegisterReadFigures();
+}
+
 formats::ModuleGains ReadModule(LumitrimPort& port, int cabinetId, int module) {
   return formats::UnpackModuleGains(port.ReadModuleGain(cabinetId, module, 0));
 }
@@ -26,5 +31,7 @@ std::vector<int> AnsweringCabinets(const LumitrimPort& port, int count) {
   }
   return ids;
 }
+
+HardwareFigures AnswersFigures(int count) { return count * lumitrim::RegisterReadFigures(); }
 
 }  // namespace wallctl

@@ -82,11 +82,14 @@ void PrintFailure(const JobError& error, const Options& options, const Report& r
 
 // Runs a job on the wall: the simulated wall's state is loaded before and
 // kept after, whether the job succeeds or not, as the hardware would keep it.
-void RunOnWall(const Options& options, const ChosenJob& job, Session& session, Report& report, long long budget) {
+void RunOnWall(const Options& options, const ChosenJob& job, Session& session, Report& report,
+               const std::optional<HardwareFigures>& budget) {
   const bool simulated = options.bridge == BridgeKind::Simulated;
   if (simulated) simulation::Begin(options.wallFile, options.trace);
+  // The simulated wall's bus is timed as its state file says.
+  if (budget) report.setBudget(*budget, simulated ? simulation::WallTiming() : simulation::BridgeTiming{});
   platform::SetVirtualTime(options.fast);
-  const InterruptWatch interrupts(*job.row, budget, session, [&](const std::string& howFar) {
+  const InterruptWatch interrupts(*job.row, budget ? budget->waitMs : 0, session, [&](const std::string& howFar) {
     StopInterrupted(options, *job.job, session, report, howFar);
   });
   try {
@@ -133,13 +136,12 @@ int Run(const Options& options, const ChosenJob& job, char** argv) {
     // none beside a JSON document, which a script reads.
     const bool draw = !options.quiet && !options.json && platform::IsTerminal(platform::StandardStream::Error);
     Session session(options, draw);
-    const std::optional<long long> stated = parsed.budget();
-    const long long budget = stated.value_or(0);
-    if (stated) report.setBudget(budget);
-    ProgressScope progress(session.waits(), JobName(row), budget);
+    const std::optional<HardwareFigures> budget = parsed.budget();
+    ProgressScope progress(session.waits(), JobName(row), budget ? budget->waitMs : 0);
     if (NeedsWall(row, parsed)) {
       RunOnWall(options, job, session, report, budget);
     } else {
+      if (budget) report.setBudget(*budget, simulation::BridgeTiming{});
       parsed.run(session);
     }
   } catch (const JobError& error) {

@@ -67,9 +67,11 @@ HardwareFigures VersionRecordFigures() {
 
 long long VersionRecordWaits() { return VersionRecordFigures().waitMs; }
 
-long long GammaSetWaits() {
-  return FiguresOf([](TransferSink& t, Quillon& q) { UploadSet(t, q, gamma::kDeviceGamma0); }).waitMs;
+HardwareFigures GammaSetFigures() {
+  return FiguresOf([](TransferSink& t, Quillon& q) { UploadSet(t, q, gamma::kDeviceGamma0); });
 }
+
+long long GammaSetWaits() { return GammaSetFigures().waitMs; }
 
 long long DemoModeWaits(int gammaSets) {
   const auto count = static_cast<std::size_t>(std::clamp(gammaSets, 0, static_cast<int>(std::size(kModeSets))));

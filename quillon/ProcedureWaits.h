@@ -30,6 +30,7 @@ QUILLON_EXPORT long long EepromBlockWriteWaits();
 QUILLON_EXPORT HardwareFigures VersionRecordFigures();
 QUILLON_EXPORT long long VersionRecordWaits();
 // OnDgamRGB0File and the other set uploads: one gamma set.
+QUILLON_EXPORT HardwareFigures GammaSetFigures();
 QUILLON_EXPORT long long GammaSetWaits();
 // DemoMode once the image is read: the switch with `gammaSets` (0 .. 3)
 // sets loaded.

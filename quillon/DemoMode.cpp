@@ -59,15 +59,11 @@ bool quillon::SwitchMode(TransferSink& t, Quillon& q, const Quillon::ModeRecord&
   return result;
 }
 
-bool quillon::SwitchToMode(TransferSink& t, Quillon& q, int nMode) {
-  return SwitchMode(t, q, q.Modes[nMode], SetsToLoad(q, nMode));
-}
-
 bool Quillon::DemoMode(int nMode, bool isPixel25, const char* path) {
   if (!IsModeIndex(nMode)) return false;
   if (!CheckEn()) return false;
   if (!ReadBinFile(isPixel25, path)) return false;
 
   HardwareSink hardware(*this);
-  return SwitchToMode(hardware, *this, nMode);
+  return SwitchMode(hardware, *this, Modes[nMode], SetsToLoad(*this, nMode));
 }

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "quillon/ImageFormat.h"
+#include "quillon/ModeRecords.h"
 #include "quillon/Procedures.h"
 
 namespace quillon {
@@ -73,20 +74,17 @@ HardwareFigures GammaSetFigures() {
 
 long long GammaSetWaits() { return GammaSetFigures().waitMs; }
 
-long long DemoModeWaits(int gammaSets) {
+HardwareFigures DemoModeFigures(int gammaSets, int modeWrites) {
   const auto count = static_cast<std::size_t>(std::clamp(gammaSets, 0, static_cast<int>(std::size(kModeSets))));
-  return FiguresOf([count](TransferSink& t, Quillon& q) {
-           const Quillon::ModeRecord noWrites{};
-           SwitchMode(t, q, noWrites, std::span(kModeSets).first(count));
-         })
-      .waitMs;
+  return FiguresOf([count, modeWrites](TransferSink& t, Quillon& q) {
+    // Any registers and values: the figures do not depend on them.
+    Quillon::ModeRecord mode{};
+    mode.PairCount = std::clamp(modeWrites, 0, kMaxModeWrites);
+    ScreenAnswers(t);
+    SwitchMode(t, q, mode, std::span(kModeSets).first(count));
+  });
 }
 
-HardwareFigures DemoModeFigures(Quillon& image, int mode) {
-  WaitTally tally;
-  ScreenAnswers(tally);
-  SwitchToMode(tally, image, mode);
-  return tally.figures();
-}
+long long DemoModeWaits(int gammaSets) { return DemoModeFigures(gammaSets, 0).waitMs; }
 
 }  // namespace quillon

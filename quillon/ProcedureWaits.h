@@ -32,11 +32,10 @@ QUILLON_EXPORT long long VersionRecordWaits();
 // OnDgamRGB0File and the other set uploads: one gamma set.
 QUILLON_EXPORT HardwareFigures GammaSetFigures();
 QUILLON_EXPORT long long GammaSetWaits();
-// DemoMode once the image is read: the switch with `gammaSets` (0 .. 3)
-// sets loaded.
+// DemoMode: the screen's check, then, once the image is read, the switch
+// with `gammaSets` (0 .. 3) sets loaded and the mode's `modeWrites` (0 ..
+// 255) register writes; outside those ranges the nearest count.
+QUILLON_EXPORT HardwareFigures DemoModeFigures(int gammaSets, int modeWrites);
 QUILLON_EXPORT long long DemoModeWaits(int gammaSets);
-// DemoMode(mode, ...) with the image in `image` already read: the screen's
-// check, then the switch with the mode's writes and the sets it loads.
-QUILLON_EXPORT HardwareFigures DemoModeFigures(Quillon& image, int mode);
 
 }  // namespace quillon

@@ -39,7 +39,4 @@ bool UploadSet(TransferSink& t, Quillon& q, const gamma::SetUpload& set);
 // needs, the ApplyChanges strobe, the settling.
 bool SwitchMode(TransferSink& t, Quillon& q, const Quillon::ModeRecord& mode,
                 std::span<const gamma::SetUpload* const> sets);
-// Mode nMode (0 .. 9) of the image in q, with the sets it loads.
-bool SwitchToMode(TransferSink& t, Quillon& q, int nMode);
-
 }  // namespace quillon

@@ -259,17 +259,20 @@ TEST_F(DemoModeTest, TargetGammaOneLoadsBeforeDeviceGammaZero) {
   EXPECT_EQ(wall().cabinet(0).gammaUploads(), 12);
 }
 
-// What the query states for a mode of the image is what the wall's clock
-// counted for its switch: the check, the writes, the sets it loads.
+// What the query states for a mode's sets and writes is what the wall's
+// clock counted for its switch: the check, the writes, the sets it loads.
 TEST_F(DemoModeTest, FiguresOfAModeAreWhatTheWallCounted) {
   WriteStandardBin();
-  for (const int mode : {0, 1, 2}) {
+  struct {
+    int mode;
+    int gammaSets;
+    int writes;
+  } const modes[] = {{0, 0, 0}, {1, 0, 2}, {2, 2, 3}};
+  for (const auto& [mode, gammaSets, writes] : modes) {
     wall().clearTrace();
     wall().clearBusFigures();
     ASSERT_TRUE(quillon_->DemoMode(mode, false, kBinFile));
-    const auto image = std::make_unique<Quillon>();
-    ASSERT_TRUE(image->ReadBinFile(false, kBinFile));
-    const quillon::HardwareFigures figures = quillon::DemoModeFigures(*image, mode);
+    const quillon::HardwareFigures figures = quillon::DemoModeFigures(gammaSets, writes);
     EXPECT_EQ(figures.waitMs, TotalWait(trace())) << mode;
     EXPECT_EQ(figures.transfers, BusTransfers(trace())) << mode;
     EXPECT_EQ(std::llround(formats::BusMs(figures.transfers, figures.busBytes, {}) * 1e6), wall().busFigures().busNs)

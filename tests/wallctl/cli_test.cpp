@@ -152,7 +152,7 @@ TEST_F(WallctlTest, ProgressBarStaysOutOfRedirectedOutput) {
   EXPECT_NE(ReadFile("terminal.txt").find("cabinet set ["), std::string::npos) << ReadFile("terminal.txt");
   EXPECT_EQ(ReadFile("result.txt"),
             "cabinet 3: gains 1 1 1 stored for all 24 modules and applied\n"
-            "stated on hardware: 2.1 s (108 ms of bus time, 2.0 s of waits)\n"
+            "stated: 2.1 s on hardware, 108 ms of bus time and 2.0 s of waits\n"
             "waits: 2.0 s on hardware (virtual time here)\n");
 }
 

@@ -293,18 +293,21 @@ void DemoJob::Arguments(CLI::App& job, Options& options) {
 }
 
 DemoJob::Plan DemoJob::Check(const Options& options) {
-  Plan plan{options.file.empty() ? LastDump() : options.file, {}};
+  Plan plan{options.file.empty() ? LastDump() : options.file, 0, 0};
   const auto check = std::make_unique<Quillon>();
   LoadImage(*check, plan.file);
   if (options.mode >= ModeCount(*check)) {
     throw JobError(ExitCode::Usage, plan.file + " has " + std::to_string(ModeCount(*check)) +
                                         " modes; there is no mode " + std::to_string(options.mode));
   }
-  plan.hardware = quillon::DemoModeFigures(*check, options.mode);
+  plan.gammaLoads = static_cast<int>(GammaLoads(*check, options.mode).size());
+  plan.modeWrites = check->Modes[options.mode].PairCount;
   return plan;
 }
 
-HardwareFigures DemoJob::Budget(const Options&, const Plan& plan) { return plan.hardware; }
+HardwareFigures DemoJob::Budget(const Options&, const Plan& plan) {
+  return quillon::DemoModeFigures(plan.gammaLoads, plan.modeWrites);
+}
 
 DemoJob::Result DemoJob::Run(Session& session, const Options& options, const Plan& plan) {
   Quillon& quillon = session.quillon();

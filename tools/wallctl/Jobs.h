@@ -426,7 +426,8 @@ struct DemoJob {
   };
   struct Plan {
     std::string file;  // the image the mode comes from
-    HardwareFigures hardware;  // the switch with the mode's writes and gamma sets
+    int gammaLoads = 0;
+    int modeWrites = 0;
   };
   struct Result {
     int mode = 0;

@@ -8,13 +8,31 @@
 
 namespace wallctl {
 
+namespace {
+
+// As the wall's clock shows it: to the nearest ms.
+long long BusWholeMs(const formats::HardwareFigures& figures, const formats::BridgeTiming& timing) {
+  return std::llround(formats::BusMs(figures.transfers, figures.busBytes, timing));
+}
+
+}  // namespace
+
 void Report::setBudget(const formats::HardwareFigures& figures, const formats::BridgeTiming& timing) {
-  const long long busMs = std::llround(formats::BusMs(figures.transfers, figures.busBytes, timing));
+  const long long busMs = BusWholeMs(figures, timing);
   data["budgetMs"] = figures.waitMs + busMs;
   data["budgetBusMs"] = busMs;
   data["budgetWaitMs"] = figures.waitMs;
-  budget_ = Line("stated on hardware: ", Duration(figures.waitMs + busMs), " (", Duration(busMs), " of bus time, ",
-                 Duration(figures.waitMs), " of waits)");
+  budget_ = "stated: " + HardwareTime(figures, timing);
+}
+
+long long HardwareMs(const formats::HardwareFigures& figures, const formats::BridgeTiming& timing) {
+  return figures.waitMs + BusWholeMs(figures, timing);
+}
+
+std::string HardwareTime(const formats::HardwareFigures& figures, const formats::BridgeTiming& timing) {
+  const long long busMs = BusWholeMs(figures, timing);
+  return Line(Duration(figures.waitMs + busMs), " on hardware, ", Duration(busMs), " of bus time and ",
+              Duration(figures.waitMs), " of waits");
 }
 
 void Report::setWaits(long long milliseconds, bool virtualTime) {

@@ -68,6 +68,12 @@ std::string VersionLabel(const std::string& printableText);
 // "2.0 s", "4 min 33 s"
 std::string Duration(long long milliseconds);
 
+// What a procedure takes on hardware at the bridge's timing, in ms: its
+// waits and its bus time; and told, "2.1 s on hardware, 108 ms of bus time
+// and 2.0 s of waits".
+long long HardwareMs(const formats::HardwareFigures& figures, const formats::BridgeTiming& timing);
+std::string HardwareTime(const formats::HardwareFigures& figures, const formats::BridgeTiming& timing);
+
 // "0-5, 7, 9-95"
 std::string Ranges(const std::vector<int>& sortedIds);
 

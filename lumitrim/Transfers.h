@@ -5,9 +5,8 @@
 // A procedure is written once over a TransferSink. On the hardware the sink
 // sends each transfer over the bridge and waits for real; the same procedure
 // run against a WaitTally adds up its fixed waits and its bridge calls
-// without a bus, and against
-// a TransferList records its writes, each with the wait after it, so that a
-// host can interleave several cabinets' writes.
+// without a bus, and against a TransferList records its writes, each with
+// the wait after it, so that a host can interleave several cabinets' writes.
 
 #include <vector>
 

@@ -39,4 +39,5 @@ bool UploadSet(TransferSink& t, Quillon& q, const gamma::SetUpload& set);
 // needs, the ApplyChanges strobe, the settling.
 bool SwitchMode(TransferSink& t, Quillon& q, const Quillon::ModeRecord& mode,
                 std::span<const gamma::SetUpload* const> sets);
+
 }  // namespace quillon

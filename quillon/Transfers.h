@@ -60,7 +60,6 @@ class WaitTally final : public TransferSink {
   void WriteEepromBlock(int address, const int* words, int index, int count) override;
   void ReadEepromBlock(int address, int* bytes, int count) override;
   void Wait(int milliseconds) override { figures_.waitMs += milliseconds; }
-  long long total() const { return figures_.waitMs; }
   const formats::HardwareFigures& figures() const { return figures_; }
 
  private:

@@ -12,7 +12,7 @@ install(FILES transport/Tavlink.h transport/BusMap.h DESTINATION ${CMAKE_INSTALL
 install(FILES platform/Clock.h platform/ConsoleText.h platform/FileLock.h platform/Files.h platform/Interrupt.h
               platform/NumberText.h platform/Process.h platform/SaveDialog.h platform/Terminal.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform)
 install(FILES controller/Registers.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/controller)
-install(FILES formats/BackupFile.h formats/DumpFiles.h formats/PackedValues.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/formats)
+install(FILES formats/BackupFile.h formats/BusTime.h formats/DumpFiles.h formats/PackedValues.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/formats)
 install(FILES imagewriter/ImageWriter.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/imagewriter)
 install(FILES lumitrim/LumitrimPort.h lumitrim/PagePlan.h lumitrim/ProcedureWaits.h lumitrim/CabinetIds.h lumitrim/CabinetRegisters.h lumitrim/RecordFormat.h lumitrim/TestPattern.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumitrim)
 install(FILES quillon/Quillon.h quillon/ImageView.h quillon/ProcedureWaits.h quillon/VersionRecord.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon)

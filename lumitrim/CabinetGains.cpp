@@ -77,12 +77,15 @@ int LumitrimPort::Lumitrim(int cabinet, int red, int green, int blue) {
   return doneCode;
 }
 
+void lumitrim::PreviewCabinetGains(const Transfers& t, int cabinet, int red, int green, int blue) {
+  AddressCabinetGains(t.port, cabinet, red, green, blue);
+  OpenCabinetPage(t);
+  WriteDiagonal(t, CabinetGainWords(t.port));
+  CloseCabinetPage(t);
+}
+
 int LumitrimPort::LumitrimPreview(int cabinet, int red, int green, int blue) {
   HardwareSink hardware;
-  const Transfers t{*this, hardware};
-  AddressCabinetGains(*this, cabinet, red, green, blue);
-  OpenCabinetPage(t);
-  WriteDiagonal(t, CabinetGainWords(*this));
-  CloseCabinetPage(t);
+  PreviewCabinetGains({*this, hardware}, cabinet, red, green, blue);
   return doneCode;
 }

@@ -69,12 +69,15 @@ int LumitrimPort::ModuleCorrection(int cabinet, int module, int red, int green, 
   return doneCode;
 }
 
+PairGainWords lumitrim::ReadModulePage(const Transfers& t, int cabinet, int module) {
+  AddressModule(t.port, cabinet, module);
+  SelectPage(t, GainPageOf(module));
+  return ReadPairGainWords(t);
+}
+
 int LumitrimPort::ReadModuleGain(int cabinet, int module, int) {
   HardwareSink hardware;
-  const Transfers t{*this, hardware};
-  AddressModule(*this, cabinet, module);
-  SelectPage(t, GainPageOf(module));
-  const PairGainWords words = ReadPairGainWords(t);
+  const PairGainWords words = ReadModulePage({*this, hardware}, cabinet, module);
   moduleGainRed = ModuleGainOf(words.red, module);
   moduleGainGreen = ModuleGainOf(words.green, module);
   moduleGainBlue = ModuleGainOf(words.blue, module);

@@ -1,5 +1,5 @@
 // Each query runs its operation's procedure against a wait tally, on a port
-// of its own, so that the waits are the procedure's and nothing else's.
+// of its own, so that the figures are the procedure's and nothing else's.
 #include "lumitrim/ProcedureWaits.h"
 
 #include <vector>
@@ -12,67 +12,106 @@
 namespace lumitrim {
 namespace {
 
-// Any cabinet, page and values: the waits do not depend on them.
+// Any cabinet, page and values: the figures do not depend on them.
 constexpr int kCabinet = 0;
 constexpr int kModule = 0;
 constexpr int kRecordPage = 0;
+constexpr int kRegister = 0;
 
 template <class Procedure>
-long long WaitsOf(Procedure procedure) {
+HardwareFigures FiguresOf(Procedure procedure) {
   LumitrimPort port;
   WaitTally tally;
   procedure(Transfers{port, tally});
-  return tally.total();
+  return tally.figures();
 }
 
 }  // namespace
 
-long long CabinetCorrectionWaits() {
-  return WaitsOf([](const Transfers& t) { StoreCabinetGains(t, kCabinet, 0, 0, 0); });
+HardwareFigures CabinetCorrectionFigures() {
+  return FiguresOf([](const Transfers& t) { StoreCabinetGains(t, kCabinet, 0, 0, 0); });
 }
 
-long long ModuleCorrectionWaits() {
-  return WaitsOf([](const Transfers& t) { StoreModuleGains(t, kCabinet, kModule, 0, 0, 0); });
+long long CabinetCorrectionWaits() { return CabinetCorrectionFigures().waitMs; }
+
+HardwareFigures CabinetPreviewFigures() {
+  return FiguresOf([](const Transfers& t) { PreviewCabinetGains(t, kCabinet, 0, 0, 0); });
+}
+
+HardwareFigures ModuleCorrectionFigures() {
+  return FiguresOf([](const Transfers& t) { StoreModuleGains(t, kCabinet, kModule, 0, 0, 0); });
+}
+
+long long ModuleCorrectionWaits() { return ModuleCorrectionFigures().waitMs; }
+
+HardwareFigures ModuleGainReadFigures() {
+  return FiguresOf([](const Transfers& t) { ReadModulePage(t, kCabinet, kModule); });
 }
 
 long long GainPageWriteWaits() {
-  return WaitsOf([](const Transfers& t) { WriteGainPage(t, GainPageOfPair(0), {}); });
+  return FiguresOf([](const Transfers& t) { WriteGainPage(t, GainPageOfPair(0), {}); }).waitMs;
 }
 
-long long ApplyChangesPulseWaits() {
-  return WaitsOf([](const Transfers& t) { PulseApplyChanges(t); });
+HardwareFigures ApplyChangesPulseFigures() {
+  return FiguresOf([](const Transfers& t) { PulseApplyChanges(t); });
 }
 
-long long FlashRestoreWaits() {
-  return WaitsOf([](const Transfers& t) {
+long long ApplyChangesPulseWaits() { return ApplyChangesPulseFigures().waitMs; }
+
+HardwareFigures RegisterReadFigures() {
+  return FiguresOf([](const Transfers& t) { t.Read(kRegister); });
+}
+
+HardwareFigures RegisterWriteFigures() {
+  return FiguresOf([](const Transfers& t) { t.Write(kRegister, 0); });
+}
+
+HardwareFigures FlashBackupFigures() {
+  return FiguresOf([](const Transfers& t) {
+    for (int cabinet = 0; cabinet < formats::backup::kCabinets; ++cabinet) ReadCabinetGains(t);
+  });
+}
+
+HardwareFigures FlashRestoreFigures() {
+  return FiguresOf([](const Transfers& t) {
     const std::vector<CabinetModuleGains> wall(formats::backup::kCabinets);
     RestoreWallGains(t, wall);
   });
 }
 
-long long SerialNumberWriteWaits() {
-  return WaitsOf([](const Transfers& t) {
+long long FlashRestoreWaits() { return FlashRestoreFigures().waitMs; }
+
+HardwareFigures SerialNumberWriteFigures() {
+  return FiguresOf([](const Transfers& t) {
     const char sn[record::SerialLength] = {};
     WriteSerialRecord(t, kCabinet, kRecordPage, sn);
   });
 }
 
-long long SerialNumberReadWaits() {
-  return WaitsOf([](const Transfers& t) {
+long long SerialNumberWriteWaits() { return SerialNumberWriteFigures().waitMs; }
+
+HardwareFigures SerialNumberReadFigures() {
+  return FiguresOf([](const Transfers& t) {
     char sn[record::SerialLength];
     ReadSerialRecord(t, kCabinet, kRecordPage, sn);
   });
 }
 
-long long PcRecordWriteWaits() {
-  return WaitsOf([](const Transfers& t) { WritePcRecord(t, kCabinet, kRecordPage, {}); });
+long long SerialNumberReadWaits() { return SerialNumberReadFigures().waitMs; }
+
+HardwareFigures PcRecordWriteFigures() {
+  return FiguresOf([](const Transfers& t) { WritePcRecord(t, kCabinet, kRecordPage, {}); });
 }
 
-long long PcRecordReadWaits() {
-  return WaitsOf([](const Transfers& t) {
+long long PcRecordWriteWaits() { return PcRecordWriteFigures().waitMs; }
+
+HardwareFigures PcRecordReadFigures() {
+  return FiguresOf([](const Transfers& t) {
     char pc[record::PcTextLength];
     ReadPcText(t, kCabinet, kRecordPage, pc);
   });
 }
+
+long long PcRecordReadWaits() { return PcRecordReadFigures().waitMs; }
 
 }  // namespace lumitrim

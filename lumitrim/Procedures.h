@@ -17,6 +17,12 @@ namespace lumitrim {
 // all), the live matrix kept, the pages applied.
 void StoreCabinetGains(const Transfers& t, int cabinet, int red, int green, int blue);
 
+// LumitrimPreview: the gains shown in the cabinet's live matrix, nothing stored.
+void PreviewCabinetGains(const Transfers& t, int cabinet, int red, int green, int blue);
+
+// ReadModuleGain: the gain page the module shares with its neighbour, read.
+PairGainWords ReadModulePage(const Transfers& t, int cabinet, int module);
+
 // ModuleCorrection once its arguments and the bridge are checked: the
 // module's page read, its half replaced, stored twice, the matrix kept.
 void StoreModuleGains(const Transfers& t, int cabinet, int module, int red, int green, int blue);

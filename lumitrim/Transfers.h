@@ -4,12 +4,13 @@
 //
 // A procedure is written once over a TransferSink. On the hardware the sink
 // sends each transfer over the bridge and waits for real; the same procedure
-// run against a WaitTally adds up its fixed waits without a bus, and against
-// a TransferList records its writes, each with the wait after it, so that a
-// host can interleave several cabinets' writes.
+// run against a WaitTally adds up its fixed waits and its bridge calls
+// without a bus, and against a TransferList records its writes, each with
+// the wait after it, so that a host can interleave several cabinets' writes.
 
 #include <vector>
 
+#include "formats/BusTime.h"
 #include "lumitrim/LumitrimPort.h"
 #include "lumitrim/PagePlan.h"
 
@@ -32,17 +33,27 @@ class HardwareSink final : public TransferSink {
   void Wait(int milliseconds) override;
 };
 
-// Adds up the waits. Reads answer 0: no Lumitrim procedure waits more or
-// less for what it reads.
+// Adds up the waits and the bridge calls as the hardware sink makes them: a
+// write is one SetFPGA of a word, a read one GetFPGA. Reads answer 0: no
+// Lumitrim procedure waits or sends more or less for what it reads.
 class WaitTally final : public TransferSink {
  public:
-  void Write(int, int, int) override {}
-  int Read(int, int) override { return 0; }
-  void Wait(int milliseconds) override { total_ += milliseconds; }
-  long long total() const { return total_; }
+  void Write(int, int, int) override { addCall(formats::bus::kWordWriteBytes); }
+  int Read(int, int) override {
+    addCall(formats::bus::kWordReadBytes);
+    return 0;
+  }
+  void Wait(int milliseconds) override { figures_.waitMs += milliseconds; }
+  long long total() const { return figures_.waitMs; }
+  const formats::HardwareFigures& figures() const { return figures_; }
 
  private:
-  long long total_ = 0;
+  void addCall(int busBytes) {
+    ++figures_.transfers;
+    figures_.busBytes += busBytes;
+  }
+
+  formats::HardwareFigures figures_;
 };
 
 // The writes in order, each carrying the wait after it. For write-only

@@ -1,5 +1,6 @@
 // Each query runs its operation's procedure against a wait tally, on an
-// object of its own, so that the waits are the procedure's and nothing else's.
+// object of its own, so that the figures are the procedure's and nothing
+// else's.
 #include "quillon/ProcedureWaits.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <span>
 
 #include "quillon/ImageFormat.h"
+#include "quillon/ModeRecords.h"
 #include "quillon/Procedures.h"
 
 namespace quillon {
@@ -30,42 +32,59 @@ std::vector<unsigned char> ValidVersionRecord() {
 
 // The object is several hundred kilobytes: on the heap.
 template <class Procedure>
-long long WaitsOf(Procedure procedure, WaitTally tally = {}) {
+HardwareFigures FiguresOf(Procedure procedure, WaitTally tally = {}) {
   const auto q = std::make_unique<Quillon>();
   procedure(tally, *q);
-  return tally.total();
+  return tally.figures();
 }
 
 }  // namespace
 
-long long EepromReadWaits() {
-  return WaitsOf([](TransferSink& t, Quillon& q) { ReadImage(t, q.Image); });
+HardwareFigures ScreenCheckFigures() {
+  return FiguresOf([](TransferSink& t, Quillon&) { ScreenAnswers(t); });
 }
 
-long long EepromWriteWaits() {
-  return WaitsOf([](TransferSink& t, Quillon& q) { WriteImage(t, q.Image); });
+HardwareFigures EepromReadFigures() {
+  return FiguresOf([](TransferSink& t, Quillon& q) { ReadImage(t, q.Image); });
 }
+
+long long EepromReadWaits() { return EepromReadFigures().waitMs; }
+
+HardwareFigures EepromWriteFigures() {
+  return FiguresOf([](TransferSink& t, Quillon& q) { WriteImage(t, q.Image); });
+}
+
+long long EepromWriteWaits() { return EepromWriteFigures().waitMs; }
 
 long long EepromBlockWriteWaits() {
-  return WaitsOf([](TransferSink& t, Quillon& q) { WriteImageBlock(t, q.Image, 0); });
+  return FiguresOf([](TransferSink& t, Quillon& q) { WriteImageBlock(t, q.Image, 0); }).waitMs;
 }
 
-long long VersionRecordWaits() {
+HardwareFigures VersionRecordFigures() {
   WaitTally tally;
   tally.Seed(image::version::kFixedOffset, ValidVersionRecord());
-  return WaitsOf([](TransferSink& t, Quillon&) { ReadVersionText(t); }, std::move(tally));
+  return FiguresOf([](TransferSink& t, Quillon&) { ReadVersionText(t); }, std::move(tally));
 }
 
-long long GammaSetWaits() {
-  return WaitsOf([](TransferSink& t, Quillon& q) { UploadSet(t, q, gamma::kDeviceGamma0); });
+long long VersionRecordWaits() { return VersionRecordFigures().waitMs; }
+
+HardwareFigures GammaSetFigures() {
+  return FiguresOf([](TransferSink& t, Quillon& q) { UploadSet(t, q, gamma::kDeviceGamma0); });
 }
 
-long long DemoModeWaits(int gammaSets) {
+long long GammaSetWaits() { return GammaSetFigures().waitMs; }
+
+HardwareFigures DemoModeFigures(int gammaSets, int modeWrites) {
   const auto count = static_cast<std::size_t>(std::clamp(gammaSets, 0, static_cast<int>(std::size(kModeSets))));
-  return WaitsOf([count](TransferSink& t, Quillon& q) {
-    const Quillon::ModeRecord noWrites{};
-    SwitchMode(t, q, noWrites, std::span(kModeSets).first(count));
+  return FiguresOf([count, modeWrites](TransferSink& t, Quillon& q) {
+    // Any registers and values: the figures do not depend on them.
+    Quillon::ModeRecord mode{};
+    mode.PairCount = std::clamp(modeWrites, 0, kMaxModeWrites);
+    ScreenAnswers(t);
+    SwitchMode(t, q, mode, std::span(kModeSets).first(count));
   });
 }
+
+long long DemoModeWaits(int gammaSets) { return DemoModeFigures(gammaSets, 0).waitMs; }
 
 }  // namespace quillon

@@ -13,6 +13,9 @@
 
 namespace quillon {
 
+// CheckEn: the screen's EnableStatus reads set.
+bool ScreenAnswers(TransferSink& t);
+
 // The whole EEPROM into `image`, block by block.
 void ReadImage(TransferSink& t, unsigned char* image);
 // The write block at `address` read, with the EEPROM's pause after it.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "quillon/Procedures.h"
 #include "quillon/QuillonRegisters.h"
 #include "transport/BusMap.h"
 #include "transport/CUSB_I2C.h"
@@ -21,7 +22,12 @@ Quillon::~Quillon() = default;
 
 bool Quillon::OpenCabinetConnection() { return transport::ReopenBridge(DeviceIndex); }
 
-bool Quillon::CheckEn() { return CUSB_I2C().ReadWord(reg::EnableStatus, CabinetAddress) != 0; }
+bool quillon::ScreenAnswers(TransferSink& t) { return t.ReadWord(reg::EnableStatus) != 0; }
+
+bool Quillon::CheckEn() {
+  HardwareSink hardware(*this);
+  return ScreenAnswers(hardware);
+}
 
 void Quillon::SendOneData(int addr, int data) { CUSB_I2C().WriteWord(addr, data, CabinetAddress); }
 

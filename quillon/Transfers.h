@@ -4,10 +4,12 @@
 //
 // A procedure is written once over a TransferSink. On the hardware the sink
 // sends each transfer over the bridge and waits for real; the same procedure
-// run against a WaitTally adds up its fixed waits without a bus.
+// run against a WaitTally adds up its fixed waits and its bridge calls
+// without a bus.
 
 #include <vector>
 
+#include "formats/BusTime.h"
 #include "quillon/Quillon.h"
 
 namespace quillon {
@@ -41,10 +43,12 @@ class HardwareSink final : public TransferSink {
   Quillon& port_;
 };
 
-// Adds up the waits, answering as a controller that passes every check on
-// its first attempt: a gamma table's checksum and count are those of what
-// was streamed, the EEPROM reads back what was written or seeded into it
-// (blank: all 0). Any other register reads 0.
+// Adds up the waits and the bridge calls as the hardware sink makes them (an
+// EEPROM block that spans both halves is two calls), answering as a
+// controller that passes every check on its first attempt: a gamma table's
+// checksum and count are those of what was streamed, the EEPROM reads back
+// what was written or seeded into it (blank: all 0). Any other register
+// reads 0.
 class WaitTally final : public TransferSink {
  public:
   WaitTally();
@@ -55,11 +59,13 @@ class WaitTally final : public TransferSink {
   void WriteBlock(int reg, const int* values, int index, int count) override;
   void WriteEepromBlock(int address, const int* words, int index, int count) override;
   void ReadEepromBlock(int address, int* bytes, int count) override;
-  void Wait(int milliseconds) override { total_ += milliseconds; }
-  long long total() const { return total_; }
+  void Wait(int milliseconds) override { figures_.waitMs += milliseconds; }
+  const formats::HardwareFigures& figures() const { return figures_; }
 
  private:
-  long long total_ = 0;
+  void addCalls(long long calls, long long busBytes);
+
+  formats::HardwareFigures figures_;
   int streamedXor_ = 0;
   int streamedCount_ = 0;
   std::vector<unsigned char> eeprom_;

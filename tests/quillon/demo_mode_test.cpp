@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "formats/BusTime.h"
 #include "imagewriter/ImageWriter.h"
 #include "quillon/ImageFormat.h"
+#include "quillon/ProcedureWaits.h"
 #include "quillon/Quillon.h"
 #include "tests/quillon/GammaTrace.h"
 #include "tests/quillon/image_support.h"
@@ -26,6 +29,7 @@ using sim::AccessKind;
 using sim::Read;
 using sim::Wait;
 using sim::Write;
+using walltest::BusTransfers;
 using walltest::TotalWait;
 using walltest::WallTest;
 namespace flag = quillon::image::mode;
@@ -253,6 +257,27 @@ TEST_F(DemoModeTest, TargetGammaOneLoadsBeforeDeviceGammaZero) {
   ExpectHeld(wall(), true, kDeviceGamma0Ports, device);
   EXPECT_EQ(wall().cabinet(0).deviceGamma(2, 0)[5], 0) << "device gamma #1 is not loaded";
   EXPECT_EQ(wall().cabinet(0).gammaUploads(), 12);
+}
+
+// What the query states for a mode's sets and writes is what the wall's
+// clock counted for its switch: the check, the writes, the sets it loads.
+TEST_F(DemoModeTest, FiguresOfAModeAreWhatTheWallCounted) {
+  WriteStandardBin();
+  struct {
+    int mode;
+    int gammaSets;
+    int writes;
+  } const modes[] = {{0, 0, 0}, {1, 0, 2}, {2, 2, 3}};
+  for (const auto& [mode, gammaSets, writes] : modes) {
+    wall().clearTrace();
+    wall().clearBusFigures();
+    ASSERT_TRUE(quillon_->DemoMode(mode, false, kBinFile));
+    const quillon::HardwareFigures figures = quillon::DemoModeFigures(gammaSets, writes);
+    EXPECT_EQ(figures.waitMs, TotalWait(trace())) << mode;
+    EXPECT_EQ(figures.transfers, BusTransfers(trace())) << mode;
+    EXPECT_EQ(std::llround(formats::BusMs(figures.transfers, figures.busBytes, {}) * 1e6), wall().busFigures().busNs)
+        << mode;
+  }
 }
 
 struct SelectionCase {

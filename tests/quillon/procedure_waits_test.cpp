@@ -1,13 +1,16 @@
-// Each wait query states the waits its operation makes on the wall, from
-// the operation's own procedure, with every check passing on its first
-// attempt: the trace's waits, in literal numbers too.
+// Each query states what its operation asks of the wall, from the
+// operation's own procedure, with every check passing on its first attempt:
+// the trace's waits, in literal numbers too, and the bridge calls and bus
+// time the wall's clock counted for it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include "formats/BusTime.h"
 #include "quillon/ProcedureWaits.h"
 #include "quillon/Quillon.h"
 #include "quillon/VersionRecord.h"
@@ -23,6 +26,7 @@ struct WaitsCase {
   std::function<long long()> query;
   std::function<void(Quillon&)> operation;
   long long waits;
+  std::function<quillon::HardwareFigures(Quillon&)> figures;
 };
 
 void PrintTo(const WaitsCase& row, std::ostream* out) { *out << row.name; }
@@ -37,6 +41,7 @@ class ProcedureWaits : public walltest::WallTest, public ::testing::WithParamInt
     Load(*quillon_, image);
     quillon_->OpenCabinetConnection();
     wall().clearTrace();
+    wall().clearBusFigures();
   }
 
   std::unique_ptr<Quillon> quillon_;
@@ -46,17 +51,25 @@ TEST_P(ProcedureWaits, QueryIsWhatTheWallWaited) {
   GetParam().operation(*quillon_);
   EXPECT_EQ(walltest::TotalWait(trace()), GetParam().waits);
   EXPECT_EQ(GetParam().query(), GetParam().waits);
+  const quillon::HardwareFigures figures = GetParam().figures(*quillon_);
+  EXPECT_EQ(figures.waitMs, GetParam().waits);
+  EXPECT_EQ(figures.transfers, walltest::BusTransfers(trace()));
+  EXPECT_EQ(std::llround(formats::BusMs(figures.transfers, figures.busBytes, {}) * 1e6), wall().busFigures().busNs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Quillon, ProcedureWaits,
     ::testing::Values(
-        WaitsCase{"EepromRead", quillon::EepromReadWaits, [](Quillon& q) { q.ReadEEPROM(); }, 1024 * 10},
-        WaitsCase{"EepromWrite", quillon::EepromWriteWaits, [](Quillon& q) { q.WriteEEPROM(); }, 512 * 20},
+        WaitsCase{"EepromRead", quillon::EepromReadWaits, [](Quillon& q) { q.ReadEEPROM(); }, 1024 * 10,
+                  [](Quillon&) { return quillon::EepromReadFigures(); }},
+        WaitsCase{"EepromWrite", quillon::EepromWriteWaits, [](Quillon& q) { q.WriteEEPROM(); }, 512 * 20,
+                  [](Quillon&) { return quillon::EepromWriteFigures(); }},
         WaitsCase{"VersionRecord", quillon::VersionRecordWaits,
-                  [](Quillon& q) { EXPECT_EQ(quillon::ReadVersionRecord(q), "V1.20"); }, 20},
+                  [](Quillon& q) { EXPECT_EQ(quillon::ReadVersionRecord(q), "V1.20"); }, 20,
+                  [](Quillon&) { return quillon::VersionRecordFigures(); }},
         // Per colour a select, an upload of three steps, a pause, for both parts.
-        WaitsCase{"GammaSet", quillon::GammaSetWaits, [](Quillon& q) { q.OnDgamRGB0File(); }, 3 * 2 * 500}),
+        WaitsCase{"GammaSet", quillon::GammaSetWaits, [](Quillon& q) { q.OnDgamRGB0File(); }, 3 * 2 * 500,
+                  [](Quillon&) { return quillon::GammaSetFigures(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProcedureWaitsOfParts, OneBlockAndEachDemoSwitch) {

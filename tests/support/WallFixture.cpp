@@ -80,4 +80,11 @@ long long TotalWait(const sim::Trace& trace) {
   return total;
 }
 
+long long BusTransfers(const sim::Trace& trace) {
+  using sim::AccessKind;
+  return static_cast<long long>(
+      sim::Only(trace, {AccessKind::WriteWord, AccessKind::ReadWord, AccessKind::WriteBlock, AccessKind::ReadBlock})
+          .size());
+}
+
 }  // namespace walltest

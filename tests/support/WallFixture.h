@@ -39,6 +39,9 @@ class WallTest : public ::testing::Test {
 // The sum of the waits in a trace, in ms.
 long long TotalWait(const sim::Trace& trace);
 
+// The register and block calls of a trace: the transfers on the bus.
+long long BusTransfers(const sim::Trace& trace);
+
 }  // namespace walltest
 
 #define EXPECT_TRACE(expected, actual) EXPECT_TRUE(::walltest::SameTrace((expected), (actual)))

@@ -41,7 +41,9 @@ TEST_P(CabinetSetTimingTest, JsonGivesTheBusTimeAndTheHardwareTime) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const auto json = result.json();
   EXPECT_EQ(json["waitMs"], 2015);
-  EXPECT_EQ(json["budgetMs"], 2015);
+  EXPECT_EQ(json["budgetWaitMs"], 2015);
+  EXPECT_EQ(json["budgetBusMs"], GetParam().busMs);
+  EXPECT_EQ(json["budgetMs"], 2015 + GetParam().busMs);
   EXPECT_EQ(json["busMs"], GetParam().busMs);
   EXPECT_EQ(json["hardwareMs"], GetParam().hardwareMs);
   EXPECT_EQ(status()["busyAccesses"], 0);

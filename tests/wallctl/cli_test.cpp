@@ -151,7 +151,9 @@ TEST_F(WallctlTest, ProgressBarStaysOutOfRedirectedOutput) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_NE(ReadFile("terminal.txt").find("cabinet set ["), std::string::npos) << ReadFile("terminal.txt");
   EXPECT_EQ(ReadFile("result.txt"),
-            "cabinet 3: gains 1 1 1 stored for all 24 modules and applied\nwaits: 2.0 s on hardware (virtual time here)\n");
+            "cabinet 3: gains 1 1 1 stored for all 24 modules and applied\n"
+            "stated: 2.1 s on hardware, 108 ms of bus time and 2.0 s of waits\n"
+            "waits: 2.0 s on hardware (virtual time here)\n");
 }
 
 // A state file in a folder that does not exist cannot be locked, nor kept

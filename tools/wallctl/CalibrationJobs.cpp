@@ -96,13 +96,9 @@ void RequireAnswering(const LumitrimPort& port, const std::vector<PageWrite>& pl
   for (const int cabinet : lumitrim::CabinetsOf(plan)) RequireCabinet(port, cabinet);
 }
 
-// A register write on the bus: the bridge's cost per transfer and 5 bytes
-// (address, register high and low, value high and low) of 9 bit times.
-constexpr int kRegisterWriteBytes = 5;
-constexpr int kBitTimesPerByte = 9;
-
+// A register write on the bus: one transfer of a word.
 double RegisterWriteMs(const simulation::BridgeTiming& timing) {
-  return timing.transferMs + static_cast<double>(kRegisterWriteBytes * kBitTimesPerByte) / timing.busKhz;
+  return formats::BusMs(1, formats::bus::kWordWriteBytes, timing);
 }
 
 // The simulated wall's timing, or a hardware bridge's.

@@ -159,7 +159,7 @@ void EepromReadJob::Arguments(CLI::App& job, Options& options) {
   job.add_option("--output", options.output, "save the image read to this bin file");
 }
 
-long long EepromReadJob::Budget(const Options&, const Plan&) { return quillon::EepromReadWaits(); }
+HardwareFigures EepromReadJob::Budget(const Options&, const Plan&) { return quillon::EepromReadFigures(); }
 
 EepromReadJob::Result EepromReadJob::Run(Session& session, const Options& options, const Plan&) {
   Quillon& quillon = session.quillon();
@@ -187,7 +187,7 @@ Lines EepromReadJob::Told(const Result& result) {
   return lines;
 }
 
-long long EepromDumpJob::Budget(const Options&, const Plan&) { return quillon::EepromReadWaits(); }
+HardwareFigures EepromDumpJob::Budget(const Options&, const Plan&) { return quillon::EepromReadFigures(); }
 
 EepromDumpJob::Result EepromDumpJob::Run(Session& session, const Options&, const Plan&) {
   return ReadEeprom(session.quillon(), {});
@@ -231,7 +231,7 @@ EepromWriteJob::Plan EepromWriteJob::Check(const Options& options) {
   return {Printable(VersionText(*check))};
 }
 
-long long EepromWriteJob::Budget(const Options&, const Plan&) { return quillon::EepromWriteWaits(); }
+HardwareFigures EepromWriteJob::Budget(const Options&, const Plan&) { return quillon::EepromWriteFigures(); }
 
 std::string EepromWriteJob::Loss(const Options& options, const Plan& plan) {
   return "overwrites the controller EEPROM with " + options.file + " (" + VersionLabel(plan.version) + ")";
@@ -266,7 +266,7 @@ Lines EepromWriteJob::Told(const Result& result) {
   return {Line("EEPROM written with ", result.image, " (", VersionLabel(result.version), "), every block verified")};
 }
 
-long long EepromVersionJob::Budget(const Options&, const Plan&) { return quillon::VersionRecordWaits(); }
+HardwareFigures EepromVersionJob::Budget(const Options&, const Plan&) { return quillon::VersionRecordFigures(); }
 
 EepromVersionJob::Result EepromVersionJob::Run(Session& session, const Options&, const Plan&) {
   const auto text = quillon::ReadVersionRecord(session.quillon());
@@ -293,7 +293,7 @@ void DemoJob::Arguments(CLI::App& job, Options& options) {
 }
 
 DemoJob::Plan DemoJob::Check(const Options& options) {
-  Plan plan{options.file.empty() ? LastDump() : options.file, 0};
+  Plan plan{options.file.empty() ? LastDump() : options.file, 0, 0};
   const auto check = std::make_unique<Quillon>();
   LoadImage(*check, plan.file);
   if (options.mode >= ModeCount(*check)) {
@@ -301,10 +301,13 @@ DemoJob::Plan DemoJob::Check(const Options& options) {
                                         " modes; there is no mode " + std::to_string(options.mode));
   }
   plan.gammaLoads = static_cast<int>(GammaLoads(*check, options.mode).size());
+  plan.modeWrites = check->Modes[options.mode].PairCount;
   return plan;
 }
 
-long long DemoJob::Budget(const Options&, const Plan& plan) { return quillon::DemoModeWaits(plan.gammaLoads); }
+HardwareFigures DemoJob::Budget(const Options&, const Plan& plan) {
+  return quillon::DemoModeFigures(plan.gammaLoads, plan.modeWrites);
+}
 
 DemoJob::Result DemoJob::Run(Session& session, const Options& options, const Plan& plan) {
   Quillon& quillon = session.quillon();

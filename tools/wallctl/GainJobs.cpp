@@ -53,8 +53,9 @@ void CabinetGainsJob<Stores>::Arguments(CLI::App& job, Options& options) {
 }
 
 template <bool Stores>
-long long CabinetGainsJob<Stores>::Budget(const Options&, const Plan&) {
-  return Stores ? lumitrim::CabinetCorrectionWaits() : 0;
+HardwareFigures CabinetGainsJob<Stores>::Budget(const Options& options, const Plan&) {
+  return AnswerCheckFigures(options.cabinet) +
+         (Stores ? lumitrim::CabinetCorrectionFigures() : lumitrim::CabinetPreviewFigures());
 }
 
 template <bool Stores>
@@ -95,8 +96,9 @@ void ModuleSetJob::Arguments(CLI::App& job, Options& options) {
   job.add_flag("--apply", options.apply, "pulse ApplyChanges afterwards, so that the screen shows the new gains");
 }
 
-long long ModuleSetJob::Budget(const Options& options, const Plan&) {
-  return lumitrim::ModuleCorrectionWaits() + (options.apply ? lumitrim::ApplyChangesPulseWaits() : 0);
+HardwareFigures ModuleSetJob::Budget(const Options& options, const Plan&) {
+  return AnswerCheckFigures(options.cabinet) + lumitrim::ModuleCorrectionFigures() +
+         (options.apply ? lumitrim::ApplyChangesPulseFigures() : HardwareFigures{});
 }
 
 std::string ModuleSetJob::Loss(const Options&, const Plan&) {
@@ -128,7 +130,9 @@ void ModuleGetJob::Arguments(CLI::App& job, Options& options) {
   AddNumber(&job, "module", options.module, 0, formats::kModulesPerCabinet - 1, "module number");
 }
 
-long long ModuleGetJob::Budget(const Options&, const Plan&) { return 0; }
+HardwareFigures ModuleGetJob::Budget(const Options& options, const Plan&) {
+  return AnswerCheckFigures(options.cabinet) + lumitrim::ModuleGainReadFigures();
+}
 
 ModuleGetJob::Result ModuleGetJob::Run(Session& session, const Options& options, const Plan&) {
   LumitrimPort& port = session.lumitrim();
@@ -148,7 +152,7 @@ void BackupJob::Arguments(CLI::App& job, Options& options) {
   job.add_option("--output", options.output, "also copy the backup to this file");
 }
 
-long long BackupJob::Budget(const Options&, const Plan&) { return 0; }
+HardwareFigures BackupJob::Budget(const Options&, const Plan&) { return lumitrim::FlashBackupFigures(); }
 
 BackupJob::Result BackupJob::Run(Session& session, const Options&, const Plan&) {
   LumitrimPort& port = session.lumitrim();

@@ -104,14 +104,14 @@ const JobRow kJobs[] = {
 };
 // clang-format on
 
-constexpr long long kHelpWaitThreshold = 1000;
+constexpr long long kHelpTimeThreshold = 1000;
 
-// The help line: the summary and, for a job with more than a second of
-// waits, how long they take on hardware.
+// The help line: the summary and, for a job of more than a second on
+// hardware, how long it takes at a hardware bridge's timing.
 std::string HelpLine(const JobRow& row) {
   std::string help(row.summary);
-  const long long budget = row.make()->budget().value_or(0);
-  if (budget > kHelpWaitThreshold) help += " (waits about " + Duration(budget) + ")";
+  const HardwareFigures budget = row.make()->budget().value_or(HardwareFigures{});
+  if (HardwareMs(budget, {}) > kHelpTimeThreshold) help += " (about " + HardwareTime(budget, {}) + ")";
   return help;
 }
 

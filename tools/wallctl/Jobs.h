@@ -47,7 +47,7 @@ struct StatusJob {
     std::vector<int> cabinetsAnswering;
     std::optional<std::string> eepromVersion;  // printable; none when not valid
   };
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options&, const Plan&);
   static nlohmann::json Json(const Result& result);
   static Lines Told(const Result& result);
@@ -65,6 +65,7 @@ struct DisplaySwitchJob {
     bool on = false;
   };
   static void Arguments(CLI::App& job, Options& options);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static nlohmann::json Json(const Result& result);
   static Lines Told(const Result& result);
@@ -79,7 +80,7 @@ struct DisplayApplyJob {
     int cabinet = 0;
   };
   static void Arguments(CLI::App& job, Options& options);
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static nlohmann::json Json(const Result& result);
   static Lines Told(const Result& result);
@@ -97,7 +98,7 @@ struct RegisterWriteJob {
     Options written;
   };
   static void Arguments(CLI::App& job, Options& options);
-  static long long Budget(const Options& options, const Plan&);
+  static HardwareFigures Budget(const Options& options, const Plan&);
   static std::string Loss(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static nlohmann::json Json(const Result& result);
@@ -132,7 +133,7 @@ struct CabinetGainsJob {
   using Plan = NoPlan;
   using Result = Options;
   static void Arguments(CLI::App& job, Options& options);
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static std::string Loss(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static nlohmann::json Json(const Result& result);
@@ -151,7 +152,7 @@ struct ModuleSetJob {
   using Plan = NoPlan;
   using Result = Options;
   static void Arguments(CLI::App& job, Options& options);
-  static long long Budget(const Options& options, const Plan&);
+  static HardwareFigures Budget(const Options& options, const Plan&);
   static std::string Loss(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static nlohmann::json Json(const Result& result);
@@ -170,7 +171,7 @@ struct ModuleGetJob {
     formats::ModuleGains gains;
   };
   static void Arguments(CLI::App& job, Options& options);
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static nlohmann::json Json(const Result& result);
   static Lines Told(const Result& result);
@@ -188,7 +189,7 @@ struct BackupJob {
     std::optional<std::string> copy;
   };
   static void Arguments(CLI::App& job, Options& options);
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static void Deliver(Session&, const Options& options, Result& result);
   static nlohmann::json Json(const Result& result);
@@ -327,7 +328,7 @@ struct SerialWriteJob {
   using Plan = NoPlan;
   using Result = Options;
   static void Arguments(CLI::App& job, Options& options);
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static std::string Loss(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static nlohmann::json Json(const Result& result);
@@ -347,7 +348,7 @@ struct SerialReadJob {
     bool erased = false;
   };
   static void Arguments(CLI::App& job, Options& options);
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   // An erased page holds no serial number: a failed read.
   static void Judge(const Result& result);
@@ -373,7 +374,7 @@ struct PcWriteJob {
   };
   static void Arguments(CLI::App& job, Options& options);
   static NoPlan Check(const Options& options);
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static std::string Loss(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static void Judge(const Result& result);
@@ -393,7 +394,7 @@ struct PcReadJob {
     std::optional<formats::PcRecord> record;  // none when the page holds no valid one
   };
   static void Arguments(CLI::App& job, Options& options);
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static void Judge(const Result& result);
   static nlohmann::json Json(const Result& result);
@@ -418,7 +419,7 @@ struct EepromReadJob {
   using Plan = NoPlan;
   using Result = EepromImageRead;
   static void Arguments(CLI::App& job, Options& options);
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static void Judge(const Result& result);
   static nlohmann::json Json(const Result& result);
@@ -429,7 +430,7 @@ struct EepromDumpJob {
   using Options = NoOptions;
   using Plan = NoPlan;
   using Result = EepromImageRead;
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options&, const Plan&);
   static void Judge(const Result& result);
   static void Deliver(Session& session, const Options&, Result& result);
@@ -462,7 +463,7 @@ struct EepromWriteJob {
   };
   static void Arguments(CLI::App& job, Options& options);
   static Plan Check(const Options& options);
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static std::string Loss(const Options& options, const Plan& plan);
   static Result Run(Session& session, const Options& options, const Plan&);
   static void Judge(const Result& result);
@@ -476,7 +477,7 @@ struct EepromVersionJob {
   struct Result {
     std::optional<std::string> version;  // printable; none when not valid
   };
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options&, const Plan&);
   static void Judge(const Result& result);
   static nlohmann::json Json(const Result& result);
@@ -491,6 +492,7 @@ struct DemoJob {
   struct Plan {
     std::string file;  // the image the mode comes from
     int gammaLoads = 0;
+    int modeWrites = 0;
   };
   struct Result {
     int mode = 0;
@@ -502,7 +504,7 @@ struct DemoJob {
   };
   static void Arguments(CLI::App& job, Options& options);
   static Plan Check(const Options& options);
-  static long long Budget(const Options&, const Plan& plan);
+  static HardwareFigures Budget(const Options&, const Plan& plan);
   static Result Run(Session& session, const Options& options, const Plan& plan);
   static void Judge(const Result& result);
   static nlohmann::json Json(const Result& result);
@@ -582,7 +584,7 @@ struct PictureWallJob {
     int cabinets = 0;
   };
   static void Arguments(CLI::App& job, Options& options);
-  static long long Budget(const Options&, const Plan&);
+  static HardwareFigures Budget(const Options&, const Plan&);
   static Result Run(Session& session, const Options& options, const Plan&);
   static nlohmann::json Json(const Result& result);
   static Lines Told(const Result& result);

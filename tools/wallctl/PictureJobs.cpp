@@ -1,5 +1,6 @@
 // The wall as a picture: every module coloured by its gains.
 #include "formats/BackupFile.h"
+#include "lumitrim/ProcedureWaits.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Pictures.h"
 #include "tools/wallctl/Report.h"
@@ -44,7 +45,11 @@ void PictureWallJob::Arguments(CLI::App& job, Options& options) {
       ->check(CLI::Range(1, kMaxCabinetId + 1));
 }
 
-long long PictureWallJob::Budget(const Options&, const Plan&) { return 0; }
+HardwareFigures PictureWallJob::Budget(const Options& options, const Plan&) {
+  if (!options.backup.empty()) return {};
+  return AnswersFigures(options.cabinets) +
+         options.cabinets * kModulesPerCabinet * lumitrim::ModuleGainReadFigures();
+}
 
 PictureWallJob::Result PictureWallJob::Run(Session& session, const Options& options, const Plan&) {
   const bool fromBackup = !options.backup.empty();

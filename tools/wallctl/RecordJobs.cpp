@@ -100,7 +100,9 @@ void SerialWriteJob::Arguments(CLI::App& job, Options& options) {
   job.add_option("text", options.text, "the serial number")->required()->check(PrintableText(kMaxSerialLength));
 }
 
-long long SerialWriteJob::Budget(const Options&, const Plan&) { return lumitrim::SerialNumberWriteWaits(); }
+HardwareFigures SerialWriteJob::Budget(const Options& options, const Plan&) {
+  return AnswerCheckFigures(options.cabinet) + lumitrim::SerialNumberWriteFigures();
+}
 
 std::string SerialWriteJob::Loss(const Options&, const Plan&) {
   return "writes the same serial number into every cabinet";
@@ -128,7 +130,9 @@ void SerialReadJob::Arguments(CLI::App& job, Options& options) {
   AddRecordArguments(job, false, kSerialPage, options.cabinet, options.page);
 }
 
-long long SerialReadJob::Budget(const Options&, const Plan&) { return lumitrim::SerialNumberReadWaits(); }
+HardwareFigures SerialReadJob::Budget(const Options& options, const Plan&) {
+  return AnswerCheckFigures(options.cabinet) + lumitrim::SerialNumberReadFigures();
+}
 
 SerialReadJob::Result SerialReadJob::Run(Session& session, const Options& options, const Plan&) {
   LumitrimPort& port = RecordPort(session, options.cabinet);
@@ -188,7 +192,9 @@ NoPlan PcWriteJob::Check(const Options& options) {
   return {};
 }
 
-long long PcWriteJob::Budget(const Options&, const Plan&) { return lumitrim::PcRecordWriteWaits(); }
+HardwareFigures PcWriteJob::Budget(const Options& options, const Plan&) {
+  return AnswerCheckFigures(options.cabinet) + lumitrim::PcRecordWriteFigures();
+}
 
 std::string PcWriteJob::Loss(const Options&, const Plan&) { return "writes the same PC record into every cabinet"; }
 
@@ -228,7 +234,9 @@ void PcReadJob::Arguments(CLI::App& job, Options& options) {
   AddRecordArguments(job, false, kPcPage, options.cabinet, options.page);
 }
 
-long long PcReadJob::Budget(const Options&, const Plan&) { return lumitrim::PcRecordReadWaits(); }
+HardwareFigures PcReadJob::Budget(const Options& options, const Plan&) {
+  return AnswerCheckFigures(options.cabinet) + lumitrim::PcRecordReadFigures();
+}
 
 PcReadJob::Result PcReadJob::Run(Session& session, const Options& options, const Plan&) {
   LumitrimPort& port = RecordPort(session, options.cabinet);

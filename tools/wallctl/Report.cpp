@@ -1,11 +1,39 @@
 #include "tools/wallctl/Report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "controller/Registers.h"
 
 namespace wallctl {
+
+namespace {
+
+// As the wall's clock shows it: to the nearest ms.
+long long BusWholeMs(const formats::HardwareFigures& figures, const formats::BridgeTiming& timing) {
+  return std::llround(formats::BusMs(figures.transfers, figures.busBytes, timing));
+}
+
+}  // namespace
+
+void Report::setBudget(const formats::HardwareFigures& figures, const formats::BridgeTiming& timing) {
+  const long long busMs = BusWholeMs(figures, timing);
+  data["budgetMs"] = figures.waitMs + busMs;
+  data["budgetBusMs"] = busMs;
+  data["budgetWaitMs"] = figures.waitMs;
+  budget_ = "stated: " + HardwareTime(figures, timing);
+}
+
+long long HardwareMs(const formats::HardwareFigures& figures, const formats::BridgeTiming& timing) {
+  return figures.waitMs + BusWholeMs(figures, timing);
+}
+
+std::string HardwareTime(const formats::HardwareFigures& figures, const formats::BridgeTiming& timing) {
+  const long long busMs = BusWholeMs(figures, timing);
+  return Line(Duration(figures.waitMs + busMs), " on hardware, ", Duration(busMs), " of bus time and ",
+              Duration(figures.waitMs), " of waits");
+}
 
 void Report::setWaits(long long milliseconds, bool virtualTime) {
   waits_ = milliseconds;
@@ -21,6 +49,7 @@ void Report::print(std::ostream& out, bool json, bool quiet, const std::vector<s
     return;
   }
   for (const std::string& line : text) out << line << '\n';
+  if (!budget_.empty() && !quiet) out << budget_ << '\n';
   if (waits_ > 0 && !quiet) {
     if (virtualTime_) {
       out << "waits: " << Duration(waits_) << " on hardware (virtual time here)\n";

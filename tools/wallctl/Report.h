@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "formats/BusTime.h"
+
 namespace wallctl {
 
 class Report {
@@ -17,8 +19,9 @@ class Report {
   // The data of the result, for --json and the text.
   nlohmann::json data = nlohmann::json::object();
 
-  // The fixed waits the job was expected to make, in ms.
-  void setBudget(long long milliseconds) { data["budgetMs"] = milliseconds; }
+  // What the job takes on hardware at the bridge's timing: its bus time
+  // beside its fixed waits, and both together, in ms.
+  void setBudget(const formats::HardwareFigures& figures, const formats::BridgeTiming& timing);
   // Waits the job made, in ms, told as what they take on hardware.
   void setWaits(long long milliseconds, bool virtualTime);
   // The bus's own time and the wall's clock over the job's transfers.
@@ -32,6 +35,7 @@ class Report {
  private:
   std::vector<std::string> trace_;
   long long waits_ = -1;
+  std::string budget_;  // the budget told as text
   bool virtualTime_ = false;
 };
 
@@ -63,6 +67,12 @@ std::string VersionLabel(const std::string& printableText);
 
 // "2.0 s", "4 min 33 s"
 std::string Duration(long long milliseconds);
+
+// What a procedure takes on hardware at the bridge's timing, in ms: its
+// waits and its bus time; and told, "2.1 s on hardware, 108 ms of bus time
+// and 2.0 s of waits".
+long long HardwareMs(const formats::HardwareFigures& figures, const formats::BridgeTiming& timing);
+std::string HardwareTime(const formats::HardwareFigures& figures, const formats::BridgeTiming& timing);
 
 // "0-5, 7, 9-95"
 std::string Ranges(const std::vector<int>& sortedIds);

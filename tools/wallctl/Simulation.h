@@ -10,6 +10,7 @@
 
 #include "calibration/files/MeasurementFile.h"
 #include "lumitrim/PagePlan.h"
+#include "formats/BusTime.h"
 #include "tools/wallctl/Job.h"
 
 namespace wallctl::simulation {
@@ -51,12 +52,9 @@ struct BusTime {
 };
 BusTime MeasuredBusTime();
 
-// The bridge's timing: a fixed cost per transfer and the I2C clock. The
-// defaults are a hardware bridge's: a full-speed USB round trip, standard mode.
-struct BridgeTiming {
-  double transferMs = 1.0;
-  int busKhz = 100;
-};
+// The bridge's timing: a fixed cost per transfer and the I2C clock, by
+// default a hardware bridge's.
+using BridgeTiming = formats::BridgeTiming;
 // The simulated wall's, once Begin has loaded it.
 BridgeTiming WallTiming();
 

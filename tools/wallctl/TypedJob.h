@@ -24,7 +24,8 @@
 //                                        on the wall, before the question:
 //                                        what the job reads and works out for
 //                                        the question to state (reads only)
-//   static long long Budget(const Options&, const Plan&);   fixed waits, ms
+//   static HardwareFigures Budget(const Options&, const Plan&);
+//                                        the waits and bridge calls it makes
 //   static std::string Loss(const Options&, const Plan&);   what it overwrites
 //   static void Judge(const Result&);    throws JobError for a result that fails
 //   static void Deliver(Session&, const Options&, Result&);
@@ -43,9 +44,12 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "formats/BusTime.h"
 #include "tools/wallctl/Job.h"
 
 namespace wallctl {
+
+using formats::HardwareFigures;
 
 class Session;
 
@@ -66,8 +70,9 @@ class ParsedJob {
   // Whether the job reads the wall before its question; survey does it.
   virtual bool surveys() const = 0;
   virtual void survey(Session& session) = 0;
-  // Fixed waits on hardware, in ms; none for a job without waits.
-  virtual std::optional<long long> budget() const = 0;
+  // What it asks of the hardware, every cabinet answering; none for a job
+  // that states no budget.
+  virtual std::optional<HardwareFigures> budget() const = 0;
   virtual std::string loss() const = 0;
   virtual bool allCabinets() const = 0;
   virtual bool dryRun() const = 0;
@@ -97,7 +102,7 @@ class JobOf final : public ParsedJob {
   void survey(Session& session) override {
     if constexpr (requires { J::Survey(session, options_, plan_); }) J::Survey(session, options_, plan_);
   }
-  std::optional<long long> budget() const override {
+  std::optional<HardwareFigures> budget() const override {
     if constexpr (requires { J::Budget(options_, plan_); }) return J::Budget(options_, plan_);
     return std::nullopt;
   }

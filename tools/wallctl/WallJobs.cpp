@@ -77,7 +77,9 @@ Lines ConnectJob::Told(const Result& result) {
   return lines;
 }
 
-long long StatusJob::Budget(const Options&, const Plan&) { return quillon::VersionRecordWaits(); }
+HardwareFigures StatusJob::Budget(const Options&, const Plan&) {
+  return quillon::ScreenCheckFigures() + AnswersFigures(kMaxCabinetId + 1) + quillon::VersionRecordFigures();
+}
 
 StatusJob::Result StatusJob::Run(Session& session, const Options&, const Plan&) {
   LumitrimPort& port = session.lumitrim();
@@ -108,6 +110,11 @@ void DisplaySwitchJob<F>::Arguments(CLI::App& job, Options& options) {
 }
 
 template <DisplayFeature F>
+HardwareFigures DisplaySwitchJob<F>::Budget(const Options&, const Plan&) {
+  return lumitrim::RegisterWriteFigures();
+}
+
+template <DisplayFeature F>
 typename DisplaySwitchJob<F>::Result DisplaySwitchJob<F>::Run(Session& session, const Options& options, const Plan&) {
   (session.lumitrim().*FeatureOf(F).apply)(options.on);
   return {options.on};
@@ -131,7 +138,7 @@ void DisplayApplyJob::Arguments(CLI::App& job, Options& options) {
   job.add_option("--cabinet", options.cabinet, "cabinet ID, or all (the default)")->transform(CabinetId(true));
 }
 
-long long DisplayApplyJob::Budget(const Options&, const Plan&) { return lumitrim::ApplyChangesPulseWaits(); }
+HardwareFigures DisplayApplyJob::Budget(const Options&, const Plan&) { return lumitrim::ApplyChangesPulseFigures(); }
 
 DisplayApplyJob::Result DisplayApplyJob::Run(Session& session, const Options& options, const Plan&) {
   lumitrim::ApplyStoredPages(AddressedPort(session, options.cabinet));
@@ -149,8 +156,8 @@ void RegisterWriteJob::Arguments(CLI::App& job, Options& options) {
   job.add_flag("--apply", options.apply, "pulse ApplyChanges afterwards, so that the cabinet takes the value up");
 }
 
-long long RegisterWriteJob::Budget(const Options& options, const Plan&) {
-  return options.apply ? lumitrim::ApplyChangesPulseWaits() : 0;
+HardwareFigures RegisterWriteJob::Budget(const Options& options, const Plan&) {
+  return lumitrim::RegisterWriteFigures() + (options.apply ? lumitrim::ApplyChangesPulseFigures() : HardwareFigures{});
 }
 
 std::string RegisterWriteJob::Loss(const Options&, const Plan&) {

@@ -2,6 +2,7 @@
 
 #include "formats/BackupFile.h"
 #include "lumitrim/CabinetRegisters.h"
+#include "lumitrim/ProcedureWaits.h"
 #include "tools/wallctl/Job.h"
 
 namespace wallctl {
@@ -14,6 +15,10 @@ void RequireCabinet(const LumitrimPort& port, int cabinetId) {
   if (cabinetId != kAllCabinets && !CabinetAnswers(port, cabinetId)) {
     throw JobError(ExitCode::NoConnection, "cabinet " + std::to_string(cabinetId) + " does not answer at its address");
   }
+}
+
+HardwareFigures AnswerCheckFigures(int cabinetId) {
+  return cabinetId == kAllCabinets ? HardwareFigures{} : lumitrim::RegisterReadFigures();
 }
 
 formats::ModuleGains ReadModule(LumitrimPort& port, int cabinetId, int module) {
@@ -33,5 +38,7 @@ std::vector<int> AnsweringCabinets(const LumitrimPort& port, int count) {
   }
   return ids;
 }
+
+HardwareFigures AnswersFigures(int count) { return count * lumitrim::RegisterReadFigures(); }
 
 }  // namespace wallctl

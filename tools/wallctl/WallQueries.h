@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "formats/BusTime.h"
 #include "formats/PackedValues.h"
 #include "lumitrim/LumitrimPort.h"
 
 namespace wallctl {
+
+using formats::HardwareFigures;
 
 // Whether a cabinet answers at its own address: its EnableStatus reads set.
 bool CabinetAnswers(const LumitrimPort& port, int cabinetId);
@@ -17,6 +20,10 @@ bool CabinetAnswers(const LumitrimPort& port, int cabinetId);
 // and read as zeros: JobError (NoConnection). All cabinets at once are not
 // checked, since the shared address answers for whichever cabinets are there.
 void RequireCabinet(const LumitrimPort& port, int cabinetId);
+
+// The check that RequireCabinet makes: one register read, none for all
+// cabinets.
+HardwareFigures AnswerCheckFigures(int cabinetId);
 
 // A module's stored gains.
 formats::ModuleGains ReadModule(LumitrimPort& port, int cabinetId, int module);
@@ -27,5 +34,7 @@ int WallCabinets(const LumitrimPort& port);
 
 // IDs 0 .. count - 1 of the cabinets that answer.
 std::vector<int> AnsweringCabinets(const LumitrimPort& port, int count);
+// Its register reads.
+HardwareFigures AnswersFigures(int count);
 
 }  // namespace wallctl

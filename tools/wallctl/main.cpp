@@ -85,10 +85,12 @@ void PrintFailure(const JobError& error, const Options& options, const Report& r
 // kept after, whether the job succeeds or not, as the hardware would keep it.
 // A job that reads the wall for its question (`asksOnWall`) asks once it
 // has; a stop before the answer ends the run with nothing written.
-void RunOnWall(const Options& options, const ChosenJob& job, Session& session, Report& report, long long budget,
-               bool asksOnWall) {
+void RunOnWall(const Options& options, const ChosenJob& job, Session& session, Report& report,
+               const std::optional<HardwareFigures>& budget, bool asksOnWall) {
   const bool simulated = options.bridge == BridgeKind::Simulated;
   if (simulated) simulation::Begin(options.wallFile, options.trace);
+  // The simulated wall's bus is timed as its state file says.
+  if (budget) report.setBudget(*budget, simulated ? simulation::WallTiming() : simulation::BridgeTiming{});
   platform::SetVirtualTime(options.fast);
   std::optional<InterruptWatch> interrupts;
   try {
@@ -97,7 +99,7 @@ void RunOnWall(const Options& options, const ChosenJob& job, Session& session, R
       session.waits().endBar();
       Confirm(job.job->loss(), options.yes);
     }
-    interrupts.emplace(*job.row, budget, session, [&](const std::string& howFar) {
+    interrupts.emplace(*job.row, budget ? budget->waitMs : 0, session, [&](const std::string& howFar) {
       StopInterrupted(options, *job.job, session, report, howFar);
     });
     job.job->run(session);
@@ -145,13 +147,12 @@ int Run(const Options& options, const ChosenJob& job, char** argv) {
     // none beside a JSON document, which a script reads.
     const bool draw = !options.quiet && !options.json && platform::IsTerminal(platform::StandardStream::Error);
     Session session(options, draw);
-    const std::optional<long long> stated = parsed.budget();
-    const long long budget = stated.value_or(0);
-    if (stated) report.setBudget(budget);
-    ProgressScope progress(session.waits(), JobName(row), budget);
+    const std::optional<HardwareFigures> budget = parsed.budget();
+    ProgressScope progress(session.waits(), JobName(row), budget ? budget->waitMs : 0);
     if (NeedsWall(row, parsed)) {
       RunOnWall(options, job, session, report, budget, asks && parsed.surveys());
     } else {
+      if (budget) report.setBudget(*budget, simulation::BridgeTiming{});
       parsed.run(session);
     }
   } catch (const JobError& error) {

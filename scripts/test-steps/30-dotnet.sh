@@ -14,7 +14,7 @@ if ! command -v dotnet >/dev/null; then
 fi
 
 cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$(nproc)" --target tessmoor_native rimshade_native tavlink wallcontrol
+cmake --build --preset dev -j "$(nproc)" --target tessmoor_native rimshade_native calibration_native tavlink wallcontrol wallctl
 
 solution=bindings/Bindings.slnx
 settings=(-c Release -p:WallNativeDir="$root/build/dev/bin")

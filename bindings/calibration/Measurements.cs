@@ -48,6 +48,7 @@ namespace LedWall.Calibration
             Red = Xyz.Of(r.Red);
             Green = Xyz.Of(r.Green);
             Blue = Xyz.Of(r.Blue);
+            TakenAt = r.TakenAtKnown != 0 ? Gains.Of(r.TakenAt) : (Gains?)null;
         }
 
         /// <summary>The cabinet, from 0.</summary>
@@ -68,6 +69,9 @@ namespace LedWall.Calibration
         /// <summary>Full blue.</summary>
         public Xyz Blue { get; }
 
+        /// <summary>The gains the module held while it was read, when the file gives them (its gain columns); otherwise null.</summary>
+        public Gains? TakenAt { get; }
+
         internal NativeMethods.Reading ToNative()
         {
             return new NativeMethods.Reading
@@ -78,6 +82,8 @@ namespace LedWall.Calibration
                 Red = Red.ToNative(),
                 Green = Green.ToNative(),
                 Blue = Blue.ToNative(),
+                TakenAtKnown = TakenAt.HasValue ? (byte)1 : (byte)0,
+                TakenAt = TakenAt.GetValueOrDefault().ToNative(),
             };
         }
     }
@@ -88,16 +94,20 @@ namespace LedWall.Calibration
     /// </summary>
     public sealed class Measurements
     {
-        private Measurements(int cabinetCount, ModuleReading[] modules)
+        private Measurements(int cabinetCount, int[] leftOut, ModuleReading[] modules)
         {
             CabinetCount = cabinetCount;
+            LeftOut = new ReadOnlyCollection<int>(leftOut);
             Modules = new ReadOnlyCollection<ModuleReading>(modules);
         }
 
         /// <summary>The wall the file covers: cabinets 0 to CabinetCount - 1.</summary>
         public int CabinetCount { get; }
 
-        /// <summary>Every module's readings, cabinet by cabinet, module by module.</summary>
+        /// <summary>The cabinets whose readings were not needed (their rows passed over), as given to <see cref="Load"/>.</summary>
+        public ReadOnlyCollection<int> LeftOut { get; }
+
+        /// <summary>Every module's readings, cabinet by cabinet, module by module, none of the cabinets left out.</summary>
         public ReadOnlyCollection<ModuleReading> Modules { get; }
 
         /// <summary>
@@ -105,14 +115,18 @@ namespace LedWall.Calibration
         /// cabinets: CSV for a name ending in <c>.csv</c> (header
         /// <c>cabinet,module,pattern,X,Y,Z</c>), CGATS text otherwise (sample names
         /// <c>"CABINET-MODULE-PATTERN"</c>). The file must hold exactly one
-        /// reading of white, red, green and blue of every module of the wall, each
-        /// a finite non-negative number. The wall's size is given, not taken from
+        /// reading of white, red, green and blue of every module of the wall but
+        /// those of the cabinets left out, each a finite non-negative number; the
+        /// optional columns <c>gainRed,gainGreen,gainBlue</c> (CGATS:
+        /// <c>GAIN_RED</c>, <c>GAIN_GREEN</c>, <c>GAIN_BLUE</c>) give the gains each
+        /// module was read at (<see cref="ModuleReading.TakenAt"/>). The wall's size is given, not taken from
         /// the file, so that a file that lacks the last cabinets is refused rather
         /// than read as a smaller wall (<see cref="WallGains.CabinetCount"/> gives
         /// it for a wall on the bridge).
         /// </summary>
         /// <param name="path">The file's path.</param>
         /// <param name="cabinetCount">The wall's cabinets, 1 to 96.</param>
+        /// <param name="leftOut">Cabinets whose readings are not needed, such as cabinets that did not answer; their rows are passed over.</param>
         /// <returns>The file's readings.</returns>
         /// <exception cref="System.FormatException">The file cannot be read or is not
         /// a whole measurement of the wall; the message is <c>FILE:LINE: reason</c>.</exception>
@@ -122,14 +136,15 @@ namespace LedWall.Calibration
         /// Lumitrim imports.</exception>
         /// <exception cref="System.EntryPointNotFoundException">CalibrationNative lacks
         /// an entry this assembly calls (a native library of another version).</exception>
-        public static Measurements Load(string path, int cabinetCount)
+        public static Measurements Load(string path, int cabinetCount, params int[] leftOut)
         {
             NativeBinding.BindAll(typeof(NativeMethods));
             if (path == null)
             {
                 throw new System.ArgumentNullException(nameof(path));
             }
-            Failures.Check(NativeMethods.calibration_measurements_read(path, cabinetCount, out System.IntPtr read));
+            leftOut = leftOut ?? new int[0];
+            Failures.Check(NativeMethods.calibration_measurements_read(path, cabinetCount, leftOut, leftOut.Length, out System.IntPtr read));
             try
             {
                 var readings = new NativeMethods.Reading[NativeMethods.calibration_measurements_count(read)];
@@ -139,7 +154,7 @@ namespace LedWall.Calibration
                 {
                     modules[i] = new ModuleReading(readings[i]);
                 }
-                return new Measurements(cabinetCount, modules);
+                return new Measurements(cabinetCount, (int[])leftOut.Clone(), modules);
             }
             finally
             {

@@ -48,6 +48,8 @@ namespace LedWall.Calibration
             public Tristimulus Red;
             public Tristimulus Green;
             public Tristimulus Blue;
+            public byte TakenAtKnown;
+            public Gains TakenAt;
         }
 
         [StructLayout(LayoutKind.Sequential)]
@@ -59,6 +61,7 @@ namespace LedWall.Calibration
             public double ClipPercent;
             public double LuminanceTolerancePercent;
             public double DeltaUvTolerance;
+            public double Deadband;
         }
 
         [StructLayout(LayoutKind.Sequential)]
@@ -83,6 +86,7 @@ namespace LedWall.Calibration
             public byte Clipped;
             public byte Unreachable;
             public byte WithinTolerance;
+            public byte Kept;
         }
 
         [StructLayout(LayoutKind.Sequential)]
@@ -138,7 +142,7 @@ namespace LedWall.Calibration
         internal static extern IntPtr calibration_message();
 
         [DllImport(Shim, CallingConvention = CallingConvention.Cdecl)]
-        internal static extern int calibration_measurements_read([MarshalAs(UnmanagedType.LPStr)] string path, int cabinetCount, out IntPtr read);
+        internal static extern int calibration_measurements_read([MarshalAs(UnmanagedType.LPStr)] string path, int cabinetCount, int[] leftOut, int leftOutCount, out IntPtr read);
 
         [DllImport(Shim, CallingConvention = CallingConvention.Cdecl)]
         internal static extern int calibration_measurements_count(IntPtr read);
@@ -150,7 +154,7 @@ namespace LedWall.Calibration
         internal static extern void calibration_measurements_free(IntPtr read);
 
         [DllImport(Shim, CallingConvention = CallingConvention.Cdecl)]
-        internal static extern int calibration_solve(Reading[] readings, Gains[] takenAt, int count, ref Options options, out IntPtr solution);
+        internal static extern int calibration_solve(Reading[] readings, Gains[] takenAt, Gains[] present, int count, ref Options options, [MarshalAs(UnmanagedType.LPStr)] string exclude, out IntPtr solution);
 
         [DllImport(Shim, CallingConvention = CallingConvention.Cdecl)]
         internal static extern void calibration_solution_target(IntPtr solution, out TargetWhite target);

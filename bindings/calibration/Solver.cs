@@ -34,10 +34,28 @@ namespace LedWall.Calibration
         public Tolerances Tolerances { get; set; } = new Tolerances();
 
         /// <summary>
-        /// The gains the readings were taken at, such as <see cref="WallGains.Read"/>
-        /// just before measuring; null: every module at 127.
+        /// The gains the readings were taken at, for a file that does not give them
+        /// (a file's own gains come first), such as <see cref="WallGains.Read"/> just
+        /// before measuring; null: every module at 127.
         /// </summary>
         public WallGainSet TakenAt { get; set; }
+
+        /// <summary>The gains the modules hold now, for the deadband (<see cref="WallGains.Read"/>); null: the gains the readings were taken at.</summary>
+        public WallGainSet Present { get; set; }
+
+        /// <summary>
+        /// A module keeps its present gains when its figures at them lie within
+        /// Deadband × each tolerance of the target, 0 to 1 (default 0.5; 0: every
+        /// module solved anew; <c>--deadband</c>).
+        /// </summary>
+        public double Deadband { get; set; } = 0.5;
+
+        /// <summary>
+        /// Modules left as they are, in wallctl's list syntax (<c>--exclude</c>):
+        /// "5,7-9,12:3" is cabinets 5, 7, 8 and 9 whole and module 3 of cabinet 12.
+        /// Null or empty: none. They are not solved and a plan leaves their gains alone.
+        /// </summary>
+        public string Exclude { get; set; }
     }
 
     /// <summary>The white every module is brought to.</summary>
@@ -119,6 +137,7 @@ namespace LedWall.Calibration
             Clipped = m.Clipped != 0;
             Unreachable = m.Unreachable != 0;
             WithinTolerance = m.WithinTolerance != 0;
+            Kept = m.Kept != 0;
         }
 
         /// <summary>The cabinet, from 0.</summary>
@@ -156,6 +175,9 @@ namespace LedWall.Calibration
 
         /// <summary>The predicted white lies within the tolerances of the target.</summary>
         public bool WithinTolerance { get; }
+
+        /// <summary>Its present gains kept: their figures lay within the deadband.</summary>
+        public bool Kept { get; }
 
         /// <summary>The solved gains together.</summary>
         public Gains Gains
@@ -211,7 +233,7 @@ namespace LedWall.Calibration
         /// <summary>The tolerances the modules were judged by.</summary>
         public Tolerances Tolerances { get; }
 
-        /// <summary>Every module, in the order of the measurements.</summary>
+        /// <summary>Every module solved (all but the excluded), in the order of the measurements.</summary>
         public ReadOnlyCollection<ModuleSolution> Modules { get; }
 
         /// <summary>The modules that fall short of the target (clipped or unreachable), in order.</summary>
@@ -247,9 +269,12 @@ namespace LedWall.Calibration
             options = options ?? new SolverOptions();
             Tolerances tolerances = options.Tolerances ?? new Tolerances();
             WallGainSet takenAt = options.TakenAt ?? new WallGainSet(measurements.CabinetCount, new Gains(Gains.Max, Gains.Max, Gains.Max));
-            if (takenAt.CabinetCount != measurements.CabinetCount)
+            foreach (WallGainSet set in new[] { takenAt, options.Present ?? takenAt })
             {
-                throw new ArgumentException("the gains the readings were taken at are of " + takenAt.CabinetCount + " cabinets, the measurements of " + measurements.CabinetCount, nameof(options));
+                if (set.CabinetCount != measurements.CabinetCount)
+                {
+                    throw new ArgumentException("gains of " + set.CabinetCount + " cabinets given for measurements of " + measurements.CabinetCount, nameof(options));
+                }
             }
             if (options.WhiteX.HasValue != options.WhiteY.HasValue)
             {
@@ -276,9 +301,11 @@ namespace LedWall.Calibration
                 ClipPercent = options.ClipPercent,
                 LuminanceTolerancePercent = tolerances.LuminancePercent,
                 DeltaUvTolerance = tolerances.DeltaUv,
+                Deadband = options.Deadband,
             };
-            NativeMethods.Gains[] gains = TakenAtOf(measurements, takenAt);
-            Failures.Check(NativeMethods.calibration_solve(readings, gains, readings.Length, ref native, out IntPtr solved));
+            NativeMethods.Gains[] gains = GainsOf(measurements, takenAt, true);
+            NativeMethods.Gains[] present = options.Present == null ? null : GainsOf(measurements, options.Present, false);
+            Failures.Check(NativeMethods.calibration_solve(readings, gains, present, readings.Length, ref native, options.Exclude, out IntPtr solved));
             try
             {
                 NativeMethods.calibration_solution_target(solved, out NativeMethods.TargetWhite target);
@@ -298,13 +325,15 @@ namespace LedWall.Calibration
             }
         }
 
-        private static NativeMethods.Gains[] TakenAtOf(Measurements measurements, WallGainSet takenAt)
+        // Each reading's gains from the set; the readings' own first when asked.
+        private static NativeMethods.Gains[] GainsOf(Measurements measurements, WallGainSet set, bool readingsFirst)
         {
             var gains = new NativeMethods.Gains[measurements.Modules.Count];
             for (int i = 0; i < gains.Length; ++i)
             {
                 ModuleReading m = measurements.Modules[i];
-                gains[i] = takenAt[m.Cabinet, m.Module].ToNative();
+                Gains given = set[m.Cabinet, m.Module];
+                gains[i] = (readingsFirst && m.TakenAt.HasValue ? m.TakenAt.Value : given).ToNative();
             }
             return gains;
         }

@@ -144,6 +144,8 @@ int wall_measure(const char* path, int cabinets, double noise, unsigned long lon
   for (const sim::PatternReadings& r : sim::MeasureWall(sim::TheWall(), cabinets, drives, instrument)) {
     measurements::ModuleMeasurement& m = measured.modules.emplace_back();
     m.id = {index / sim::kModulesPerCabinet, index % sim::kModulesPerCabinet};
+    const sim::Gains shown = sim::TheWall().cabinet(m.id.cabinet).shownGains(m.id.module);
+    m.takenAt = calibration::Gains{shown.red, shown.green, shown.blue};
     for (std::size_t p = 0; p < calibration::kPatterns.size(); ++p) {
       m.readings.*calibration::kPatterns[p].reading = {r[p].X, r[p].Y, r[p].Z};
     }

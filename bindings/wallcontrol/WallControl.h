@@ -49,7 +49,8 @@ WALLCONTROL_EXPORT void wall_read_eeprom(int address, unsigned char* bytes, int 
 WALLCONTROL_EXPORT void wall_emitted(int cabinet, int module, double red, double green, double blue, double* xyz);
 
 // The wall's colorimeter: white, red, green and blue of every module of
-// cabinets 0 .. cabinets - 1 into a measurement file (CSV) at `path`, with
+// cabinets 0 .. cabinets - 1, and the gains the screen showed while it read
+// them, into a measurement file (CSV) at `path`, with
 // the instrument's noise times `noise` (0: exact) drawn from `seed`. 1 when
 // written; 0 for a cabinet count beyond the wall or a file that cannot be
 // written (an earlier file there stays whole).

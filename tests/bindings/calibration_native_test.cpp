@@ -16,6 +16,8 @@ using shim::Byte;
 constexpr int kCabinets = 2;
 constexpr int kModules = kCabinets * 24;
 
+constexpr calibration_options kOptions{0, 0, 0, 0, 2.0, 0.004, 0.5};
+
 class CalibrationNative : public walltest::WallTest {
  protected:
   void SetUp() override {
@@ -34,7 +36,7 @@ class CalibrationNative : public walltest::WallTest {
   std::vector<calibration_reading> Measured(const char* path) {
     EXPECT_EQ(wall_measure(path, kCabinets, 0, 1), 1);
     calibration_measurements* read = nullptr;
-    EXPECT_EQ(calibration_measurements_read(path, kCabinets, &read), CALIBRATION_OK) << calibration_message();
+    EXPECT_EQ(calibration_measurements_read(path, kCabinets, nullptr, 0, &read), CALIBRATION_OK) << calibration_message();
     std::vector<calibration_reading> readings(static_cast<std::size_t>(calibration_measurements_count(read)));
     calibration_measurements_get(read, readings.data(), static_cast<int>(readings.size()));
     calibration_measurements_free(read);
@@ -48,14 +50,14 @@ class CalibrationNative : public walltest::WallTest {
   }
 
   // The solver's gains for every module, from readings at the wall's gains.
-  std::vector<calibration_gains> Solved(const std::vector<calibration_reading>& readings) {
+  std::vector<calibration_gains> Solved(const std::vector<calibration_reading>& readings, const char* exclude = nullptr) {
     const std::vector<calibration_gains> takenAt = WallGains();
-    const calibration_options options{0, 0, 0, 0, 2.0, 0.004};
     calibration_solution* solution = nullptr;
-    EXPECT_EQ(calibration_solve(readings.data(), takenAt.data(), kModules, &options, &solution), CALIBRATION_OK)
+    EXPECT_EQ(calibration_solve(readings.data(), takenAt.data(), nullptr, kModules, &kOptions, exclude, &solution),
+              CALIBRATION_OK)
         << calibration_message();
-    std::vector<calibration_module_result> modules(kModules);
-    calibration_solution_modules(solution, modules.data(), kModules);
+    std::vector<calibration_module_result> modules(static_cast<std::size_t>(calibration_solution_count(solution)));
+    calibration_solution_modules(solution, modules.data(), static_cast<int>(modules.size()));
     calibration_solution_target(solution, &target_);
     calibration_solution_free(solution);
     std::vector<calibration_gains> gains;
@@ -160,10 +162,26 @@ TEST_F(CalibrationNative, RefusesPlansBeforeAnyWrite) {
   }
 }
 
+TEST_F(CalibrationNative, ReadsTheGainsTheFileWasTakenAtAndLeavesExcludedModulesOut) {
+  const std::vector<calibration_reading> readings = Measured("before.csv");
+  for (const calibration_reading& r : readings) {
+    EXPECT_TRUE(r.takenAtKnown);
+    EXPECT_EQ(r.takenAt.red, 127);
+  }
+  EXPECT_EQ(Solved(readings, "1,0:5").size(), static_cast<std::size_t>(kModules - 24 - 1));
+
+  const std::vector<calibration_gains> takenAt = WallGains();
+  calibration_solution* solution = nullptr;
+  EXPECT_EQ(calibration_solve(readings.data(), takenAt.data(), nullptr, kModules, &kOptions, "0:24", &solution),
+            CALIBRATION_BAD_ARGUMENT);
+  EXPECT_EQ(solution, nullptr);
+  EXPECT_NE(std::string(calibration_message()).find("0..23"), std::string::npos) << calibration_message();
+}
+
 TEST_F(CalibrationNative, BadFilesAreNamedWithTheirLine) {
   std::ofstream("bad.csv") << "cabinet,module,pattern,X,Y,Z\n0,0,white,1,2,3\n0,0,purple,1,2,3\n";
   calibration_measurements* read = nullptr;
-  EXPECT_EQ(calibration_measurements_read("bad.csv", 1, &read), CALIBRATION_BAD_FILE);
+  EXPECT_EQ(calibration_measurements_read("bad.csv", 1, nullptr, 0, &read), CALIBRATION_BAD_FILE);
   EXPECT_EQ(read, nullptr);
   EXPECT_EQ(std::string(calibration_message()).rfind("bad.csv:3: ", 0), 0u) << calibration_message();
 

@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "calibration/ModuleSelection.h"
 #include "calibration/Solver.h"
 #include "calibration/Uniformity.h"
 #include "calibration/files/MeasurementFile.h"
@@ -80,7 +82,9 @@ calibration::Readings ReadingsOf(const calibration_reading& r) {
 
 calibration_reading ToC(const measurements::ModuleMeasurement& m) {
   const calibration::Readings& r = m.readings;
-  return {m.id.cabinet, m.id.module, ToC(r.white), ToC(r.red), ToC(r.green), ToC(r.blue)};
+  return {m.id.cabinet,  m.id.module,  ToC(r.white),
+          ToC(r.red),    ToC(r.green), ToC(r.blue),
+          ToByte(m.takenAt.has_value()), ToC(m.takenAt.value_or(formats::ModuleGains{}))};
 }
 
 WallModuleGains WallOf(const calibration_gains* gains, int cabinets) {
@@ -195,15 +199,20 @@ extern "C" {
 
 const char* calibration_message() { return Message().c_str(); }
 
-int calibration_measurements_read(const char* path, int cabinetCount, calibration_measurements** read) {
-  if (path == nullptr || read == nullptr) return Fail(CALIBRATION_BAD_ARGUMENT, "no path given");
+int calibration_measurements_read(const char* path, int cabinetCount, const int* leftOut, int leftOutCount,
+                                  calibration_measurements** read) {
+  if (path == nullptr || read == nullptr || (leftOut == nullptr && leftOutCount > 0) || leftOutCount < 0) {
+    return Fail(CALIBRATION_BAD_ARGUMENT, "no path given");
+  }
   *read = nullptr;
   if (cabinetCount < 1 || cabinetCount > backup::kCabinets) {
     return Fail(CALIBRATION_BAD_ARGUMENT, "a wall has 1 to " + std::to_string(backup::kCabinets) +
                                               " cabinets, not " + std::to_string(cabinetCount));
   }
   return Guarded([&] {
-    measurements::MeasurementRead file = measurements::ReadMeasurementFile(path, {cabinetCount});
+    measurements::Wall wall{cabinetCount, std::vector<int>(leftOut, leftOut + leftOutCount)};
+    std::sort(wall.leftOut.begin(), wall.leftOut.end());
+    measurements::MeasurementRead file = measurements::ReadMeasurementFile(path, wall);
     if (!file.ok()) return Fail(CALIBRATION_BAD_FILE, file.error);
     *read = new calibration_measurements{std::move(file.measurements)};
     return static_cast<int>(CALIBRATION_OK);
@@ -222,24 +231,36 @@ void calibration_measurements_get(const calibration_measurements* read, calibrat
 
 void calibration_measurements_free(calibration_measurements* read) { delete read; }
 
-int calibration_solve(const calibration_reading* readings, const calibration_gains* takenAt, int count,
-                      const calibration_options* options, calibration_solution** solution) {
+int calibration_solve(const calibration_reading* readings, const calibration_gains* takenAt,
+                      const calibration_gains* present, int count, const calibration_options* options,
+                      const char* exclude, calibration_solution** solution) {
   if (readings == nullptr || takenAt == nullptr || options == nullptr || solution == nullptr || count < 1) {
     return Fail(CALIBRATION_BAD_ARGUMENT, "no readings given");
   }
   *solution = nullptr;
   for (int i = 0; i < count; ++i) {
-    if (!IsGains(takenAt[i])) {
-      return Fail(CALIBRATION_BAD_ARGUMENT, "the gains module " + std::to_string(readings[i].cabinet) + "-" +
-                                                std::to_string(readings[i].module) +
-                                                " was measured at are not all 0..127");
+    if (!IsGains(takenAt[i]) || (present != nullptr && !IsGains(present[i]))) {
+      return Fail(CALIBRATION_BAD_ARGUMENT, "the gains of module " + std::to_string(readings[i].cabinet) + "-" +
+                                                std::to_string(readings[i].module) + " are not all 0..127");
     }
   }
+  if (!(options->deadband >= 0 && options->deadband <= 1)) {
+    return Fail(CALIBRATION_BAD_ARGUMENT, "the deadband is a share of the tolerances, 0 to 1");
+  }
   return Guarded([&] {
+    std::string error;
+    const std::optional<calibration::ModuleSelection> excluded =
+        calibration::ParseModuleSelection(exclude != nullptr ? exclude : "", backup::kCabinets - 1, false, &error);
+    if (!excluded) return Fail(CALIBRATION_BAD_ARGUMENT, "the modules to exclude: " + error);
     std::vector<calibration::ModuleInput> inputs;
     for (int i = 0; i < count; ++i) {
-      inputs.push_back({{readings[i].cabinet, readings[i].module}, ReadingsOf(readings[i]), FromC(takenAt[i])});
+      const calibration::ModuleId id{readings[i].cabinet, readings[i].module};
+      if (excluded->Holds(id)) continue;
+      calibration::ModuleInput& input = inputs.emplace_back();
+      input = {id, ReadingsOf(readings[i]), FromC(takenAt[i])};
+      if (present != nullptr) input.present = FromC(present[i]);
     }
+    if (inputs.empty()) return Fail(CALIBRATION_BAD_ARGUMENT, "every module is excluded");
     calibration::SolverOptions solver;
     if (options->whiteX != 0 || options->whiteY != 0) {
       const calibration::Chromaticity white{options->whiteX, options->whiteY};
@@ -251,6 +272,7 @@ int calibration_solve(const calibration_reading* readings, const calibration_gai
     if (options->luminance > 0) solver.luminance = options->luminance;
     solver.clipPercent = options->clipPercent;
     solver.tolerances = {options->luminanceTolerancePercent, options->deltaUvTolerance};
+    solver.deadband = options->deadband;
     calibration::Solution solved = calibration::Solve(inputs, solver);
     if (!solved.ok()) return Fail(CALIBRATION_UNSOLVABLE, "the measurements cannot be solved: " + solved.error);
     *solution = new calibration_solution{std::move(solved)};
@@ -283,7 +305,8 @@ void calibration_solution_modules(const calibration_solution* solution, calibrat
                   m.figures.deltaE00,
                   ToByte(m.clipped),
                   ToByte(m.unreachable),
-                  ToByte(m.withinTolerance)};
+                  ToByte(m.withinTolerance),
+                  ToByte(m.kept)};
   }
 }
 

@@ -42,6 +42,8 @@ typedef struct {
   calibration_xyz red;
   calibration_xyz green;
   calibration_xyz blue;
+  shim::Byte takenAtKnown;  // the file gives the gains the readings were taken at
+  calibration_gains takenAt;
 } calibration_reading;
 
 typedef struct {
@@ -51,6 +53,9 @@ typedef struct {
   double clipPercent;
   double luminanceTolerancePercent;
   double deltaUvTolerance;
+  // A module keeps its present gains when its figures at them lie within
+  // deadband x each tolerance of the target; 0: every module solved anew.
+  double deadband;
 } calibration_options;
 
 typedef struct {
@@ -71,6 +76,7 @@ typedef struct {
   shim::Byte clipped;
   shim::Byte unreachable;
   shim::Byte withinTolerance;
+  shim::Byte kept;  // its present gains kept (deadband)
 } calibration_module_result;
 
 typedef struct {
@@ -120,8 +126,11 @@ typedef struct calibration_wall calibration_wall;
 // Why the last failing call on this thread failed; valid until its next call.
 CALIBRATION_NATIVE_EXPORT const char* SHIM_CALL calibration_message();
 
-// --- measurement files, as wallctl reads them: CSV for ".csv", CGATS otherwise
+// --- measurement files, as wallctl reads them: CSV for ".csv", CGATS
+// otherwise; the rows of the `leftOutCount` cabinets in `leftOut` are not
+// needed and are passed over.
 CALIBRATION_NATIVE_EXPORT int SHIM_CALL calibration_measurements_read(const char* path, int cabinetCount,
+                                                                      const int* leftOut, int leftOutCount,
                                                                       calibration_measurements** read);
 CALIBRATION_NATIVE_EXPORT int SHIM_CALL calibration_measurements_count(const calibration_measurements* read);
 // Copies min(count, the file's) readings, in the file's order.
@@ -129,10 +138,14 @@ CALIBRATION_NATIVE_EXPORT void SHIM_CALL calibration_measurements_get(const cali
                                                                       calibration_reading* readings, int count);
 CALIBRATION_NATIVE_EXPORT void SHIM_CALL calibration_measurements_free(calibration_measurements* read);
 
-// --- the solver. `takenAt` holds the gains each reading was taken at.
+// --- the solver. `takenAt` holds the gains each reading was taken at,
+// `present` (may be null: the same) those each module holds now; `exclude`
+// (may be null or empty) names modules left as they are, in wallctl's list
+// syntax: "5,7-9,12:3" is cabinets 5, 7, 8, 9 whole and module 3 of cabinet 12.
 CALIBRATION_NATIVE_EXPORT int SHIM_CALL calibration_solve(const calibration_reading* readings,
-                                                          const calibration_gains* takenAt, int count,
-                                                          const calibration_options* options,
+                                                          const calibration_gains* takenAt,
+                                                          const calibration_gains* present, int count,
+                                                          const calibration_options* options, const char* exclude,
                                                           calibration_solution** solution);
 CALIBRATION_NATIVE_EXPORT void SHIM_CALL calibration_solution_target(const calibration_solution* solution,
                                                                      calibration_target* target);

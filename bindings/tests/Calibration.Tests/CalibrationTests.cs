@@ -167,6 +167,23 @@ namespace WallTests
         }
 
         [Fact]
+        public void ExcludedModulesAreNeitherSolvedNorWritten()
+        {
+            using var wall = new WallGains();
+            Wall.Measure("before.csv", Cabinets);
+            Measurements measured = Measurements.Load("before.csv", Cabinets);
+            Assert.All(measured.Modules, m => Assert.Equal("127, 127, 127", m.TakenAt.ToString()));
+
+            Solution solution = Solver.Solve(measured, new SolverOptions { Exclude = "1,0:3" });
+            Assert.Equal(23, solution.Modules.Count);
+            Assert.DoesNotContain(solution.Modules, m => m.Cabinet == 1 || m.Module == 3);
+            Assert.Equal(new[] { 0 }, wall.Plan(solution).Cabinets);
+
+            ArgumentException refused = Assert.Throws<ArgumentException>(() => Solver.Solve(measured, new SolverOptions { Exclude = "0:24" }));
+            Assert.Contains("0..23", refused.Message);
+        }
+
+        [Fact]
         public void NoBridgeIsAnIOException()
         {
             Wall.Reset(Cabinets, bridgeAttached: false);

@@ -166,6 +166,12 @@ namespace LedWall.Calibration
         internal static extern void calibration_solution_modules(IntPtr solution, [Out] ModuleResult[] modules, int count);
 
         [DllImport(Shim, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int calibration_solution_refusal_count(IntPtr solution);
+
+        [DllImport(Shim, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern IntPtr calibration_solution_refusal(IntPtr solution, int index, out int cabinet, out int module);
+
+        [DllImport(Shim, CallingConvention = CallingConvention.Cdecl)]
         internal static extern void calibration_solution_free(IntPtr solution);
 
         [DllImport(Shim, CallingConvention = CallingConvention.Cdecl)]

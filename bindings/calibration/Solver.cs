@@ -120,6 +120,22 @@ namespace LedWall.Calibration
         }
     }
 
+    /// <summary>A module whose readings no real module gives (a swapped row, a unit slip, the wrong patch).</summary>
+    public sealed class Refusal
+    {
+        internal Refusal(ModuleId module, string reason)
+        {
+            Module = module;
+            Reason = reason;
+        }
+
+        /// <summary>The module.</summary>
+        public ModuleId Module { get; }
+
+        /// <summary>Why, in plain words with the numbers.</summary>
+        public string Reason { get; }
+    }
+
     /// <summary>One module's solved gains and the white they are predicted to give.</summary>
     public sealed class ModuleSolution
     {
@@ -189,8 +205,9 @@ namespace LedWall.Calibration
     /// <summary>The solver's answer: the target and every module's gains.</summary>
     public sealed class Solution
     {
-        internal Solution(Target target, double reachableLuminance, Tolerances tolerances, ModuleSolution[] modules)
+        internal Solution(Target target, double reachableLuminance, Tolerances tolerances, ModuleSolution[] modules, Refusal[] refused)
         {
+            Refused = new ReadOnlyCollection<Refusal>(refused);
             Target = target;
             ReachableLuminance = reachableLuminance;
             Tolerances = tolerances;
@@ -236,6 +253,13 @@ namespace LedWall.Calibration
         /// <summary>Every module solved (all but the excluded), in the order of the measurements.</summary>
         public ReadOnlyCollection<ModuleSolution> Modules { get; }
 
+        /// <summary>
+        /// The modules whose readings no real module gives, in order: left out of the
+        /// solution, and <see cref="WallGains.Plan"/> refuses the solution until they
+        /// are measured again or excluded (<see cref="SolverOptions.Exclude"/>).
+        /// </summary>
+        public ReadOnlyCollection<Refusal> Refused { get; }
+
         /// <summary>The modules that fall short of the target (clipped or unreachable), in order.</summary>
         public ReadOnlyCollection<ModuleId> Shortfall { get; }
     }
@@ -248,7 +272,9 @@ namespace LedWall.Calibration
         /// default the median module white at the highest luminance every module
         /// reaches), each module's gains rounded to the set nearest in u'v' and
         /// luminance; modules too dim are held at the most they give and named in
-        /// <see cref="Solution.Shortfall"/>. Touches no wall.
+        /// <see cref="Solution.Shortfall"/>; modules whose readings no real module
+        /// gives are named in <see cref="Solution.Refused"/> and solved without.
+        /// Touches no wall.
         /// </summary>
         /// <param name="measurements">The readings of every module.</param>
         /// <param name="options">The target and tolerances; null: the defaults.</param>
@@ -316,8 +342,14 @@ namespace LedWall.Calibration
                 {
                     modules[i] = new ModuleSolution(results[i]);
                 }
+                var refused = new Refusal[NativeMethods.calibration_solution_refusal_count(solved)];
+                for (int i = 0; i < refused.Length; ++i)
+                {
+                    IntPtr reason = NativeMethods.calibration_solution_refusal(solved, i, out int cabinet, out int module);
+                    refused[i] = new Refusal(new ModuleId(cabinet, module), System.Runtime.InteropServices.Marshal.PtrToStringAnsi(reason));
+                }
                 var copied = new Tolerances { LuminancePercent = tolerances.LuminancePercent, DeltaUv = tolerances.DeltaUv };
-                return new Solution(new Target(target.X, target.Y, target.Luminance), target.ReachableLuminance, copied, modules);
+                return new Solution(new Target(target.X, target.Y, target.Luminance), target.ReachableLuminance, copied, modules, refused);
             }
             finally
             {

@@ -223,11 +223,18 @@ namespace LedWall.Calibration
         /// <param name="solution">Gains of modules of this wall.</param>
         /// <returns>The plan; empty when the wall holds the solution already.</returns>
         /// <exception cref="System.ArgumentException">A module of the solution lies beyond the wall.</exception>
+        /// <exception cref="System.InvalidOperationException">The solution refused modules
+        /// (<see cref="Solution.Refused"/>): measure them again, or exclude them.</exception>
         public GainPlan Plan(Solution solution)
         {
             if (solution == null)
             {
                 throw new ArgumentNullException(nameof(solution));
+            }
+            if (solution.Refused.Count > 0)
+            {
+                Refusal first = solution.Refused[0];
+                throw new InvalidOperationException("refused: " + solution.Refused.Count + " modules have readings no real module gives, the first " + first.Module + ": " + first.Reason + "; measure them again or exclude them");
             }
             WallGainSet now = Read();
             WallGainSet wanted = now.Copy();

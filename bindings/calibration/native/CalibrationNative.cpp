@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "calibration/ModuleSelection.h"
+#include "calibration/Plausibility.h"
 #include "calibration/Solver.h"
 #include "calibration/Uniformity.h"
 #include "calibration/files/MeasurementFile.h"
@@ -31,6 +32,7 @@ struct calibration_measurements {
 
 struct calibration_solution {
   calibration::Solution solved;
+  std::vector<calibration::Refusal> refused;
 };
 
 struct calibration_wall {
@@ -261,6 +263,14 @@ int calibration_solve(const calibration_reading* readings, const calibration_gai
       if (present != nullptr) input.present = FromC(present[i]);
     }
     if (inputs.empty()) return Fail(CALIBRATION_BAD_ARGUMENT, "every module is excluded");
+    // Readings no real module gives would pull the target and be written as
+    // gains that make the wall worse: named, and solved without.
+    std::vector<calibration::Refusal> refused = calibration::ImplausibleModules(inputs);
+    std::erase_if(inputs, [&refused](const calibration::ModuleInput& input) {
+      return std::any_of(refused.begin(), refused.end(),
+                         [&input](const calibration::Refusal& r) { return r.id == input.id; });
+    });
+    if (inputs.empty()) return Fail(CALIBRATION_UNSOLVABLE, "no module's readings are plausible: " + refused.front().reason);
     calibration::SolverOptions solver;
     if (options->whiteX != 0 || options->whiteY != 0) {
       const calibration::Chromaticity white{options->whiteX, options->whiteY};
@@ -275,7 +285,7 @@ int calibration_solve(const calibration_reading* readings, const calibration_gai
     solver.deadband = options->deadband;
     calibration::Solution solved = calibration::Solve(inputs, solver);
     if (!solved.ok()) return Fail(CALIBRATION_UNSOLVABLE, "the measurements cannot be solved: " + solved.error);
-    *solution = new calibration_solution{std::move(solved)};
+    *solution = new calibration_solution{std::move(solved), std::move(refused)};
     return static_cast<int>(CALIBRATION_OK);
   });
 }
@@ -284,6 +294,20 @@ void calibration_solution_target(const calibration_solution* solution, calibrati
   if (solution == nullptr || target == nullptr) return;
   const calibration::Target& t = solution->solved.target;
   *target = {t.white.x, t.white.y, t.luminance, t.reachableLuminance};
+}
+
+int calibration_solution_refusal_count(const calibration_solution* solution) {
+  return solution != nullptr ? static_cast<int>(solution->refused.size()) : 0;
+}
+
+const char* calibration_solution_refusal(const calibration_solution* solution, int index, int* cabinet, int* module) {
+  if (cabinet == nullptr || module == nullptr || index < 0 || index >= calibration_solution_refusal_count(solution)) {
+    return nullptr;
+  }
+  const calibration::Refusal& r = solution->refused[static_cast<std::size_t>(index)];
+  *cabinet = r.id.cabinet;
+  *module = r.id.module;
+  return r.reason.c_str();
 }
 
 int calibration_solution_count(const calibration_solution* solution) {

@@ -149,6 +149,13 @@ CALIBRATION_NATIVE_EXPORT int SHIM_CALL calibration_solve(const calibration_read
                                                           calibration_solution** solution);
 CALIBRATION_NATIVE_EXPORT void SHIM_CALL calibration_solution_target(const calibration_solution* solution,
                                                                      calibration_target* target);
+// The modules whose readings no real module gives, in input order: left out
+// of the solution, their gains not to be written until they are excluded.
+CALIBRATION_NATIVE_EXPORT int SHIM_CALL calibration_solution_refusal_count(const calibration_solution* solution);
+// The refusal's module, and the reason in plain words with the numbers
+// (valid while the solution is); null for an index beyond the refusals.
+CALIBRATION_NATIVE_EXPORT const char* SHIM_CALL calibration_solution_refusal(const calibration_solution* solution,
+                                                                            int index, int* cabinet, int* module);
 // The modules solved, in input order.
 CALIBRATION_NATIVE_EXPORT int SHIM_CALL calibration_solution_count(const calibration_solution* solution);
 CALIBRATION_NATIVE_EXPORT void SHIM_CALL calibration_solution_modules(const calibration_solution* solution,

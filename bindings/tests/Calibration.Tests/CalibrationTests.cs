@@ -184,6 +184,39 @@ namespace WallTests
         }
 
         [Fact]
+        public void ImplausibleReadingsAreNamedAndNotWrittenUntilExcluded()
+        {
+            Wall.Measure("before.csv", Cabinets);
+            // Module 1-5's white read with ten times the light: no real module gives it.
+            string[] lines = File.ReadAllLines("before.csv").Select(line =>
+            {
+                string[] f = line.Split(',');
+                if (f[0] != "1" || f[1] != "5" || f[2] != "white")
+                {
+                    return line;
+                }
+                for (int i = 3; i < 6; ++i)
+                {
+                    f[i] = (double.Parse(f[i], CultureInfo.InvariantCulture) * 10).ToString("R", CultureInfo.InvariantCulture);
+                }
+                return string.Join(",", f);
+            }).ToArray();
+            File.WriteAllLines("slipped.csv", lines);
+            Measurements measured = Measurements.Load("slipped.csv", Cabinets);
+
+            Solution solution = Solver.Solve(measured, null);
+            Refusal refused = Assert.Single(solution.Refused);
+            Assert.Equal("1-5", refused.Module.ToString());
+            Assert.DoesNotContain(solution.Modules, m => m.Cabinet == 1 && m.Module == 5);
+            using var wall = new WallGains();
+            Assert.Contains("1-5", Assert.Throws<InvalidOperationException>(() => wall.Plan(solution)).Message);
+
+            Solution without = Solver.Solve(measured, new SolverOptions { Exclude = "1:5" });
+            Assert.Empty(without.Refused);
+            Assert.NotEmpty(wall.Plan(without).Pages);
+        }
+
+        [Fact]
         public void NoBridgeIsAnIOException()
         {
             Wall.Reset(Cabinets, bridgeAttached: false);

@@ -3,6 +3,7 @@
 // constructs them (and opens the wall's gains) and prints what came of it,
 // and how much traffic the wall has seen.
 using System;
+using System.IO;
 using System.Runtime.InteropServices;
 using CabinetModeNamespace;
 using EdgeCorrectionNamespace;
@@ -54,21 +55,33 @@ internal static unsafe class Host
         return switched && connected && level == 512 && Calibrate() ? 0 : 1;
     }
 
-    // Measures a fresh wall of two cabinets, calibrates it, measures again.
+    // Measures a fresh wall of two cabinets, calibrates it, measures again;
+    // the measurement files in a folder of their own, removed afterwards.
     private static bool Calibrate()
     {
+        string folder = Path.Combine(Path.GetTempPath(), "wall-consumer-" + Guid.NewGuid().ToString("N"));
+        Directory.CreateDirectory(folder);
+        string beforeFile = Path.Combine(folder, "before.csv");
+        string afterFile = Path.Combine(folder, "after.csv");
         wall_reset(2, 1);
-        using (var wall = new WallGains())
+        try
         {
-            wall_measure("before.csv", wall.CabinetCount, 1, 1);
-            Measurements before = Measurements.Load("before.csv", wall.CabinetCount);
-            Solution solution = Solver.Solve(before, new SolverOptions { Present = wall.Read() });
-            WriteResult written = wall.Write(wall.Plan(solution), null, null);
-            wall_measure("after.csv", wall.CabinetCount, 1, 2);
-            bool passBefore = Uniformity.Of(before, solution.Target, solution.Tolerances).Pass;
-            bool passAfter = Uniformity.Of(Measurements.Load("after.csv", wall.CabinetCount), solution.Target, solution.Tolerances).Pass;
-            Console.WriteLine("Calibration: " + written.PagesWritten + " gain pages written, before pass " + passBefore + ", after pass " + passAfter);
-            return written.Completed && passAfter;
+            using (var wall = new WallGains())
+            {
+                wall_measure(beforeFile, wall.CabinetCount, 1, 1);
+                Measurements before = Measurements.Load(beforeFile, wall.CabinetCount);
+                Solution solution = Solver.Solve(before, new SolverOptions { Present = wall.Read() });
+                WriteResult written = wall.Write(wall.Plan(solution), null, null);
+                wall_measure(afterFile, wall.CabinetCount, 1, 2);
+                bool passBefore = Uniformity.Of(before, solution.Target, solution.Tolerances).Pass;
+                bool passAfter = Uniformity.Of(Measurements.Load(afterFile, wall.CabinetCount), solution.Target, solution.Tolerances).Pass;
+                Console.WriteLine("Calibration: " + written.PagesWritten + " gain pages written, before pass " + passBefore + ", after pass " + passAfter);
+                return written.Completed && passAfter;
+            }
+        }
+        finally
+        {
+            Directory.Delete(folder, true);
         }
     }
 

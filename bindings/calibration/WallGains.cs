@@ -297,25 +297,42 @@ namespace LedWall.Calibration
         /// <param name="stopRequested">Asked before each page starts; true stops the write there. May be null.</param>
         /// <returns>What was written, in part, not reached, and whether every page read back as written.</returns>
         /// <exception cref="System.IO.IOException">A cabinet of the plan does not answer; nothing was written.</exception>
+        /// <exception cref="System.InvalidOperationException">A callback threw (the inner exception): the
+        /// write stopped as on a stop request; plan again to see what remains.</exception>
         public WriteResult Write(GainPlan plan, Action<int, int> progress, Func<bool> stopRequested)
         {
             if (plan == null)
             {
                 throw new ArgumentNullException(nameof(plan));
             }
+            // An exception must not unwind through the native write: it stops the
+            // write as a stop request does, and is thrown once the write has ended.
+            Exception thrown = null;
             NativeMethods.PageStarting starting = (started, count) =>
             {
-                if (stopRequested != null && stopRequested())
+                try
                 {
+                    if (stopRequested != null && stopRequested())
+                    {
+                        return 1;
+                    }
+                    progress?.Invoke(started, count);
+                    return 0;
+                }
+                catch (Exception e)
+                {
+                    thrown = e;
                     return 1;
                 }
-                progress?.Invoke(started, count);
-                return 0;
             };
             NativeMethods.Page[] pages = plan.Native;
             var cabinets = new NativeMethods.CabinetWritten[Math.Max(plan.Cabinets.Count, 1)];
             int result = NativeMethods.calibration_wall_write(Wall(), pages, pages.Length, 0, starting, cabinets, out int cabinetCount, out int mismatches);
             GC.KeepAlive(starting);
+            if (thrown != null)
+            {
+                throw new InvalidOperationException("the write stopped after the page each cabinet in flight was storing: the progress or stop callback threw", thrown);
+            }
             if (result != NativeMethods.Stopped && result != NativeMethods.NotVerified)
             {
                 Failures.Check(result);

@@ -121,6 +121,22 @@ TEST_F(CalibrationNative, MeasuresSolvesWritesAndReadsBackTheWall) {
   EXPECT_LT(LuminanceRange(Measured("after.csv")), LuminanceRange(before) / 4);
 }
 
+TEST_F(CalibrationNative, TheColorimeterReadsTheLightTheWallEmits) {
+  ASSERT_EQ(wall_measure("exact.csv", kCabinets, 0, 1), 1);
+  calibration_measurements* read = nullptr;
+  ASSERT_EQ(calibration_measurements_read("exact.csv", kCabinets, nullptr, 0, &read), CALIBRATION_OK);
+  std::vector<calibration_reading> readings(kModules);
+  calibration_measurements_get(read, readings.data(), kModules);
+  calibration_measurements_free(read);
+  const calibration_reading& module = readings[24 + 7];
+  double white[3] = {};
+  wall_emitted(1, 7, 1, 1, 1, white);
+  EXPECT_DOUBLE_EQ(white[0], module.white.X);
+  EXPECT_DOUBLE_EQ(white[1], module.white.Y);
+  EXPECT_DOUBLE_EQ(white[2], module.white.Z);
+  EXPECT_EQ(wall_measure("exact.csv", kCabinets + 1, 0, 1), 0);
+}
+
 TEST_F(CalibrationNative, StoppedWriteSaysWhatEachCabinetHolds) {
   const std::vector<calibration_gains> present = WallGains();
   const std::vector<calibration_page> plan = Plan(Solved(Measured("before.csv")));

@@ -138,6 +138,19 @@ namespace WallTests
         }
 
         [Fact]
+        public void ACallbackThatThrowsStopsTheWriteAndIsThrownAfterIt()
+        {
+            using var wall = new WallGains();
+            Wall.Measure("before.csv", Cabinets);
+            Solution solution = Solver.Solve(Measurements.Load("before.csv", Cabinets), new SolverOptions { Present = wall.Read() });
+            GainPlan plan = wall.Plan(solution);
+            InvalidOperationException stopped = Assert.Throws<InvalidOperationException>(() =>
+                wall.Write(plan, (started, count) => { if (started == 2) throw new TimeoutException("the host gave up"); }, null));
+            Assert.IsType<TimeoutException>(stopped.InnerException);
+            Assert.Equal(plan.Pages.Count - 2, wall.Plan(solution).Pages.Count);
+        }
+
+        [Fact]
         public void BadFilesAndRefusedRestoresNameTheProblem()
         {
             File.WriteAllText("short.csv", "cabinet,module,pattern,X,Y,Z\n0,0,white,1,2,3\n0,0,white,1,2,3\n");

@@ -48,9 +48,14 @@ using lumitrim::WallModuleGains;
 
 static_assert(CALIBRATION_PAGES_PER_CABINET * formats::kModulesPerPair == kModulesPerCabinet);
 
-// A register write over a hardware bridge: the bridge's 1 ms per transfer
-// and 5 bytes (address, register, value) of 9 bit times at 100 kHz.
-constexpr double kHardwareRegisterWriteMs = 1.0 + 5 * 9 / 100.0;
+// A register write over a hardware bridge: the bridge's cost per transfer (a
+// full-speed USB round trip) and 5 bytes (address, register high and low,
+// value high and low) of 9 bit times on a 100 kHz bus.
+constexpr double kBridgeTransferMs = 1.0;
+constexpr int kRegisterWriteBytes = 5;
+constexpr int kBitTimesPerByte = 9;
+constexpr double kBusKhz = 100;
+constexpr double kHardwareRegisterWriteMs = kBridgeTransferMs + kRegisterWriteBytes * kBitTimesPerByte / kBusKhz;
 
 std::string& Message() {
   thread_local std::string message;
@@ -177,12 +182,12 @@ bool CabinetAnswers(const LumitrimPort& port, int cabinet) {
 // left-right or top-bottom on the wall, across cabinet edges too, the
 // cabinets in rows of `perRow` and each cabinet's 4 x 6 modules row by row.
 std::vector<calibration::NeighbourPair> NeighbourPairs(const std::vector<calibration::ModuleId>& ids, int perRow) {
-  constexpr int kColumns = 4;
+  constexpr int kModuleColumns = 4;
   const auto column = [perRow](const calibration::ModuleId& id) {
-    return id.cabinet % perRow * kColumns + id.module % kColumns;
+    return id.cabinet % perRow * kModuleColumns + id.module % kModuleColumns;
   };
   const auto row = [perRow](const calibration::ModuleId& id) {
-    return id.cabinet / perRow * (kModulesPerCabinet / kColumns) + id.module / kColumns;
+    return id.cabinet / perRow * (kModulesPerCabinet / kModuleColumns) + id.module / kModuleColumns;
   };
   std::vector<calibration::NeighbourPair> pairs;
   for (std::size_t a = 0; a < ids.size(); ++a) {

@@ -47,14 +47,25 @@ namespace LedWall.Calibration
         internal NativeMethods.Page Native { get; }
     }
 
+    /// <summary>How the cabinets of a plan share the bus.</summary>
+    public enum WriteOrder
+    {
+        /// <summary>While one cabinet's flash stores a page or it takes up ApplyChanges, the bus serves the others; each cabinet gets its own transfers in order with at least their waits.</summary>
+        SideBySide,
+
+        /// <summary>One cabinet after another, for hardware that proves to want it (wallctl's <c>--one-at-a-time</c>).</summary>
+        OneAtATime,
+    }
+
     /// <summary>The gain pages whose words differ from the wall's, and what writing them takes on hardware.</summary>
     public sealed class GainPlan
     {
         private readonly NativeMethods.Page[] mPages;
 
-        internal GainPlan(NativeMethods.Page[] pages)
+        internal GainPlan(NativeMethods.Page[] pages, WriteOrder order)
         {
             mPages = pages;
+            Order = order;
             var list = new GainPage[pages.Length];
             var cabinets = new List<int>();
             for (int i = 0; i < pages.Length; ++i)
@@ -67,7 +78,7 @@ namespace LedWall.Calibration
             }
             Pages = new ReadOnlyCollection<GainPage>(list);
             Cabinets = new ReadOnlyCollection<int>(cabinets);
-            NativeMethods.calibration_plan_schedule(pages, pages.Length, 0, out NativeMethods.Schedule schedule);
+            NativeMethods.calibration_plan_schedule(pages, pages.Length, OneAtATime(order), out NativeMethods.Schedule schedule);
             HardwareMs = schedule.LengthMs;
             BusMs = schedule.BusMs;
             WaitsMs = schedule.WaitsMs;
@@ -79,7 +90,10 @@ namespace LedWall.Calibration
         /// <summary>The cabinets the plan writes, ascending.</summary>
         public ReadOnlyCollection<int> Cabinets { get; }
 
-        /// <summary>The write's length on a hardware bridge, side by side, in ms: from its first transfer to its last wait's end.</summary>
+        /// <summary>The order <see cref="WallGains.Write"/> writes the cabinets in.</summary>
+        public WriteOrder Order { get; }
+
+        /// <summary>The write's length on a hardware bridge in its order, in ms: from its first transfer to its last wait's end.</summary>
         public long HardwareMs { get; }
 
         /// <summary>The bus's own time for the write's register writes, in ms.</summary>
@@ -91,6 +105,11 @@ namespace LedWall.Calibration
         internal NativeMethods.Page[] Native
         {
             get { return mPages; }
+        }
+
+        internal static byte OneAtATime(WriteOrder order)
+        {
+            return order == WriteOrder.OneAtATime ? (byte)1 : (byte)0;
         }
     }
 
@@ -181,7 +200,8 @@ namespace LedWall.Calibration
     /// The wall's module gains over the bridge library, page by page, as
     /// <c>wallctl calibrate</c> and <c>restore</c> write them: read every cabinet's
     /// gain pages (no waits), plan the pages whose words differ, write them side by
-    /// side (while one cabinet's flash stores a page the bus serves the others),
+    /// side (while one cabinet's flash stores a page the bus serves the others) or
+    /// one cabinet after another,
     /// pulse each written cabinet's ApplyChanges and read every written page back.
     /// Keep a backup (<see cref="SaveBackup"/>) before writing: a page write
     /// rewrites the flash of its two modules.
@@ -221,11 +241,12 @@ namespace LedWall.Calibration
 
         /// <summary>The pages whose words differ between the wall's gains now and the solution's.</summary>
         /// <param name="solution">Gains of modules of this wall.</param>
+        /// <param name="order">How the write shares the bus between the cabinets.</param>
         /// <returns>The plan; empty when the wall holds the solution already.</returns>
         /// <exception cref="System.ArgumentException">A module of the solution lies beyond the wall.</exception>
         /// <exception cref="System.InvalidOperationException">The solution refused modules
         /// (<see cref="Solution.Refused"/>): measure them again, or exclude them.</exception>
-        public GainPlan Plan(Solution solution)
+        public GainPlan Plan(Solution solution, WriteOrder order = WriteOrder.SideBySide)
         {
             if (solution == null)
             {
@@ -246,7 +267,7 @@ namespace LedWall.Calibration
                 }
                 wanted[m.Cabinet, m.Module] = m.Gains;
             }
-            return PlanOf(now, wanted);
+            return PlanOf(now, wanted, order);
         }
 
         /// <summary>
@@ -257,10 +278,11 @@ namespace LedWall.Calibration
         /// <param name="path">The backup file.</param>
         /// <param name="includeZeroBlocks">Also restore cabinets whose block holds only zero gains
         /// (a cabinet that did not answer when the backup was taken), which turns them dark.</param>
+        /// <param name="order">How the write shares the bus between the cabinets.</param>
         /// <returns>The plan.</returns>
         /// <exception cref="System.FormatException">The file is not a whole backup; the message is <c>FILE:LINE: reason</c>.</exception>
         /// <exception cref="System.InvalidOperationException">The plan would write a cabinet whose block holds only zero gains, and <paramref name="includeZeroBlocks"/> is false.</exception>
-        public GainPlan PlanRestore(string path, bool includeZeroBlocks = false)
+        public GainPlan PlanRestore(string path, bool includeZeroBlocks = false, WriteOrder order = WriteOrder.SideBySide)
         {
             if (path == null)
             {
@@ -270,7 +292,7 @@ namespace LedWall.Calibration
             Failures.Check(NativeMethods.calibration_backup_read(path, all));
             var wanted = new NativeMethods.Gains[CabinetCount * NativeMethods.ModulesPerCabinet];
             Array.Copy(all, wanted, wanted.Length);
-            GainPlan plan = PlanOf(Read(), new WallGainSet(wanted));
+            GainPlan plan = PlanOf(Read(), new WallGainSet(wanted), order);
             var dark = new List<int>();
             foreach (int cabinet in plan.Cabinets)
             {
@@ -287,7 +309,7 @@ namespace LedWall.Calibration
         }
 
         /// <summary>
-        /// Writes the plan side by side, pulses each written cabinet's ApplyChanges
+        /// Writes the plan in its order, pulses each written cabinet's ApplyChanges
         /// and reads every written page back. Before the first write it checks that
         /// every cabinet of the plan answers. Asked to stop, every cabinet in flight
         /// finishes the page it is storing and nothing else is sent.
@@ -327,7 +349,7 @@ namespace LedWall.Calibration
             };
             NativeMethods.Page[] pages = plan.Native;
             var cabinets = new NativeMethods.CabinetWritten[Math.Max(plan.Cabinets.Count, 1)];
-            int result = NativeMethods.calibration_wall_write(Wall(), pages, pages.Length, 0, starting, cabinets, out int cabinetCount, out int mismatches);
+            int result = NativeMethods.calibration_wall_write(Wall(), pages, pages.Length, GainPlan.OneAtATime(plan.Order), starting, cabinets, out int cabinetCount, out int mismatches);
             GC.KeepAlive(starting);
             if (thrown != null)
             {
@@ -374,12 +396,12 @@ namespace LedWall.Calibration
             return mWall;
         }
 
-        private GainPlan PlanOf(WallGainSet now, WallGainSet wanted)
+        private GainPlan PlanOf(WallGainSet now, WallGainSet wanted, WriteOrder order)
         {
             var pages = new NativeMethods.Page[CabinetCount * NativeMethods.PagesPerCabinet];
             Failures.Check(NativeMethods.calibration_plan(now.Native, wanted.Native, CabinetCount, pages, out int count));
             Array.Resize(ref pages, count);
-            return new GainPlan(pages);
+            return new GainPlan(pages, order);
         }
 
         private static bool IsZeroBlock(NativeMethods.Gains[] gains, int cabinet)

@@ -104,8 +104,10 @@ namespace WallTests
             Assert.True(figuresAfter.Pass);
             Assert.True(figuresAfter.LuminanceRange < figuresBefore.LuminanceRange / 4);
 
-            GainPlan undo = wall.PlanRestore("kept.txt");
+            GainPlan undo = wall.PlanRestore("kept.txt", order: WriteOrder.OneAtATime);
             Assert.Equal(plan.Pages.Select(p => (p.Cabinet, p.Page)), undo.Pages.Select(p => (p.Cabinet, p.Page)));
+            Assert.True(undo.HardwareMs > plan.HardwareMs);
+            Assert.Equal(plan.BusMs, undo.BusMs);
             Assert.True(wall.Write(undo, null, null).Completed);
             WallGainSet restored = wall.Read();
             foreach (ModuleSolution m in solution.Modules)

@@ -215,12 +215,16 @@ struct MeasureJob {
     std::string file = "measurements.csv";
     double noise = 1;        // times the instrument's default noise
     std::uint64_t seed = 1;  // of the instrument's noise
+    int repeat = 1;          // readings per pattern, averaged
+    std::string cabinets;    // "0-3,7": the cabinets to read; empty: the whole wall
   };
   using Plan = NoPlan;
   struct Result {
     Options taken;
     int cabinets = 0;
     int modules = 0;
+    std::vector<int> measured;  // the cabinets read
+    std::vector<int> silent;    // cabinets of the wall that did not answer, left out
   };
   static void Arguments(CLI::App& job, Options& options);
   static Result Run(Session& session, const Options& options, const Plan&);

@@ -22,6 +22,8 @@ namespace LedWall.Calibration
                     throw new FormatException(message);
                 case NativeMethods.Unsolvable:
                     throw new InvalidOperationException(message);
+                case NativeMethods.NoRoom:
+                    throw new OutOfMemoryException(message);
                 default:
                     throw new IOException(message);
             }

@@ -18,6 +18,7 @@ namespace LedWall.Calibration
         internal const int Stopped = 6;
         internal const int NotVerified = 7;
         internal const int FileNotWritten = 8;
+        internal const int NoRoom = 9;
 
         internal const int ModulesPerCabinet = 24;
         internal const int PagesPerCabinet = 12;

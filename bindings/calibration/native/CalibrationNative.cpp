@@ -67,14 +67,14 @@ int Fail(int result, std::string message) {
   return result;
 }
 
-// Allocation failures end the call with a message instead of crossing into
+// A full native heap ends the call with a result instead of crossing into
 // managed code as a C++ exception.
 template <typename Call>
 int Guarded(Call call) {
   try {
     return call();
   } catch (const std::bad_alloc&) {
-    return Fail(CALIBRATION_BAD_ARGUMENT, "the native heap has no room for the call");
+    return Fail(CALIBRATION_NO_ROOM, "the native heap has no room for the call");
   }
 }
 
@@ -423,7 +423,7 @@ int calibration_wall_open(calibration_wall** wall) {
   if (wall == nullptr) return Fail(CALIBRATION_BAD_ARGUMENT, "nowhere to put the wall");
   *wall = nullptr;
   auto opened = std::unique_ptr<calibration_wall>(new (std::nothrow) calibration_wall);
-  if (!opened) return Fail(CALIBRATION_BAD_ARGUMENT, "the native heap has no room for the wall");
+  if (!opened) return Fail(CALIBRATION_NO_ROOM, "the native heap has no room for the wall");
   if (!opened->port.isCabinetConnectionOpen()) return Fail(CALIBRATION_NO_BRIDGE, "no bridge is attached");
   for (int id = backup::kCabinets - 1; id >= 0 && opened->cabinets == 0; --id) {
     if (CabinetAnswers(opened->port, id)) opened->cabinets = id + 1;

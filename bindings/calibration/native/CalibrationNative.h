@@ -19,6 +19,7 @@ enum calibration_result {
   CALIBRATION_STOPPED = 6,       // the host asked to stop; what was written is reported
   CALIBRATION_NOT_VERIFIED = 7,  // written pages read back otherwise
   CALIBRATION_FILE_NOT_WRITTEN = 8,
+  CALIBRATION_NO_ROOM = 9,  // the native heap has no room for the call
 };
 
 // Gains and page words cross as ints, modules listed cabinet by cabinet

@@ -282,6 +282,7 @@ namespace LedWall.Calibration
         /// <returns>The plan.</returns>
         /// <exception cref="System.FormatException">The file is not a whole backup; the message is <c>FILE:LINE: reason</c>.</exception>
         /// <exception cref="System.InvalidOperationException">The plan would write a cabinet whose block holds only zero gains, and <paramref name="includeZeroBlocks"/> is false.</exception>
+        /// <exception cref="System.IO.IOException">The backup holds gains for cabinets beyond the wall's, which do not answer.</exception>
         public GainPlan PlanRestore(string path, bool includeZeroBlocks = false, WriteOrder order = WriteOrder.SideBySide)
         {
             if (path == null)
@@ -290,6 +291,18 @@ namespace LedWall.Calibration
             }
             var all = new NativeMethods.Gains[NativeMethods.BackupCabinets * NativeMethods.ModulesPerCabinet];
             Failures.Check(NativeMethods.calibration_backup_read(path, all));
+            var silent = new List<int>();
+            for (int cabinet = CabinetCount; cabinet < NativeMethods.BackupCabinets; ++cabinet)
+            {
+                if (!IsZeroBlock(all, cabinet))
+                {
+                    silent.Add(cabinet);
+                }
+            }
+            if (silent.Count > 0)
+            {
+                throw new IOException("cabinets " + Listed(silent) + " do not answer, and the backup " + path + " holds their gains; nothing was written");
+            }
             var wanted = new NativeMethods.Gains[CabinetCount * NativeMethods.ModulesPerCabinet];
             Array.Copy(all, wanted, wanted.Length);
             GainPlan plan = PlanOf(Read(), new WallGainSet(wanted), order);
@@ -303,7 +316,7 @@ namespace LedWall.Calibration
             }
             if (dark.Count > 0 && !includeZeroBlocks)
             {
-                throw new InvalidOperationException("refused: the backup " + path + " holds only zero gains for cabinets " + string.Join(", ", dark.ConvertAll(c => c.ToString()).ToArray()) + " (they did not answer when it was taken); restoring them would turn them dark");
+                throw new InvalidOperationException("refused: the backup " + path + " holds only zero gains for cabinets " + Listed(dark) + " (they did not answer when it was taken); restoring them would turn them dark");
             }
             return plan;
         }
@@ -402,6 +415,11 @@ namespace LedWall.Calibration
             Failures.Check(NativeMethods.calibration_plan(now.Native, wanted.Native, CabinetCount, pages, out int count));
             Array.Resize(ref pages, count);
             return new GainPlan(pages, order);
+        }
+
+        private static string Listed(List<int> cabinets)
+        {
+            return string.Join(", ", cabinets.ConvertAll(c => c.ToString()).ToArray());
         }
 
         private static bool IsZeroBlock(NativeMethods.Gains[] gains, int cabinet)

@@ -179,6 +179,11 @@ namespace WallTests
             InvalidOperationException dark = Assert.Throws<InvalidOperationException>(() => wall.PlanRestore("zero.txt"));
             Assert.Contains("cabinets 1 ", dark.Message);
             Assert.Equal(new[] { 1 }, wall.PlanRestore("zero.txt", includeZeroBlocks: true).Cabinets);
+
+            // The same backup for a wall whose cabinet 1 no longer answers.
+            Wall.Reset(1);
+            using var smaller = new WallGains();
+            Assert.Contains("cabinets 1 do not answer", Assert.Throws<IOException>(() => smaller.PlanRestore("full.txt")).Message);
         }
 
         [Fact]

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "calibration/Patterns.h"
+#include "calibration/files/MeasurementFile.h"
 #include "imagewriter/ImageWriter.h"
 #include "platform/Clock.h"
 #include "platform/SaveDialog.h"
+#include "sim/Colorimeter.h"
 #include "sim/SimulatedWall.h"
 #include "sim/Trace.h"
 #include "transport/BusMap.h"
@@ -118,6 +121,37 @@ void wall_write_eeprom(int address, const unsigned char* bytes, int count) {
 void wall_read_eeprom(int address, unsigned char* bytes, int count) {
   if (!IsEepromSpan(address, count)) return;
   std::copy_n(sim::TheWall().eeprom().begin() + address, count, bytes);
+}
+
+void wall_emitted(int cabinet, int module, double red, double green, double blue, double* xyz) {
+  if (!IsCabinet(cabinet) || module < 0 || module >= sim::kModulesPerCabinet || xyz == nullptr) return;
+  const sim::Xyz light = sim::TheWall().emitted(cabinet, module, {red, green, blue});
+  xyz[0] = light.X;
+  xyz[1] = light.Y;
+  xyz[2] = light.Z;
+}
+
+int wall_measure(const char* path, int cabinets, double noise, unsigned long long seed) {
+  if (path == nullptr || cabinets < 1 || cabinets > sim::TheWall().cabinetCount() || !(noise >= 0)) return 0;
+  const sim::InstrumentNoise defaults;
+  const sim::InstrumentNoise instrument{seed, defaults.luminanceSigma * noise, defaults.chromaSigma * noise};
+  // The simulated wall keeps its own drive and XYZ types.
+  std::vector<sim::Drive> drives;
+  for (const calibration::Pattern& p : calibration::kPatterns) drives.push_back({p.drive.red, p.drive.green, p.drive.blue});
+  measurements::Measurements measured;
+  measured.wall.cabinetCount = cabinets;
+  int index = 0;
+  for (const sim::PatternReadings& r : sim::MeasureWall(sim::TheWall(), cabinets, drives, instrument)) {
+    measurements::ModuleMeasurement& m = measured.modules.emplace_back();
+    m.id = {index / sim::kModulesPerCabinet, index % sim::kModulesPerCabinet};
+    const sim::Gains shown = sim::TheWall().cabinet(m.id.cabinet).shownGains(m.id.module);
+    m.takenAt = calibration::Gains{shown.red, shown.green, shown.blue};
+    for (std::size_t p = 0; p < calibration::kPatterns.size(); ++p) {
+      m.readings.*calibration::kPatterns[p].reading = {r[p].X, r[p].Y, r[p].Z};
+    }
+    ++index;
+  }
+  return measurements::WriteMeasurementCsv(path, measured).empty() ? 1 : 0;
 }
 
 void wall_answer_save_dialog(const char* path) {

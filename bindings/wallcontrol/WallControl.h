@@ -44,6 +44,18 @@ WALLCONTROL_EXPORT void wall_set_register(int cabinet, int reg, int value);
 WALLCONTROL_EXPORT void wall_write_eeprom(int address, const unsigned char* bytes, int count);
 WALLCONTROL_EXPORT void wall_read_eeprom(int address, unsigned char* bytes, int count);
 
+// The light of a module showing the drive (each primary 0..1) with the gains
+// the screen shows for it: X, Y, Z in cd/m² into `xyz`.
+WALLCONTROL_EXPORT void wall_emitted(int cabinet, int module, double red, double green, double blue, double* xyz);
+
+// The wall's colorimeter: white, red, green and blue of every module of
+// cabinets 0 .. cabinets - 1, and the gains the screen showed while it read
+// them, into a measurement file (CSV) at `path`, with
+// the instrument's noise times `noise` (0: exact) drawn from `seed`. 1 when
+// written; 0 for a cabinet count beyond the wall or a file that cannot be
+// written (an earlier file there stays whole).
+WALLCONTROL_EXPORT int wall_measure(const char* path, int cabinets, double noise, unsigned long long seed);
+
 // Save dialogs from now on answer with this path, or are cancelled when it is
 // null (also the state after wall_reset), so no test waits on a real dialog.
 WALLCONTROL_EXPORT void wall_answer_save_dialog(const char* path);

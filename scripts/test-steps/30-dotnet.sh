@@ -14,7 +14,7 @@ if ! command -v dotnet >/dev/null; then
 fi
 
 cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$(nproc)" --target tessmoor_native rimshade_native tavlink wallcontrol
+cmake --build --preset dev -j "$(nproc)" --target tessmoor_native rimshade_native calibration_native tavlink wallcontrol wallctl
 
 solution=bindings/Bindings.slnx
 settings=(-c Release -p:WallNativeDir="$root/build/dev/bin")
@@ -24,3 +24,6 @@ dotnet test "$solution" "${settings[@]}" --no-build
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dotnet run --project bindings/examples/DemoHost "${settings[@]}" --no-build -- "$work/demo.bin"
+# The calibration host on current .NET, and as a .NET Framework 4 host under Mono.
+dotnet run --project bindings/examples/CalibrationHost -f net10.0 "${settings[@]}" --no-build -- "$work/calibration"
+(cd build/dotnet/bin/CalibrationHost/Release/net40 && mono CalibrationHost.exe "$work/calibration-mono")

@@ -51,12 +51,13 @@ binding_listing() {  # id, linux names, Windows names
 }
 binding_listing Tessmoor "TessmoorNative quillon wallplatform" "TessmoorNative Quillon wallplatform"
 binding_listing Rimshade "RimshadeNative ferrox" "RimshadeNative Ferrox"
+binding_listing LedWall.Calibration "CalibrationNative lumitrim wallplatform" "CalibrationNative Lumitrim wallplatform"
 expect_listing "LedWall.SimulatedWall.$version.nupkg" README.md LedWall.SimulatedWall.nuspec \
   build/net40/LedWall.SimulatedWall.targets buildTransitive/net40/LedWall.SimulatedWall.targets \
   lib/net40/_._ lib/net10.0/_._ \
   $(natives linux-x64 tavlink wallcontrol wallplatform) \
   $(natives win-x64 Tavlink WallControl wallplatform) $(natives win-x86 Tavlink WallControl wallplatform)
-for id in Tessmoor Rimshade; do
+for id in Tessmoor Rimshade LedWall.Calibration; do
   symbols=$(unzip -Z1 "$feed/$id.$version.snupkg" | grep '\.pdb$' | LC_ALL=C sort | tr '\n' ' ')
   [ "$symbols" = "lib/net10.0/$id.pdb lib/net40/$id.pdb " ] || fail "$id.$version.snupkg holds the symbols: $symbols"
   nuspec=$(unzip -p "$feed/$id.$version.nupkg" "$id.nuspec")
@@ -128,8 +129,9 @@ build() {  # log, dotnet arguments...
 
 bridge_natives="Tavlink.dll WallControl.dll"
 bridge_so="libtavlink.so libwallcontrol.so"
-binding_dlls="Quillon.dll TessmoorNative.dll wallplatform.dll Ferrox.dll RimshadeNative.dll"
-binding_so="libquillon.so libTessmoorNative.so libwallplatform.so libferrox.so libRimshadeNative.so"
+binding_dlls="Quillon.dll TessmoorNative.dll wallplatform.dll Ferrox.dll RimshadeNative.dll Lumitrim.dll CalibrationNative.dll"
+binding_so="libquillon.so libTessmoorNative.so libwallplatform.so libferrox.so libRimshadeNative.so liblumitrim.so libCalibrationNative.so"
+managed='Tessmoor.dll|Rimshade.dll|LedWall.Calibration.dll'
 
 # expect_natives FOLDER ARCH WITH_WALL: exactly the natives of that Windows
 # platform and of linux-x64 beside the host, the bridge library only with the
@@ -139,10 +141,10 @@ expect_natives() {
   expected="$binding_dlls $binding_so"
   if [ "$wall" = yes ]; then expected="$expected $bridge_natives $bridge_so"; fi
   expected=$(tr ' ' '\n' <<<"$expected" | LC_ALL=C sort)
-  actual=$(cd "$out" && ls -- *.so *.dll 2>/dev/null | grep -vxE 'Tessmoor.dll|Rimshade.dll' | LC_ALL=C sort)
+  actual=$(cd "$out" && ls -- *.so *.dll 2>/dev/null | grep -vxE "$managed" | LC_ALL=C sort)
   [ "$actual" = "$expected" ] || fail "$out holds the natives:"$'\n'"$actual"$'\n'"expected:"$'\n'"$expected"
   for dll in "$out"/*.dll; do
-    case $(basename "$dll") in Tessmoor.dll | Rimshade.dll) continue ;; esac
+    case $(basename "$dll") in Tessmoor.dll | Rimshade.dll | LedWall.Calibration.dll) continue ;; esac
     [ "$(machine "$dll")" = "$arch" ] || fail "$dll: a $(machine "$dll") DLL in a $arch host's folder"
   done
 }
@@ -164,6 +166,7 @@ stub_shim() {  # output, entry
 }
 
 drove='Tessmoor: open True, load True, demo mode 3 True'
+calibrated='Calibration: [0-9]+ gain pages written, before pass False, after pass True'
 
 # .NET Framework 4.8, PackageReference, each platform, with the simulated wall.
 for platform in AnyCPU:false:x64 AnyCPU:true:x86 x86:false:x86 x64:false:x64; do
@@ -173,6 +176,7 @@ for platform in AnyCPU:false:x64 AnyCPU:true:x86 x86:false:x86 x64:false:x64; do
     -p:WallPackageVersion="$version" -p:WithSimulatedWall=true -p:PlatformTarget="$target" -p:Prefer32Bit="$prefer"
   expect_natives "$dir/out" "$arch" yes
   (cd "$dir/out" && expect_run "$dir/run.log" "$drove" mono Net48Host.exe drive)
+  grep -qE "$calibrated" "$dir/run.log" || fail "net48 $target: $(cat "$dir/run.log")"
   echo "net48 PackageReference $target (Prefer32Bit $prefer): win-$arch natives, runs under Mono"
 done
 
@@ -194,18 +198,21 @@ build "$dir/build.log" build "$dir/Net48Host/Net48Host.csproj" -c Release -o "$d
 expect_natives "$dir/out" x64 no
 (cd "$dir/out" && expect_run "$dir/load.log" \
   'Tessmoor: System.DllNotFoundException' mono Net48Host.exe load)
-grep -q 'Rimshade: System.DllNotFoundException' "$dir/load.log" || fail "Mono, no bridge library: $(cat "$dir/load.log")"
-echo "net48 without the simulated wall: no bridge library; under Mono both constructors throw DllNotFoundException"
+grep -q 'Rimshade: System.DllNotFoundException' "$dir/load.log" && grep -q 'Calibration: System.DllNotFoundException' "$dir/load.log" ||
+  fail "Mono, no bridge library: $(cat "$dir/load.log")"
+echo "net48 without the simulated wall: no bridge library; under Mono the constructors throw DllNotFoundException"
 
 dir=$work/net48-x64-true
 cp -r "$work/net48-x64-false/out" "$dir-stub"
 stub_shim "$dir-stub/libTessmoorNative.so" tessmoor_new
 stub_shim "$dir-stub/libRimshadeNative.so" rimshade_new
+stub_shim "$dir-stub/libCalibrationNative.so" calibration_wall_open
 (cd "$dir-stub" && expect_run "$dir-stub.log" \
   'Tessmoor: System.EntryPointNotFoundException' mono Net48Host.exe load)
-grep -q 'Rimshade: System.EntryPointNotFoundException' "$dir-stub.log" && grep -q 'traffic: 0$' "$dir-stub.log" ||
+grep -q 'Rimshade: System.EntryPointNotFoundException' "$dir-stub.log" &&
+  grep -q 'Calibration: System.EntryPointNotFoundException' "$dir-stub.log" && grep -q 'traffic: 0$' "$dir-stub.log" ||
   fail "Mono, shims without entries: $(cat "$dir-stub.log")"
-echo "net48, shims lacking entries: under Mono both constructors throw EntryPointNotFoundException, no traffic"
+echo "net48, shims lacking entries: under Mono the constructors throw EntryPointNotFoundException, no traffic"
 
 # A vendor's bridge library beside the host stays, with the simulated wall's
 # package too, and also where NuGet itself lists the package's natives (a
@@ -231,6 +238,7 @@ build "$dir/build.log" msbuild "$dir/PackagesConfigHost/PackagesConfigHost.cspro
 out=$dir/PackagesConfigHost/bin/Release
 expect_natives "$out" x86 yes
 (cd "$out" && expect_run "$dir/run.log" "$drove" mono PackagesConfigHost.exe drive)
+grep -qE "$calibrated" "$dir/run.log" || fail "packages.config: $(cat "$dir/run.log")"
 echo "net48 packages.config (AnyCPU, Prefer32Bit): win-x86 natives, runs under Mono"
 
 # Current .NET: the natives from the packages' runtimes/ folders.
@@ -239,13 +247,16 @@ build "$dir/build.log" build "$dir/NetHost/NetHost.csproj" -c Release -o "$dir/o
   -p:WallPackageVersion="$version" -p:WithSimulatedWall=true
 expect_run "$dir/run.log" "$drove" dotnet "$dir/out/NetHost.dll" drive
 grep -q 'Rimshade: open True, red at 50 % = level 512' "$dir/run.log" || fail "net10: $(cat "$dir/run.log")"
+grep -qE "$calibrated" "$dir/run.log" || fail "net10: $(cat "$dir/run.log")"
 native=$dir/out/runtimes/linux-x64/native
 stub_shim "$native/libTessmoorNative.so" tessmoor_new
 stub_shim "$native/libRimshadeNative.so" rimshade_new
+stub_shim "$native/libCalibrationNative.so" calibration_wall_open
 expect_run "$dir/stub.log" 'Tessmoor: System.EntryPointNotFoundException' dotnet "$dir/out/NetHost.dll" load
-grep -q 'Rimshade: System.EntryPointNotFoundException' "$dir/stub.log" && grep -q 'traffic: 0$' "$dir/stub.log" ||
+grep -q 'Rimshade: System.EntryPointNotFoundException' "$dir/stub.log" &&
+  grep -q 'Calibration: System.EntryPointNotFoundException' "$dir/stub.log" && grep -q 'traffic: 0$' "$dir/stub.log" ||
   fail ".NET, shims without entries: $(cat "$dir/stub.log")"
-echo "net10: natives from the packages, runs; shims lacking entries: both constructors throw EntryPointNotFoundException, no traffic"
+echo "net10: natives from the packages, runs and calibrates; shims lacking entries: the constructors throw EntryPointNotFoundException, no traffic"
 
 dir=$(consumer net10-hardware)
 build "$dir/build.log" build "$dir/NetHost/NetHost.csproj" -c Release -o "$dir/out" -p:WallPackageVersion="$version"
@@ -253,5 +264,6 @@ if find "$dir/out" -name 'Tavlink.dll' -o -name 'libtavlink.so' | grep -q .; the
   fail "net10 without the simulated wall got a bridge library"
 fi
 expect_run "$dir/load.log" 'Tessmoor: System.DllNotFoundException' dotnet "$dir/out/NetHost.dll" load
-grep -q 'Rimshade: System.DllNotFoundException' "$dir/load.log" || fail ".NET, no bridge library: $(cat "$dir/load.log")"
-echo "net10 without the simulated wall: no bridge library; both constructors throw DllNotFoundException"
+grep -q 'Rimshade: System.DllNotFoundException' "$dir/load.log" && grep -q 'Calibration: System.DllNotFoundException' "$dir/load.log" ||
+  fail ".NET, no bridge library: $(cat "$dir/load.log")"
+echo "net10 without the simulated wall: no bridge library; the constructors throw DllNotFoundException"

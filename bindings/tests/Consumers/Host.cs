@@ -1,10 +1,13 @@
 // A host as a customer writes one, built from the packages alone. "drive"
-// runs both bindings over the simulated wall; "load" only constructs them
-// and prints what came of it, and how much traffic the wall has seen.
+// runs both bindings over the simulated wall and calibrates it; "load" only
+// constructs them (and opens the wall's gains) and prints what came of it,
+// and how much traffic the wall has seen.
 using System;
+using System.IO;
 using System.Runtime.InteropServices;
 using CabinetModeNamespace;
 using EdgeCorrectionNamespace;
+using LedWall.Calibration;
 
 internal static unsafe class Host
 {
@@ -17,6 +20,7 @@ internal static unsafe class Host
         {
             Console.WriteLine("Tessmoor: " + Construct(() => new Tessmoor()));
             Console.WriteLine("Rimshade: " + Construct(() => new Rimshade()));
+            Console.WriteLine("Calibration: " + Construct(() => new WallGains()));
             Console.WriteLine("traffic: " + Traffic());
             return 0;
         }
@@ -48,7 +52,37 @@ internal static unsafe class Host
         int level = engine.OnBPatternRedAny(50.0);
         Console.WriteLine("Rimshade: open " + connected + ", red at 50 % = level " + level);
         Console.WriteLine("traffic: " + Traffic());
-        return switched && connected && level == 512 ? 0 : 1;
+        return switched && connected && level == 512 && Calibrate() ? 0 : 1;
+    }
+
+    // Measures a fresh wall of two cabinets, calibrates it, measures again;
+    // the measurement files in a folder of their own, removed afterwards.
+    private static bool Calibrate()
+    {
+        string folder = Path.Combine(Path.GetTempPath(), "wall-consumer-" + Guid.NewGuid().ToString("N"));
+        Directory.CreateDirectory(folder);
+        string beforeFile = Path.Combine(folder, "before.csv");
+        string afterFile = Path.Combine(folder, "after.csv");
+        wall_reset(2, 1);
+        try
+        {
+            using (var wall = new WallGains())
+            {
+                wall_measure(beforeFile, wall.CabinetCount, 1, 1);
+                Measurements before = Measurements.Load(beforeFile, wall.CabinetCount);
+                Solution solution = Solver.Solve(before, new SolverOptions { Present = wall.Read() });
+                WriteResult written = wall.Write(wall.Plan(solution), null, null);
+                wall_measure(afterFile, wall.CabinetCount, 1, 2);
+                bool passBefore = Uniformity.Of(before, solution.Target, solution.Tolerances).Pass;
+                bool passAfter = Uniformity.Of(Measurements.Load(afterFile, wall.CabinetCount), solution.Target, solution.Tolerances).Pass;
+                Console.WriteLine("Calibration: " + written.PagesWritten + " gain pages written, before pass " + passBefore + ", after pass " + passAfter);
+                return written.Completed && passAfter;
+            }
+        }
+        finally
+        {
+            Directory.Delete(folder, true);
+        }
     }
 
     private static string Construct(Func<object> create)
@@ -83,6 +117,12 @@ internal static unsafe class Host
 
     [DllImport("wallcontrol", CallingConvention = CallingConvention.Cdecl)]
     private static extern int wall_trace_length();
+
+    [DllImport("wallcontrol", CallingConvention = CallingConvention.Cdecl)]
+    private static extern void wall_reset(int cabinetCount, int bridgeAttached);
+
+    [DllImport("wallcontrol", CallingConvention = CallingConvention.Cdecl)]
+    private static extern int wall_measure([MarshalAs(UnmanagedType.LPStr)] string path, int cabinets, double noise, ulong seed);
 
     [DllImport("wallcontrol", CallingConvention = CallingConvention.Cdecl)]
     private static extern void wall_image_begin([MarshalAs(UnmanagedType.LPStr)] string version, int gammaSets, int modes, int writesPerMode);

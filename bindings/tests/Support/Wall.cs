@@ -71,6 +71,13 @@ namespace WallTests
             return bytes;
         }
 
+        // The wall's colorimeter: a measurement file (CSV) of cabinets
+        // 0 .. cabinets - 1, the instrument's noise times `noise`.
+        public static void Measure(string path, int cabinets, double noise = 1, ulong seed = 1)
+        {
+            Assert.Equal(1, wall_measure(path, cabinets, noise, seed));
+        }
+
         // The next save dialogs answer with this path, or are cancelled (null).
         public static void AnswerSaveDialog(string? path)
         {
@@ -96,6 +103,7 @@ namespace WallTests
         [DllImport(Control)] private static extern void wall_set_register(int cabinet, int reg, int value);
         [DllImport(Control)] private static extern void wall_write_eeprom(int address, byte* bytes, int count);
         [DllImport(Control)] private static extern void wall_read_eeprom(int address, byte* bytes, int count);
+        [DllImport(Control)] private static extern int wall_measure([MarshalAs(UnmanagedType.LPStr)] string path, int cabinets, double noise, ulong seed);
         [DllImport(Control)] private static extern void wall_answer_save_dialog([MarshalAs(UnmanagedType.LPStr)] string? path);
     }
 

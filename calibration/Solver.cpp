@@ -53,6 +53,11 @@ std::string CheckModule(const ModuleInput& m) {
     if (!IsGain(gain)) return NameOf(m.id) + ": gain " + std::to_string(gain) + " is outside 0..127";
     if (gain == 0) return NameOf(m.id) + ": a primary was read at gain 0";
   }
+  if (m.present) {
+    for (const int gain : ChannelsOf(*m.present)) {
+      if (!IsGain(gain)) return NameOf(m.id) + ": present gain " + std::to_string(gain) + " is outside 0..127";
+    }
+  }
   return {};
 }
 
@@ -77,6 +82,7 @@ std::string CheckOptions(const SolverOptions& o) {
   if (!(o.clipPercent >= 0 && o.clipPercent < 100)) return "the clip share must be at least 0 and below 100 %";
   if (o.luminance && o.clipPercent > 0) return "a target luminance and a clip share exclude each other";
   if (!(o.tolerances.luminancePercent > 0 && o.tolerances.deltaUv > 0)) return "the tolerances must be above 0";
+  if (!(o.deadband >= 0 && o.deadband <= 1)) return "the deadband must be at least 0 and at most 1 (of the tolerances)";
   return {};
 }
 
@@ -230,6 +236,10 @@ double ReachableLuminance(const std::vector<Reach>& reaches, double clipPercent,
   return levels[std::min(shortOnes, levels.size() - 1)];
 }
 
+bool IsWithin(const ModuleFigures& f, const Tolerances& t, double share) {
+  return std::abs(f.luminanceErrorPercent) <= share * t.luminancePercent && f.deltaUv <= share * t.deltaUv;
+}
+
 ModuleResult Predict(const ModuleInput& m, const Gains& gains, const Matrix3& primaries, const Target& target,
                      const Tolerances& t) {
   ModuleResult r;
@@ -237,8 +247,18 @@ ModuleResult Predict(const ModuleInput& m, const Gains& gains, const Matrix3& pr
   r.gains = gains;
   r.predicted = Emitted(primaries, gains);
   r.figures = FiguresOf(r.predicted, target);
-  r.withinTolerance =
-      std::abs(r.figures.luminanceErrorPercent) <= t.luminancePercent && r.figures.deltaUv <= t.deltaUv;
+  r.withinTolerance = IsWithin(r.figures, t, 1);
+  return r;
+}
+
+// The module at the gains it holds now, when they already lie within the
+// deadband of the target.
+std::optional<ModuleResult> KeptResult(const ModuleInput& m, const Matrix3& primaries, const Target& target,
+                                       const SolverOptions& o) {
+  if (o.deadband <= 0) return std::nullopt;
+  ModuleResult r = Predict(m, m.present.value_or(m.gains), primaries, target, o.tolerances);
+  if (!IsWithin(r.figures, o.tolerances, o.deadband)) return std::nullopt;
+  r.kept = true;
   return r;
 }
 
@@ -312,6 +332,11 @@ Solution Solve(std::span<const ModuleInput> modules, const SolverOptions& option
   solution.modules.reserve(modules.size());
   solution.shortfall.reserve(modules.size());
   for (std::size_t i = 0; i < modules.size(); ++i) {
+    if (std::optional<ModuleResult> kept = KeptResult(modules[i], primaries[i], target, options)) {
+      if (!IsSolved(*kept)) return Refused(TooLarge(modules[i].id));
+      solution.modules.push_back(*kept);
+      continue;
+    }
     const Reach& reach = reaches[i];
     const bool clipped = reach.inGamut && reach.maxLuminance < target.luminance * (1 - kLuminanceSlack);
     const Vector3 drive = !reach.inGamut ? NearestDrive(primaries[i], ToVector(target.xyz))

@@ -35,6 +35,7 @@ struct ModuleInput {
   ModuleId id;
   Readings readings;
   Gains gains{kMaxGain, kMaxGain, kMaxGain};  // the gains the readings were taken at
+  std::optional<Gains> present{};             // the gains the module holds now; default: `gains`
 };
 
 struct SolverOptions {
@@ -42,6 +43,10 @@ struct SolverOptions {
   std::optional<double> luminance;    // cd/m²; default: the highest every module reaches
   double clipPercent = 0;             // let the dimmest share of the modules fall short
   Tolerances tolerances;
+  // A module keeps its present gains when its predicted figures at them lie within
+  // deadband × each tolerance (luminance and Δu'v') of the target; 0: every module solved anew.
+  // Below the instrument's noise a new solution only moves the error about.
+  double deadband = 0.5;
 };
 
 struct Target {
@@ -70,6 +75,7 @@ struct ModuleResult {
   bool clipped = false;      // too dim for the target: held at the most it gives
   bool unreachable = false;  // cannot show the target chromaticity: the nearest it can
   bool withinTolerance = false;
+  bool kept = false;  // the present gains kept (deadband)
 };
 
 // Every gain of a solution is in 0..kMaxGain and every XYZ and figure

@@ -1,9 +1,11 @@
 // The measurement file readers over arbitrary text: the first byte picks the
 // reader (even: CSV, odd: CGATS through LittleCMS), the rest is the file.
 // Besides the sanitizers' checks: a file that reads gives every reading of
-// the one-cabinet wall, in wall order, each a valid XYZ.
+// the one-cabinet wall, in wall order, each a valid XYZ, and gains in range
+// for every module or for none.
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "calibration/files/MeasurementFile.h"
@@ -11,11 +13,16 @@
 
 namespace {
 
-constexpr measurements::Wall kWall{1};
+const measurements::Wall kWall{1};
+
+bool InRange(int gain) { return gain >= 0 && gain <= calibration::kMaxGain; }
 
 void CheckRead(const measurements::Measurements& m) {
   Require(m.modules.size() == static_cast<std::size_t>(kWall.cabinetCount * measurements::kModulesPerCabinet));
   for (std::size_t i = 0; i < m.modules.size(); ++i) {
+    const std::optional<calibration::Gains>& g = m.modules[i].takenAt;
+    Require(g.has_value() == m.modules[0].takenAt.has_value());
+    Require(!g || (InRange(g->red) && InRange(g->green) && InRange(g->blue)));
     const calibration::Readings& r = m.modules[i].readings;
     Require(m.modules[i].id.cabinet == static_cast<int>(i) / measurements::kModulesPerCabinet);
     Require(m.modules[i].id.module == static_cast<int>(i) % measurements::kModulesPerCabinet);

@@ -23,6 +23,7 @@ namespace measurements {
 
 namespace {
 
+using calibration::Gains;
 using calibration::kPatterns;
 using calibration::ModuleId;
 using calibration::Pattern;
@@ -30,13 +31,16 @@ using calibration::Xyz;
 
 namespace csv {
 constexpr std::string_view kHeader = "cabinet,module,pattern,X,Y,Z";
+constexpr std::string_view kGainColumns = ",gainRed,gainGreen,gainBlue";
 constexpr char kSeparator = ',';
 constexpr std::size_t kFields = 6;
+constexpr std::size_t kGainFields = 3;
 }  // namespace csv
 
 namespace cgats {
 constexpr const char* kSampleName = "SAMPLE_NAME";
 constexpr std::array<const char*, 3> kXyzFields = {"XYZ_X", "XYZ_Y", "XYZ_Z"};
+constexpr std::array<const char*, 3> kGainFields = {"GAIN_RED", "GAIN_GREEN", "GAIN_BLUE"};
 constexpr const char* kSetCount = "NUMBER_OF_SETS";
 constexpr std::string_view kBeginData = "BEGIN_DATA";
 constexpr std::string_view kInclude = ".INCLUDE";
@@ -117,12 +121,31 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return text;
 }
 
+std::string GainsText(const Gains& g) {
+  return std::to_string(g.red) + "," + std::to_string(g.green) + "," + std::to_string(g.blue);
+}
+
+// A row's gains as text, in the order red, green, blue.
+using GainCells = std::array<std::string_view, csv::kGainFields>;
+
+std::optional<Gains> ReadGains(const GainCells& cells) {
+  std::array<int, csv::kGainFields> g{};
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const std::optional<int> v = platform::ReadNumber<int>(cells[i]);
+    if (!v || !formats::IsGain(*v)) return std::nullopt;
+    g[i] = *v;
+  }
+  return Gains{g[0], g[1], g[2]};
+}
+
 // One reading of every pattern of every module, each taken once: what the
 // rows of either format fill in.
 class WallReadings {
  public:
   explicit WallReadings(const Wall& wall)
-      : wall_(wall), lines_(static_cast<std::size_t>(std::max(wall.cabinetCount, 0)) * kModulesPerCabinet) {
+      : wall_(wall),
+        lines_(static_cast<std::size_t>(std::max(wall.cabinetCount, 0)) * kModulesPerCabinet),
+        gainLines_(lines_.size()) {
     measurements_.wall = wall;
     measurements_.modules.resize(lines_.size());
     for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -130,13 +153,15 @@ class WallReadings {
     }
   }
 
-  // The reason a row is refused, empty when taken.
+  // The reason a row is refused, empty when taken or when its cabinet is
+  // left out.
   std::string Add(int line, std::string_view cabinet, std::string_view module, std::string_view pattern,
-                  const std::array<std::string_view, 3>& xyz) {
+                  const std::array<std::string_view, 3>& xyz, const std::optional<GainCells>& gains = std::nullopt) {
     const std::optional<int> c = platform::ReadNumber<int>(cabinet);
     if (!c || *c < 0 || *c >= wall_.cabinetCount) {
       return "unknown cabinet '" + std::string(cabinet) + "' (the wall has 0.." + std::to_string(wall_.cabinetCount - 1) + ")";
     }
+    if (wall_.LeavesOut(*c)) return {};
     const std::optional<int> m = platform::ReadNumber<int>(module);
     if (!m || *m < 0 || *m >= kModulesPerCabinet) {
       return "unknown module '" + std::string(module) + "' (a cabinet has 0.." + std::to_string(kModulesPerCabinet - 1) + ")";
@@ -159,6 +184,9 @@ class WallReadings {
       return "second " + std::string((*p)->name) + " reading of " + NameOf(target.id) + " (the first is on line " +
              std::to_string(taken) + ")";
     }
+    if (gains) {
+      if (std::string error = AddGains(line, slot, *gains); !error.empty()) return error;
+    }
     taken = line;
     target.readings.*((*p)->reading) = reading;
     return {};
@@ -170,12 +198,16 @@ class WallReadings {
     std::size_t missing = 0;
     std::string first;
     for (std::size_t slot = 0; slot < lines_.size(); ++slot) {
+      if (wall_.LeavesOut(measurements_.modules[slot].id.cabinet)) continue;
       for (std::size_t index = 0; index < kPatterns.size(); ++index) {
         if (lines_[slot][index] != 0) continue;
         if (missing++ == 0) first = std::string(kPatterns[index].name) + " reading of " + NameOf(measurements_.modules[slot].id);
       }
     }
-    if (missing == 0) return {{}, std::move(measurements_)};
+    if (missing == 0) {
+      std::erase_if(measurements_.modules, [&](const ModuleMeasurement& m) { return wall_.LeavesOut(m.id.cabinet); });
+      return {{}, std::move(measurements_)};
+    }
     std::string reason = "the file ends without the " + first;
     if (missing > 1) reason += " (and " + std::to_string(missing - 1) + " more readings)";
     return Refused(At(path, lastLine, reason));
@@ -184,13 +216,42 @@ class WallReadings {
   static MeasurementRead Refused(std::string error) { return {std::move(error), {}}; }
 
  private:
+  // The readings of a module are worth only as much as the gains they were
+  // taken at: rows of one module that disagree cannot all be right.
+  std::string AddGains(int line, std::size_t slot, const GainCells& cells) {
+    const std::optional<Gains> gains = ReadGains(cells);
+    if (!gains) {
+      return "gains '" + std::string(cells[0]) + "," + std::string(cells[1]) + "," + std::string(cells[2]) +
+             "' are not three whole numbers in 0.." + std::to_string(formats::kMaxGain);
+    }
+    ModuleMeasurement& target = measurements_.modules[slot];
+    if (gainLines_[slot] != 0 && *target.takenAt != *gains) {
+      return "gains " + GainsText(*gains) + " of " + NameOf(target.id) + " differ from " + GainsText(*target.takenAt) +
+             " on line " + std::to_string(gainLines_[slot]);
+    }
+    if (gainLines_[slot] == 0) gainLines_[slot] = line;
+    target.takenAt = gains;
+    return {};
+  }
+
   Wall wall_;
   std::vector<std::array<int, kPatterns.size()>> lines_;  // line of each reading, 0 while missing
+  std::vector<int> gainLines_;                             // line of each module's first gains, 0 while none
   Measurements measurements_;
 };
 
 std::string CheckWall(const Wall& wall) {
-  return wall.cabinetCount > 0 ? std::string() : std::string("the wall has no cabinets");
+  if (wall.cabinetCount <= 0) return "the wall has no cabinets";
+  for (const int cabinet : wall.leftOut) {
+    if (cabinet < 0 || cabinet >= wall.cabinetCount) {
+      return "cabinet " + std::to_string(cabinet) + " is left out but the wall has 0.." +
+             std::to_string(wall.cabinetCount - 1);
+    }
+  }
+  for (int cabinet = 0; cabinet < wall.cabinetCount; ++cabinet) {
+    if (!wall.LeavesOut(cabinet)) return {};
+  }
+  return "every cabinet of the wall is left out";
 }
 
 // --- CGATS through LittleCMS -------------------------------------------------
@@ -276,18 +337,22 @@ MeasurementRead ReadMeasurementCsv(const std::string& path, const Wall& wall) {
   const std::optional<std::string> text = ReadWholeFile(path);
   if (!text) return WallReadings::Refused(path + ": cannot be read");
   const std::vector<std::string_view> lines = LinesOf(*text);
-  if (lines.front() != csv::kHeader) {
-    return WallReadings::Refused(At(path, 1, "the header must be '" + std::string(csv::kHeader) + "'"));
+  const std::string withGains = std::string(csv::kHeader) + std::string(csv::kGainColumns);
+  const bool hasGains = lines.front() == withGains;
+  if (lines.front() != csv::kHeader && !hasGains) {
+    return WallReadings::Refused(At(path, 1, "the header must be '" + std::string(csv::kHeader) + "' or '" + withGains + "'"));
   }
+  const std::size_t fields = hasGains ? csv::kFields + csv::kGainFields : csv::kFields;
   WallReadings readings(wall);
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const int line = static_cast<int>(i) + 1;
     const std::vector<std::string_view> f = Split(lines[i], csv::kSeparator);
-    if (f.size() != csv::kFields) {
+    if (f.size() != fields) {
       return WallReadings::Refused(At(path, line, std::to_string(f.size()) + " fields where the header has " +
-                                                      std::to_string(csv::kFields)));
+                                                      std::to_string(fields)));
     }
-    if (std::string error = readings.Add(line, f[0], f[1], f[2], {f[3], f[4], f[5]}); !error.empty()) {
+    const std::optional<GainCells> gains = hasGains ? std::optional<GainCells>({f[6], f[7], f[8]}) : std::nullopt;
+    if (std::string error = readings.Add(line, f[0], f[1], f[2], {f[3], f[4], f[5]}, gains); !error.empty()) {
       return WallReadings::Refused(At(path, line, error));
     }
   }
@@ -322,6 +387,16 @@ MeasurementRead ReadMeasurementCgats(const std::string& path, const Wall& wall) 
     if (xyzFields[i] < 0) return WallReadings::Refused(At(path, 1, std::string("no field ") + cgats::kXyzFields[i]));
   }
   if (nameField < 0) return WallReadings::Refused(At(path, 1, std::string("no field ") + cgats::kSampleName));
+  std::array<int, 3> gainFields{};
+  std::size_t gainFieldCount = 0;
+  for (std::size_t i = 0; i < gainFields.size(); ++i) {
+    gainFields[i] = cmsIT8FindDataFormat(table.get(), cgats::kGainFields[i]);
+    if (gainFields[i] >= 0) ++gainFieldCount;
+  }
+  if (gainFieldCount != 0 && gainFieldCount != gainFields.size()) {
+    return WallReadings::Refused(At(path, 1, std::string("the gains need all three fields ") + cgats::kGainFields[0] +
+                                                 ", " + cgats::kGainFields[1] + " and " + cgats::kGainFields[2]));
+  }
 
   const double sets = cmsIT8GetPropertyDbl(table.get(), cgats::kSetCount);
   const int rowCount = sets >= 0 && sets <= INT32_MAX ? static_cast<int>(sets) : 0;
@@ -345,11 +420,19 @@ MeasurementRead ReadMeasurementCgats(const std::string& path, const Wall& wall) 
     }
     const std::array<std::string_view, 3> xyz = {cell(row, xyzFields[0]), cell(row, xyzFields[1]),
                                                  cell(row, xyzFields[2])};
-    if (std::string error = readings.Add(line, parts[0], parts[1], parts[2], xyz); !error.empty()) {
+    const std::optional<GainCells> gains =
+        gainFieldCount != 0
+            ? std::optional<GainCells>({cell(row, gainFields[0]), cell(row, gainFields[1]), cell(row, gainFields[2])})
+            : std::nullopt;
+    if (std::string error = readings.Add(line, parts[0], parts[1], parts[2], xyz, gains); !error.empty()) {
       return WallReadings::Refused(At(path, line, error));
     }
   }
   return readings.Finish(path, lastLine);
+}
+
+bool Wall::LeavesOut(int cabinet) const {
+  return std::find(leftOut.begin(), leftOut.end(), cabinet) != leftOut.end();
 }
 
 MeasurementRead ReadMeasurementFile(const std::string& path, const Wall& wall) {
@@ -360,16 +443,30 @@ MeasurementRead ReadMeasurementFile(const std::string& path, const Wall& wall) {
 
 namespace {
 
+// The modules a file of the wall holds, in order: every module of every
+// cabinet not left out.
+std::vector<ModuleId> ModulesOf(const Wall& wall) {
+  std::vector<ModuleId> ids;
+  for (int cabinet = 0; cabinet < wall.cabinetCount; ++cabinet) {
+    if (wall.LeavesOut(cabinet)) continue;
+    for (int module = 0; module < kModulesPerCabinet; ++module) ids.push_back({cabinet, module});
+  }
+  return ids;
+}
+
 std::string CheckForWriting(const Measurements& m) {
   if (std::string error = CheckWall(m.wall); !error.empty()) return error;
-  const std::size_t expected = static_cast<std::size_t>(m.wall.cabinetCount) * kModulesPerCabinet;
-  if (m.modules.size() != expected) {
-    return std::to_string(m.modules.size()) + " modules where the wall has " + std::to_string(expected);
+  const std::vector<ModuleId> expected = ModulesOf(m.wall);
+  if (m.modules.size() != expected.size()) {
+    return std::to_string(m.modules.size()) + " modules where the wall has " + std::to_string(expected.size());
   }
   for (std::size_t i = 0; i < m.modules.size(); ++i) {
     const ModuleMeasurement& module = m.modules[i];
-    const ModuleId expectedId{static_cast<int>(i / kModulesPerCabinet), static_cast<int>(i % kModulesPerCabinet)};
-    if (module.id != expectedId) return "modules out of order at " + NameOf(module.id);
+    if (module.id != expected[i]) return "modules out of order at " + NameOf(module.id);
+    if (module.takenAt && !(formats::IsGain(module.takenAt->red) && formats::IsGain(module.takenAt->green) &&
+                            formats::IsGain(module.takenAt->blue))) {
+      return "the gains of " + NameOf(module.id) + " are outside 0.." + std::to_string(formats::kMaxGain);
+    }
     for (const Pattern& p : kPatterns) {
       const Xyz& xyz = module.readings.*p.reading;
       if (!calibration::IsValidXyz(xyz)) {
@@ -384,13 +481,20 @@ std::string CheckForWriting(const Measurements& m) {
 
 std::string WriteMeasurementCsv(const std::string& path, const Measurements& measurements) {
   if (std::string error = CheckForWriting(measurements); !error.empty()) return path + ": " + error;
+  const bool withGains = std::all_of(measurements.modules.begin(), measurements.modules.end(),
+                                     [](const ModuleMeasurement& m) { return m.takenAt.has_value(); });
   std::ostringstream out;
-  out << csv::kHeader << platform::kLineEnd;
+  out << csv::kHeader << (withGains ? csv::kGainColumns : std::string_view()) << platform::kLineEnd;
   for (const ModuleMeasurement& module : measurements.modules) {
     for (const Pattern& p : kPatterns) {
       const Xyz& xyz = module.readings.*p.reading;
       out << module.id.cabinet << csv::kSeparator << module.id.module << csv::kSeparator << p.name << csv::kSeparator
-          << platform::ShortestText(xyz.X) << csv::kSeparator << platform::ShortestText(xyz.Y) << csv::kSeparator << platform::ShortestText(xyz.Z) << platform::kLineEnd;
+          << platform::ShortestText(xyz.X) << csv::kSeparator << platform::ShortestText(xyz.Y) << csv::kSeparator << platform::ShortestText(xyz.Z);
+      if (withGains) {
+        out << csv::kSeparator << module.takenAt->red << csv::kSeparator << module.takenAt->green << csv::kSeparator
+            << module.takenAt->blue;
+      }
+      out << platform::kLineEnd;
     }
   }
   const std::string text = out.str();

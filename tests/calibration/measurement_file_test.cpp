@@ -198,7 +198,9 @@ TEST_P(RefusedCsv, NamesTheLineAndReadsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     MeasurementFile, RefusedCsv,
     ::testing::Values(
-        RefusedRow{"header", 1, "cabinet,module,pattern,X,Y", "w.csv:1: the header must be 'cabinet,module,pattern,X,Y,Z'"},
+        RefusedRow{"header", 1, "cabinet,module,pattern,X,Y",
+                   "w.csv:1: the header must be 'cabinet,module,pattern,X,Y,Z' or "
+                   "'cabinet,module,pattern,X,Y,Z,gainRed,gainGreen,gainBlue'"},
         RefusedRow{"too_few_fields", 5, "0,0,blue,1,2", "w.csv:5: 5 fields where the header has 6"},
         RefusedRow{"too_many_fields", 5, "0,0,blue,1,2,3,4", "w.csv:5: 7 fields where the header has 6"},
         RefusedRow{"cabinet_not_on_the_wall", 6, "1,1,white,1,2,3", "w.csv:6: unknown cabinet '1' (the wall has 0..0)"},
@@ -358,6 +360,172 @@ TEST_F(MeasurementFile, WriterRefusesBeforeTheFirstByte) {
   const std::string refused = measurements::WriteMeasurementCsv("missing/w.csv", WallOf(1));
   EXPECT_EQ(refused.rfind("missing/w.csv: cannot be written: ", 0), 0u) << refused;
   EXPECT_EQ(Slurp("w.csv"), before);
+}
+
+// Gains that differ per module, as a wall part way through calibration holds.
+Measurements WithGains(Measurements m) {
+  for (measurements::ModuleMeasurement& module : m.modules) {
+    module.takenAt = calibration::Gains{127 - module.id.module, 100 + module.id.cabinet, module.id.module};
+  }
+  return m;
+}
+
+void ExpectSameGains(const Measurements& expected, const Measurements& actual) {
+  ASSERT_EQ(actual.modules.size(), expected.modules.size());
+  for (std::size_t i = 0; i < expected.modules.size(); ++i) {
+    EXPECT_EQ(actual.modules[i].takenAt, expected.modules[i].takenAt) << i;
+  }
+}
+
+TEST_F(MeasurementFile, GainsTheReadingsWereTakenAtGoInBothFormats) {
+  const Measurements wall = WithGains(WallOf(2));
+  ASSERT_EQ(measurements::WriteMeasurementCsv("wall.csv", wall), "");
+  const std::vector<std::string> lines = Lines(Slurp("wall.csv"), platform::kLineEnd);
+  EXPECT_EQ(lines[0], "cabinet,module,pattern,X,Y,Z,gainRed,gainGreen,gainBlue");
+  EXPECT_EQ(lines[1], "0,0,white,0.1,0.3333333333333333,2e-07,127,100,0");
+  EXPECT_EQ(lines[192], "1,23,blue,1233.1,1233.3333333333333,1233.0000002,104,101,23");
+  const MeasurementRead csv = measurements::ReadMeasurementFile("wall.csv", {2});
+  ASSERT_TRUE(csv.ok()) << csv.error;
+  ExpectSame(wall, csv.measurements);
+  ExpectSameGains(wall, csv.measurements);
+
+  std::string text = CgatsOf(2);
+  text.replace(text.find("NUMBER_OF_FIELDS 4"), 18, "NUMBER_OF_FIELDS 7");
+  text.replace(text.find("XYZ_Z"), 5, "XYZ_Z GAIN_RED GAIN_GREEN GAIN_BLUE");
+  std::vector<std::string> rows = Lines(text);
+  for (std::size_t r = 0; r < 2 * 24 * 4; ++r) {
+    const calibration::Gains& g = *wall.modules[r / 4].takenAt;
+    rows[8 + r] += " " + std::to_string(g.red) + " " + std::to_string(g.green) + " " + std::to_string(g.blue);
+  }
+  Put("wall.txt", Joined(rows));
+  const MeasurementRead cgats = measurements::ReadMeasurementFile("wall.txt", {2});
+  ASSERT_TRUE(cgats.ok()) << cgats.error;
+  ExpectSameGains(wall, cgats.measurements);
+}
+
+// An outside instrument's file says nothing of the gains; nor does one
+// written from modules of which some lack them.
+TEST_F(MeasurementFile, GainsStayUnknownWhereTheFileHasNone) {
+  Measurements partly = WithGains(WallOf(1));
+  partly.modules[3].takenAt.reset();
+  ASSERT_EQ(measurements::WriteMeasurementCsv("w.csv", partly), "");
+  EXPECT_EQ(Lines(Slurp("w.csv"), platform::kLineEnd)[0], "cabinet,module,pattern,X,Y,Z");
+  Put("w.txt", CgatsOf(1));
+  for (const char* path : {"w.csv", "w.txt"}) {
+    const MeasurementRead read = measurements::ReadMeasurementFile(path, {1});
+    ASSERT_TRUE(read.ok()) << read.error;
+    for (const auto& module : read.measurements.modules) EXPECT_FALSE(module.takenAt.has_value());
+  }
+}
+
+class RefusedGains : public walltest::WallTest, public ::testing::WithParamInterface<RefusedRow> {};
+
+TEST_P(RefusedGains, NamesTheLineAndReadsNothing) {
+  ASSERT_EQ(measurements::WriteMeasurementCsv("w.csv", WithGains(WallOf(1))), "");
+  PutChanged("w.csv", Lines(Slurp("w.csv"), platform::kLineEnd), GetParam());
+  ExpectRefused("w.csv", GetParam());
+}
+
+// Module 0 of cabinet 0 is on lines 2 to 5, taken at 127,100,0.
+INSTANTIATE_TEST_SUITE_P(
+    MeasurementFile, RefusedGains,
+    ::testing::Values(
+        RefusedRow{"gains_missing_from_a_row", 3, "0,0,red,1,2,3", "w.csv:3: 6 fields where the header has 9"},
+        RefusedRow{"gain_above_127", 3, "0,0,red,1,2,3,128,100,0",
+                   "w.csv:3: gains '128,100,0' are not three whole numbers in 0..127"},
+        RefusedRow{"gain_negative", 3, "0,0,red,1,2,3,127,-1,0",
+                   "w.csv:3: gains '127,-1,0' are not three whole numbers in 0..127"},
+        RefusedRow{"gain_a_fraction", 3, "0,0,red,1,2,3,127,99.5,0",
+                   "w.csv:3: gains '127,99.5,0' are not three whole numbers in 0..127"},
+        RefusedRow{"gain_empty", 4, "0,0,green,1,2,3,127,100,",
+                   "w.csv:4: gains '127,100,' are not three whole numbers in 0..127"},
+        RefusedRow{"rows_of_a_module_disagree", 5, "0,0,blue,1,2,3,127,100,1",
+                   "w.csv:5: gains 127,100,1 of cabinet 0 module 0 differ from 127,100,0 on line 2"}),
+    walltest::RowName);
+
+TEST_F(MeasurementFile, CgatsGainsComeAsAllThreeFields) {
+  std::string text = CgatsOf(1);
+  text.replace(text.find("NUMBER_OF_FIELDS 4"), 18, "NUMBER_OF_FIELDS 5");
+  text.replace(text.find("XYZ_Z"), 5, "XYZ_Z GAIN_RED");
+  std::vector<std::string> rows = Lines(text);
+  for (std::size_t r = 0; r < 24 * 4; ++r) rows[8 + r] += " 127";
+  Put("w.txt", Joined(rows));
+  EXPECT_EQ(measurements::ReadMeasurementFile("w.txt", {1}).error,
+            "w.txt:1: the gains need all three fields GAIN_RED, GAIN_GREEN and GAIN_BLUE");
+}
+
+// Cabinets left out need no rows, and rows of them, sound or not, are passed
+// over: a cabinet that did not answer leaves whatever the instrument wrote.
+TEST_F(MeasurementFile, CabinetsLeftOutNeedNoRows) {
+  Measurements three = WithGains(WallOf(3));
+  ASSERT_EQ(measurements::WriteMeasurementCsv("all.csv", three), "");
+  std::vector<std::string> lines = Lines(Slurp("all.csv"), platform::kLineEnd);
+  lines[1 + 24 * 4 + 5] = "1,1,red,oops,-1,,999,0,0";
+  Put("w.csv", Joined(lines));
+  const Wall wall{3, {1}};
+
+  const MeasurementRead read = measurements::ReadMeasurementFile("w.csv", wall);
+
+  ASSERT_TRUE(read.ok()) << read.error;
+  Measurements expected = three;
+  expected.modules.erase(expected.modules.begin() + 24, expected.modules.begin() + 48);
+  ExpectSame(expected, read.measurements);
+  ExpectSameGains(expected, read.measurements);
+
+  // Written back, the file holds the cabinets read and reads back the same.
+  expected.wall = wall;
+  ASSERT_EQ(measurements::WriteMeasurementCsv("part.csv", expected), "");
+  EXPECT_EQ(Lines(Slurp("part.csv"), platform::kLineEnd).size(), 1u + 2 * 24 * 4);
+  const MeasurementRead again = measurements::ReadMeasurementFile("part.csv", wall);
+  ASSERT_TRUE(again.ok()) << again.error;
+  ExpectSame(expected, again.measurements);
+
+  // Without cabinet 1 left out the file is short of it.
+  EXPECT_EQ(measurements::ReadMeasurementFile("part.csv", {3}).error,
+            "part.csv:193: the file ends without the white reading of cabinet 1 module 0 (and 95 more readings)");
+  EXPECT_EQ(measurements::WriteMeasurementCsv("w.csv", {{3}, expected.modules}),
+            "w.csv: 48 modules where the wall has 72");
+}
+
+TEST_F(MeasurementFile, WallsLeavingOutWhatIsNotThereAreRefused) {
+  ASSERT_EQ(measurements::WriteMeasurementCsv("w.csv", WallOf(1)), "");
+  EXPECT_EQ(measurements::ReadMeasurementFile("w.csv", {2, {2}}).error,
+            "w.csv: cabinet 2 is left out but the wall has 0..1");
+  EXPECT_EQ(measurements::ReadMeasurementFile("w.csv", {2, {1, 0}}).error,
+            "w.csv: every cabinet of the wall is left out");
+}
+
+struct DigestRow {
+  const char* name;
+  std::string bytes;
+  const char* sha256;
+};
+
+class Digest : public walltest::WallTest, public ::testing::WithParamInterface<DigestRow> {};
+
+// The published SHA-256 test vectors, and one past the reader's block size.
+TEST_P(Digest, IsTheSha256OfTheBytes) {
+  Put("f.bin", GetParam().bytes);
+  std::string error;
+  EXPECT_EQ(measurements::FileDigest("f.bin", &error), GetParam().sha256);
+  EXPECT_EQ(error, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MeasurementFile, Digest,
+    ::testing::Values(
+        DigestRow{"empty", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        DigestRow{"abc", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        DigestRow{"two_blocks", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+                  "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        DigestRow{"a_million_a", std::string(1000000, 'a'),
+                  "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"}),
+    walltest::RowName);
+
+TEST_F(MeasurementFile, DigestOfAFileThatCannotBeReadIsNone) {
+  std::string error;
+  EXPECT_EQ(measurements::FileDigest("none.csv", &error), "");
+  EXPECT_EQ(error, "none.csv: cannot be read");
 }
 
 }  // namespace

@@ -246,6 +246,43 @@ TEST(Solver, RoundingKeepsEachGainNextToItsExactValueAndTheLuminanceFlat) {
   EXPECT_LT(worstUv, 0.0015);
 }
 
+// Below the instrument's noise a new solution only moves the error about:
+// a module whose present gains already lie well within the tolerances keeps
+// them, the others are solved from their readings.
+TEST(Solver, DeadbandKeepsPresentGainsWellWithinTheTolerances) {
+  const NativePrimaries primaries = TypicalPrimaries();
+  const Gains exact{101, 93, 117};
+  const Xyz target = WhiteAt(primaries, exact);
+  SolverOptions options;
+  options.white = calibration::ToChromaticity(target);
+  options.luminance = target.Y;
+  std::vector<ModuleInput> modules = {Measured({0, 0}, primaries, {127, 127, 127}),
+                                      Measured({0, 1}, primaries, {127, 127, 127}),
+                                      Measured({0, 2}, primaries, exact)};
+  modules[0].present = Gains{101, 93, 118};  // one blue step off: far inside
+  modules[1].present = Gains{90, 93, 117};   // about 3 % dim: outside
+
+  const Solution kept = calibration::Solve(modules, options);
+  options.deadband = 0;
+  const Solution anew = calibration::Solve(modules, options);
+
+  ASSERT_TRUE(kept.ok()) << kept.error;
+  ASSERT_TRUE(anew.ok()) << anew.error;
+  EXPECT_EQ(kept.modules[0].gains, (Gains{101, 93, 118}));
+  EXPECT_TRUE(kept.modules[0].kept);
+  EXPECT_TRUE(kept.modules[0].withinTolerance);
+  EXPECT_NEAR(kept.modules[0].predicted.Y, WhiteAt(primaries, {101, 93, 118}).Y, 1e-9);
+  EXPECT_EQ(kept.modules[1].gains, exact);
+  EXPECT_FALSE(kept.modules[1].kept);
+  // Without present gains a module holds those it was read at.
+  EXPECT_EQ(kept.modules[2].gains, exact);
+  EXPECT_TRUE(kept.modules[2].kept);
+  for (const ModuleResult& r : anew.modules) {
+    EXPECT_EQ(r.gains, exact) << r.id.module;
+    EXPECT_FALSE(r.kept) << r.id.module;
+  }
+}
+
 struct RefusalRow {
   const char* name;
   void (*spoil)(std::vector<ModuleInput>&, SolverOptions&);
@@ -289,6 +326,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalRow{"luminance_infinite", [](auto&, auto& o) { o.luminance = INFINITY; }, "luminance must be above 0"},
         RefusalRow{"luminance_beyond_the_arithmetic", [](auto&, auto& o) { o.luminance = 1e308; },
                    "the target white at this luminance is beyond"},
+        RefusalRow{"present_gain_above_127", [](auto& m, auto&) { m[1].present = Gains{128, 0, 0}; },
+                   "cabinet 0 module 1: present gain 128 is outside 0..127"},
+        RefusalRow{"deadband_negative", [](auto&, auto& o) { o.deadband = -0.1; }, "the deadband must be at least 0"},
+        RefusalRow{"deadband_past_the_tolerances", [](auto&, auto& o) { o.deadband = 1.5; }, "at most 1"},
         RefusalRow{"all_modules_dark",
                    [](auto& m, auto&) { for (auto& x : m) x.readings = {}; }, "no white"}),
     walltest::RowName);

@@ -122,32 +122,49 @@ struct Robust {
   double median = 0;
 };
 
+// The median of `values` and the limit of a pixel's distance from it.
+struct Spread {
+  double median = 0;
+  double limit = 0;
+};
+
+Spread SpreadOf(std::vector<float> values) {
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  const double median = *middle;
+  for (float& v : values) v = static_cast<float>(std::abs(v - median));
+  std::nth_element(values.begin(), middle, values.end());
+  return {median, kRejectSigmas * std::max(kMadToSigma * *middle, kMinDeviationShare * std::abs(median))};
+}
+
+// A hot pixel's flicker or a dead cluster may show in one channel more than
+// in Y: a pixel is kept only where each channel lies within its limit.
 Robust RobustMean(const XyzPicture& picture, const std::vector<std::size_t>& pixels) {
   Robust r;
   if (pixels.empty()) return r;
-  std::vector<float> y;
-  y.reserve(pixels.size());
-  for (const std::size_t p : pixels) y.push_back(picture.samples[p + kLuminance]);
-  std::vector<float> work = y;
-  const auto middle = work.begin() + static_cast<std::ptrdiff_t>(work.size() / 2);
-  std::nth_element(work.begin(), middle, work.end());
-  r.median = *middle;
-  for (float& v : work) v = static_cast<float>(std::abs(v - r.median));
-  std::nth_element(work.begin(), middle, work.end());
-  const double limit = kRejectSigmas * std::max(kMadToSigma * *middle, kMinDeviationShare * std::abs(r.median));
-  double sx = 0, sy = 0, sz = 0, syy = 0;
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    if (std::abs(y[i] - r.median) > limit) continue;
-    const float* v = picture.samples.data() + pixels[i];
-    sx += v[0];
-    sy += v[1];
-    sz += v[2];
-    syy += static_cast<double>(v[1]) * v[1];
+  std::array<Spread, kChannels> spreads;
+  std::vector<float> channel(pixels.size());
+  for (std::size_t c = 0; c < kChannels; ++c) {
+    for (std::size_t i = 0; i < pixels.size(); ++i) channel[i] = picture.samples[pixels[i] + c];
+    spreads[c] = SpreadOf(channel);
+  }
+  r.median = spreads[kLuminance].median;
+  double sums[kChannels] = {};
+  double syy = 0;
+  for (const std::size_t p : pixels) {
+    const float* v = picture.samples.data() + p;
+    bool kept = true;
+    for (std::size_t c = 0; c < kChannels; ++c) kept = kept && std::abs(v[c] - spreads[c].median) <= spreads[c].limit;
+    if (!kept) continue;
+    for (std::size_t c = 0; c < kChannels; ++c) sums[c] += v[c];
+    syy += static_cast<double>(v[kLuminance]) * v[kLuminance];
     ++r.used;
   }
   if (r.used == 0) return r;
   const double n = r.used;
-  r.mean = {sx / n, sy / n, sz / n};
+  // Noise about a channel that has almost no light (red's Z) can take its
+  // mean below 0, which no light is.
+  r.mean = {std::max(0.0, sums[0] / n), std::max(0.0, sums[1] / n), std::max(0.0, sums[2] / n)};
   const double variance = std::max(0.0, syy / n - r.mean.Y * r.mean.Y);
   r.spread = r.mean.Y != 0 ? std::sqrt(variance) / std::abs(r.mean.Y) : 0;
   return r;
@@ -201,8 +218,41 @@ std::string PicturePath(const std::string& folder, std::string_view name, std::s
   return {};
 }
 
-XyzPicture ReadCorrected(const std::string& folder, std::string_view name, const XyzPicture& dark,
-                         const XyzPicture& flat, std::string* error) {
+CorrectionFrames ReadCorrectionFrames(const std::string& folder, std::string* error) {
+  CorrectionFrames frames;
+  const auto readWhole = [&](std::string_view name, XyzPicture& into) {
+    const std::string path = PicturePath(folder, name, error);
+    if (path.empty()) return std::string();
+    PictureRead read = ReadPicture(path);
+    if (!read.ok()) *error = read.error;
+    into = std::move(read.picture);
+    return path;
+  };
+  readWhole(kDarkFrame, frames.dark);
+  if (!error->empty()) return {};
+  const std::string flatPath = readWhole(kFlatField, frames.flat);
+  if (!error->empty()) return {};
+  const XyzPicture& flat = frames.flat;
+  if (flat.width != frames.dark.width || flat.height != frames.dark.height) {
+    *error = flatPath + ": " + SizeText(flat) + " pixels where the dark frame has " + SizeText(frames.dark) +
+             "; the pictures of one measurement have one size";
+    return {};
+  }
+  if (const auto low = std::find_if(flat.samples.begin(), flat.samples.end(), [](float v) { return !(v > 0); });
+      low != flat.samples.end()) {
+    const auto at = static_cast<std::size_t>(low - flat.samples.begin()) / kChannels;
+    const auto width = static_cast<std::size_t>(flat.width);
+    *error = flatPath + ": pixel (" + std::to_string(at % width) + ", " + std::to_string(at / width) +
+             ") is 0 or less; a flat field is the instrument's response, above 0 everywhere";
+    return {};
+  }
+  return frames;
+}
+
+XyzPicture ReadCorrected(const std::string& folder, std::string_view name, const CorrectionFrames& frames,
+                         std::string* error) {
+  const XyzPicture& dark = frames.dark;
+  const XyzPicture& flat = frames.flat;
   const std::string path = PicturePath(folder, name, error);
   if (path.empty()) return {};
   PictureRead read = ReadPicture(path);
@@ -332,38 +382,11 @@ WallSearch FindWall(const XyzPicture& white, const PictureLayout& layout, const 
 
 Extraction ExtractFolder(const std::string& folder, const PictureLayout& layout) {
   Extraction result;
-  const auto readWhole = [&](std::string_view name) -> std::optional<XyzPicture> {
-    const std::string path = PicturePath(folder, name, &result.error);
-    if (path.empty()) return std::nullopt;
-    PictureRead read = ReadPicture(path);
-    if (!read.ok()) {
-      result.error = read.error;
-      return std::nullopt;
-    }
-    return std::move(read.picture);
-  };
-  std::optional<XyzPicture> dark = readWhole(kDarkFrame);
-  if (!dark) return result;
-  std::optional<XyzPicture> flat = readWhole(kFlatField);
-  if (!flat) return result;
-  const std::string flatPath = PicturePath(folder, kFlatField, &result.error);
-  if (flat->width != dark->width || flat->height != dark->height) {
-    result.error = flatPath + ": " + SizeText(*flat) + " pixels where the dark frame has " + SizeText(*dark) +
-                   "; the pictures of one measurement have one size";
-    return result;
-  }
-  if (const auto low = std::find_if(flat->samples.begin(), flat->samples.end(), [](float v) { return !(v > 0); });
-      low != flat->samples.end()) {
-    const auto at = static_cast<std::size_t>(low - flat->samples.begin()) / kChannels;
-    const auto width = static_cast<std::size_t>(flat->width);
-    result.error = flatPath + ": pixel (" + std::to_string(at % width) + ", " + std::to_string(at / width) +
-                   ") is 0 or less; a flat field is the instrument's response, above 0 everywhere";
-    return result;
-  }
-
+  const CorrectionFrames frames = ReadCorrectionFrames(folder, &result.error);
+  if (!result.error.empty()) return result;
   std::vector<std::vector<std::size_t>> interiors;
   for (const calibration::Pattern& pattern : calibration::kPatterns) {
-    const XyzPicture picture = ReadCorrected(folder, pattern.name, *dark, *flat, &result.error);
+    const XyzPicture picture = ReadCorrected(folder, pattern.name, frames, &result.error);
     if (!result.error.empty()) return result;
     if (interiors.empty()) {
       const WallSearch search = FindWall(picture, layout, BaseName(PicturePath(folder, pattern.name, &result.error)));

@@ -102,10 +102,18 @@ struct Extraction {
 // `error` set when there is none.
 std::string PicturePath(const std::string& folder, std::string_view name, std::string* error);
 
+// The folder's dark frame and flat field, of one size, the flat field above 0
+// everywhere; `error` set otherwise.
+struct CorrectionFrames {
+  XyzPicture dark;
+  XyzPicture flat;
+};
+CorrectionFrames ReadCorrectionFrames(const std::string& folder, std::string* error);
+
 // A pattern's picture less the dark frame, over the flat field; `error` set
 // when it cannot be read or its size differs.
-XyzPicture ReadCorrected(const std::string& folder, std::string_view name, const XyzPicture& dark,
-                         const XyzPicture& flat, std::string* error);
+XyzPicture ReadCorrected(const std::string& folder, std::string_view name, const CorrectionFrames& frames,
+                         std::string* error);
 
 // The wall in a corrected white picture; `name` is what errors call the picture.
 WallSearch FindWall(const XyzPicture& white, const PictureLayout& layout, const std::string& name);

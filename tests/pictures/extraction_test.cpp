@@ -63,7 +63,7 @@ Errors Against(const sim::Wall& wall, const Extraction& extraction) {
 
 Extraction Taken(const sim::Wall& wall, const sim::CameraSettings& camera, const std::string& folder,
                  PictureFormat format = PictureFormat::Tiff) {
-  EXPECT_EQ(wallctl::TakePictures(wall, camera, kCabinets, kColumns, folder, format), "");
+  EXPECT_EQ(wallctl::TakePictures(wall, camera, kCabinets, kColumns, folder, format).error, "");
   return ExtractFolder(folder, {kCabinets, kColumns});
 }
 

@@ -355,19 +355,22 @@ void MeasureJob::Arguments(CLI::App& job, Options& options) {
       ->type_name("FILE")
       ->default_val(options.file);
   AddNoise(job, options.noise, options.seed);
+  AddPictureOptions(job, options.pictures);
 }
 
 MeasureJob::Result MeasureJob::Run(Session& session, const Options& options, const Plan&) {
   RequireColorimeter(session);
   const int cabinets = WallCabinets(session.lumitrim());
+  if (!options.pictures.folder.empty()) return {options, cabinets, 0, TakeWallPictures(session, options.pictures, cabinets)};
   const auto readings = simulation::Measure(cabinets, options.noise, options.seed);
   if (const std::string error = measurements::WriteMeasurementCsv(options.file, readings); !error.empty()) {
     throw Failure(error);
   }
-  return {options, cabinets, static_cast<int>(readings.modules.size())};
+  return {options, cabinets, static_cast<int>(readings.modules.size()), std::nullopt};
 }
 
 nlohmann::json MeasureJob::Json(const Result& result) {
+  if (result.pictures) return PicturesJson(*result.pictures);
   const Options& taken = result.taken;
   return {{"file", taken.file},
           {"cabinets", result.cabinets},
@@ -377,6 +380,7 @@ nlohmann::json MeasureJob::Json(const Result& result) {
 }
 
 Lines MeasureJob::Told(const Result& result) {
+  if (result.pictures) return PicturesTold(*result.pictures);
   return {Line("measured white, red, green and blue of ", result.modules, " modules in ", result.cabinets,
                " cabinets into ", result.taken.file, result.taken.noise == 0 ? " (exact instrument)" : "")};
 }
@@ -385,6 +389,7 @@ void CalibrateJob::Arguments(CLI::App& job, Options& c) {
   c.columns = kDefaultCabinetColumns;
   job.add_option("--measurements", c.measurements, "an instrument's measurement file (CSV or CGATS) instead of measuring")
       ->type_name("FILE");
+  job.add_option("--pictures", c.pictures, "an imaging colorimeter's picture folder instead of measuring")->type_name("FOLDER");
   job.add_flag("--dry-run", c.dryRun, "solve and report, write nothing");
   job.add_option("--white", c.white, "target white chromaticity x,y (default: the wall's median white)")->type_name("X,Y");
   job.add_option("--luminance", c.luminance, "target luminance in cd/m² (default: the highest every module reaches)")
@@ -430,10 +435,12 @@ void CalibrateJob::Run(Session& session, const Options& c, const Plan&, Result& 
   LumitrimPort& port = session.lumitrim();
   const int cabinets = WallCabinets(port);
   const bool simulated = session.options().bridge == BridgeKind::Simulated;
-  if (c.measurements.empty()) RequireColorimeter(session);
+  if (c.measurements.empty() && c.pictures.empty()) RequireColorimeter(session);
 
   measurements::Measurements before;
-  if (!c.measurements.empty()) {
+  if (!c.pictures.empty()) {
+    before = MeasurementsFromPictures(c.pictures, c.columns).measurements;
+  } else if (!c.measurements.empty()) {
     measurements::MeasurementRead read = measurements::ReadMeasurementFile(c.measurements, {cabinets});
     if (!read.ok()) throw Failure(read.error);
     before = std::move(read.measurements);

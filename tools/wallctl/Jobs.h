@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "formats/PackedValues.h"
+#include "tools/wallctl/CameraJobs.h"
 #include "tools/wallctl/I2cDevBridge.h"
 #include "tools/wallctl/JobTable.h"
 #include "tools/wallctl/TypedJob.h"
@@ -215,12 +216,14 @@ struct MeasureJob {
     std::string file = "measurements.csv";
     double noise = 1;        // times the instrument's default noise
     std::uint64_t seed = 1;  // of the instrument's noise
+    PictureOptions pictures;  // the imaging colorimeter's pictures instead
   };
   using Plan = NoPlan;
   struct Result {
     Options taken;
     int cabinets = 0;
     int modules = 0;
+    std::optional<PicturesTaken> pictures;
   };
   static void Arguments(CLI::App& job, Options& options);
   static Result Run(Session& session, const Options& options, const Plan&);
@@ -230,6 +233,7 @@ struct MeasureJob {
 struct CalibrateJob {
   struct Options {
     std::string measurements;  // an instrument's file instead of measuring
+    std::string pictures;      // or a folder of an imaging colorimeter's pictures
     bool dryRun = false;
     std::string white;         // "x,y"; empty: the wall's median white
     double luminance = 0;      // cd/m²; 0: the highest every module reaches

@@ -7,32 +7,44 @@
 namespace wallctl {
 namespace {
 
-std::string Write(sim::CameraFrame frame, const std::string& folder, std::string_view name,
-                  pictures::PictureFormat format) {
+void Write(sim::CameraFrame frame, const std::string& folder, std::string_view name, pictures::PictureFormat format,
+           PicturesWritten& written) {
+  if (!written.error.empty()) return;
   pictures::XyzPicture picture;
   picture.width = frame.width;
   picture.height = frame.height;
   picture.samples = std::move(frame.samples);
   const std::string file = std::string(name) + "." + std::string(pictures::ExtensionOf(format));
-  return pictures::WritePicture(platform::JoinPath(folder, file), picture);
+  written.error = pictures::WritePicture(platform::JoinPath(folder, file), picture);
+  if (written.error.empty()) written.files.push_back(file);
 }
 
 }  // namespace
 
-std::string TakePictures(const sim::Wall& wall, const sim::CameraSettings& settings, int cabinets, int columns,
-                         const std::string& folder, pictures::PictureFormat format) {
+PicturesWritten TakePictures(const sim::Wall& wall, const sim::CameraSettings& settings, int cabinets, int columns,
+                             const std::string& folder, pictures::PictureFormat format) {
+  PicturesWritten written;
   if (!platform::FolderExists(folder) && !platform::CreateFolder(folder)) {
-    return folder + ": the folder cannot be made (" + platform::LastErrorText() + ")";
+    written.error = folder + ": the folder cannot be made (" + platform::LastErrorText() + ")";
+    return written;
   }
   sim::Camera camera(settings, cabinets, columns);
   for (const calibration::Pattern& pattern : calibration::kPatterns) {
     const sim::Drive drive{pattern.drive.red, pattern.drive.green, pattern.drive.blue};
-    if (std::string error = Write(camera.take(wall, drive), folder, pattern.name, format); !error.empty()) return error;
+    Write(camera.take(wall, drive), folder, pattern.name, format, written);
   }
-  if (std::string error = Write(camera.take(wall, sim::Drive{}), folder, pictures::kDarkFrame, format); !error.empty()) {
-    return error;
-  }
-  return Write(camera.flatField(), folder, pictures::kFlatField, format);
+  Write(camera.take(wall, sim::Drive{}), folder, pictures::kDarkFrame, format, written);
+  Write(camera.flatField(), folder, pictures::kFlatField, format, written);
+  return written;
+}
+
+}  // namespace wallctl
+
+namespace wallctl {
+
+PicturesWritten TakeSimulatedWallPictures(int cabinets, int columns, const std::string& folder,
+                                      pictures::PictureFormat format) {
+  return TakePictures(sim::TheWall(), sim::CameraSettings{}, cabinets, columns, folder, format);
 }
 
 }  // namespace wallctl

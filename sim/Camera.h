@@ -18,9 +18,10 @@
 //    straight on, fills `fill` of the frame in its tighter direction. The wall
 //    is turned by `yawDegrees` about its vertical axis, then `pitchDegrees`
 //    about its horizontal axis, then the camera is rolled by `rollDegrees`
-//    (positive: clockwise in the picture). The extraction takes the wall
-//    found within ±15° of yaw and pitch and ±5° of roll (kMaxTurnDegrees,
-//    kMaxRollDegrees); the defaults are 3°, 2° and 1°.
+//    (positive: clockwise in the picture). Defaults 3°, 2° and 1°; the
+//    extraction (calibration/pictures/Extraction.h) finds the wall turned
+//    within ±15° about one axis or ±10° about both and rolled within ±5°,
+//    and refuses a roll of 10° or a turn of 35°.
 //  - Each pixel records the light at 2 x 2 points of its area, averaged,
 //    times the lens fall-off cos⁴θ of the ray's angle θ to the axis of a lens
 //    whose focal length gives `falloff` of loss at the frame's corners; then
@@ -67,10 +68,6 @@ struct CameraSettings {
   double hotLevel = 200;       // cd/m²
   int deadClusters = 6;
 };
-
-// The range of the wall's turn and roll that the extraction takes.
-constexpr double kMaxTurnDegrees = 15;
-constexpr double kMaxRollDegrees = 5;
 
 // Modules per cabinet across and down, as the wall's layout places them.
 constexpr int kCameraModuleColumns = 4;

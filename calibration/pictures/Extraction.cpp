@@ -319,9 +319,12 @@ WallSearch FindWall(const XyzPicture& white, const PictureLayout& layout, const 
 
   const double top = Distance(c[0], c[1]), bottom = Distance(c[3], c[2]);
   const double left = Distance(c[0], c[3]), right = Distance(c[1], c[2]);
-  const double topAngle = std::atan2(c[1].y - c[0].y, c[1].x - c[0].x);
-  const double bottomAngle = std::atan2(c[2].y - c[3].y, c[2].x - c[3].x);
-  wall.rollDegrees = (topAngle + bottomAngle) / 2 * 180 / std::numbers::pi;
+  // Clockwise positive: the top and bottom edges from the horizontal, the
+  // left and right edges from the vertical (a turn about both axes slants
+  // one pair and not the other).
+  const double edgeAngles = std::atan2(c[1].y - c[0].y, c[1].x - c[0].x) + std::atan2(c[2].y - c[3].y, c[2].x - c[3].x) +
+                            std::atan2(c[0].x - c[3].x, c[3].y - c[0].y) + std::atan2(c[1].x - c[2].x, c[2].y - c[1].y);
+  wall.rollDegrees = edgeAngles / 4 * 180 / std::numbers::pi;
   wall.keystone = std::max(std::max(top, bottom) / std::min(top, bottom), std::max(left, right) / std::min(left, right));
   wall.pixelsPerModule = std::min((top + bottom) / 2 / wall.moduleColumns, (left + right) / 2 / wall.moduleRows);
   if (std::abs(wall.rollDegrees) > kMaxRollDegrees) {
@@ -335,12 +338,6 @@ WallSearch FindWall(const XyzPicture& white, const PictureLayout& layout, const 
                    " %; face the camera to the wall";
     return search;
   }
-  if (wall.pixelsPerModule < kMinModulePixels) {
-    search.error = "the modules in " + name + " cover about " + Text(wall.pixelsPerModule, 1) + " pixels across, fewer than " +
-                   Text(kMinModulePixels, 0) + "; bring the camera closer or use a longer lens";
-    return search;
-  }
-
   // The wall seen straight on from its corners, and the seams counted on it.
   const float across = static_cast<float>(wall.moduleColumns * kStraightPixels);
   const float down = static_cast<float>(wall.moduleRows * kStraightPixels);
@@ -359,6 +356,12 @@ WallSearch FindWall(const XyzPicture& white, const PictureLayout& layout, const 
   }
   if (rowSeams.size() + 1 != static_cast<std::size_t>(wall.moduleRows)) {
     search.error = GridMismatch("rows", rowSeams.size() + 1, wall.moduleRows, layout, name);
+    return search;
+  }
+
+  if (wall.pixelsPerModule < kMinModulePixels) {
+    search.error = "the modules in " + name + " cover about " + Text(wall.pixelsPerModule, 1) + " pixels across, fewer than " +
+                   Text(kMinModulePixels, 0) + "; bring the camera closer or use a longer lens";
     return search;
   }
 
@@ -387,7 +390,7 @@ Extraction ExtractFolder(const std::string& folder, const PictureLayout& layout)
   std::vector<std::vector<std::size_t>> interiors;
   for (const calibration::Pattern& pattern : calibration::kPatterns) {
     const XyzPicture picture = ReadCorrected(folder, pattern.name, frames, &result.error);
-    if (!result.error.empty()) return result;
+    if (!result.error.empty()) return {result.error, {}, {}};
     if (interiors.empty()) {
       const WallSearch search = FindWall(picture, layout, BaseName(PicturePath(folder, pattern.name, &result.error)));
       if (!search.ok()) {

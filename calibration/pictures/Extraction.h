@@ -41,7 +41,7 @@ constexpr std::string_view kFlatField = "flat";
 
 constexpr double kMargin = 0.2;           // of a module's pitch, inside each seam
 constexpr double kRejectSigmas = 4;       // robust deviations from the median
-constexpr double kMaxRollDegrees = 6;
+constexpr double kMaxRollDegrees = 7;
 constexpr double kMaxKeystone = 1.12;     // longer over shorter of opposite edges
 constexpr double kMinModulePixels = 8;
 // A module keeping fewer of its interior pixels, or darker in white than this

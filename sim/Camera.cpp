@@ -8,6 +8,8 @@ namespace sim {
 namespace {
 
 constexpr int kSubsamples = 2;  // per pixel side
+constexpr int kNone = -1;
+constexpr int kMixed = -2;
 constexpr double kHotFlicker = 0.3;
 constexpr double kHotSpan = 3;  // hot levels from hotLevel to (1 + span) * hotLevel
 constexpr int kDeadSide = 3;
@@ -105,19 +107,41 @@ Camera::Camera(const CameraSettings& settings, int cabinets, int columns)
     hot_.push_back({at, level});
   }
   std::sort(hot_.begin(), hot_.end(), [](const HotPixel& a, const HotPixel& b) { return a.pixel < b.pixel; });
-  dead_.assign(pixels, false);
+  std::vector<bool> dead(pixels, false);
   for (int i = 0; i < settings.deadClusters; ++i) {
     const std::size_t at = anyPixel(engine_);
     const int x0 = static_cast<int>(at % static_cast<std::size_t>(settings.width));
     const int y0 = static_cast<int>(at / static_cast<std::size_t>(settings.width));
     for (int y = y0; y < std::min(settings.height, y0 + kDeadSide); ++y) {
       for (int x = x0; x < std::min(settings.width, x0 + kDeadSide); ++x) {
-        dead_[static_cast<std::size_t>(y) * static_cast<std::size_t>(settings.width) + static_cast<std::size_t>(x)] = true;
+        dead[static_cast<std::size_t>(y) * static_cast<std::size_t>(settings.width) + static_cast<std::size_t>(x)] = true;
       }
     }
   }
   dark_.resize(pixels * 3);
   for (float& d : dark_) d = static_cast<float>(settings.darkOffset + settings.darkPattern * deviate());
+
+  // Where each pixel looks: one module, none, or (on an edge) several.
+  seen_.resize(pixels);
+  falloff_.resize(pixels);
+  response_.resize(pixels);
+  std::size_t pixel = 0;
+  for (int y = 0; y < settings.height; ++y) {
+    for (int x = 0; x < settings.width; ++x, ++pixel) {
+      falloff_[pixel] = static_cast<float>(falloffAt(x + 0.5, y + 0.5));
+      response_[pixel] = dead[pixel] ? 0 : falloff_[pixel];
+      int first = kNone;
+      for (int sy = 0; sy < kSubsamples; ++sy) {
+        for (int sx = 0; sx < kSubsamples; ++sx) {
+          double u = 0, v = 0;
+          Apply(toWall_, x + (sx + 0.5) / kSubsamples, y + (sy + 0.5) / kSubsamples, u, v);
+          const int m = moduleAt(u, v);
+          first = sx == 0 && sy == 0 ? m : (first == m ? first : kMixed);
+        }
+      }
+      seen_[pixel] = first;
+    }
+  }
 }
 
 double Camera::deviate() {
@@ -164,23 +188,21 @@ CameraFrame Camera::take(const Wall& wall, Drive drive) {
   for (int y = 0; y < settings_.height; ++y) {
     for (int x = 0; x < settings_.width; ++x, ++pixel) {
       Xyz light;
-      for (int sy = 0; sy < kSubsamples; ++sy) {
-        for (int sx = 0; sx < kSubsamples; ++sx) {
-          double u = 0, v = 0;
-          Apply(toWall_, x + (sx + 0.5) / kSubsamples, y + (sy + 0.5) / kSubsamples, u, v);
-          if (const int m = moduleAt(u, v); m >= 0) {
-            const Xyz& l = lights[static_cast<std::size_t>(m)];
-            light = {light.X + l.X, light.Y + l.Y, light.Z + l.Z};
-          }
-        }
+      const int seen = seen_[pixel];
+      if (seen >= 0) {
+        light = lights[static_cast<std::size_t>(seen)];
+      } else if (seen == kMixed) {
+        light = mixedLight(x, y, lights);
       }
-      const double response = dead_[pixel] ? 0 : falloffAt(x + 0.5, y + 0.5) / (kSubsamples * kSubsamples);
+      const double response = response_[pixel];
       const double channels[3] = {light.X * response, light.Y * response, light.Z * response};
       double hotLevel = 0;
       for (; hot != hot_.end() && hot->pixel == pixel; ++hot) hotLevel += hot->level;
       for (int c = 0; c < 3; ++c) {
-        double value = channels[c] * (1 + settings_.shotNoise * deviate());
-        value += settings_.readNoise * deviate() + dark_[pixel * 3 + static_cast<std::size_t>(c)];
+        // Shot and read noise together: one normal deviate of their summed variance.
+        const double shot = settings_.shotNoise * channels[c];
+        double value = channels[c] + std::sqrt(shot * shot + settings_.readNoise * settings_.readNoise) * deviate();
+        value += dark_[pixel * 3 + static_cast<std::size_t>(c)];
         if (hotLevel > 0) value += hotLevel * (1 + kHotFlicker * deviate());
         frame.samples[pixel * 3 + static_cast<std::size_t>(c)] = static_cast<float>(value);
       }
@@ -189,15 +211,25 @@ CameraFrame Camera::take(const Wall& wall, Drive drive) {
   return frame;
 }
 
-CameraFrame Camera::flatField() const {
-  CameraFrame frame{settings_.width, settings_.height, std::vector<float>(Pixels(settings_) * 3)};
-  std::size_t i = 0;
-  for (int y = 0; y < settings_.height; ++y) {
-    for (int x = 0; x < settings_.width; ++x) {
-      const auto f = static_cast<float>(falloffAt(x + 0.5, y + 0.5));
-      for (int c = 0; c < 3; ++c) frame.samples[i++] = f;
+Xyz Camera::mixedLight(int x, int y, const std::vector<Xyz>& lights) const {
+  Xyz light;
+  for (int sy = 0; sy < kSubsamples; ++sy) {
+    for (int sx = 0; sx < kSubsamples; ++sx) {
+      double u = 0, v = 0;
+      Apply(toWall_, x + (sx + 0.5) / kSubsamples, y + (sy + 0.5) / kSubsamples, u, v);
+      if (const int m = moduleAt(u, v); m >= 0) {
+        const Xyz& l = lights[static_cast<std::size_t>(m)];
+        light = {light.X + l.X, light.Y + l.Y, light.Z + l.Z};
+      }
     }
   }
+  constexpr double kShare = 1.0 / (kSubsamples * kSubsamples);
+  return {light.X * kShare, light.Y * kShare, light.Z * kShare};
+}
+
+CameraFrame Camera::flatField() const {
+  CameraFrame frame{settings_.width, settings_.height, std::vector<float>(Pixels(settings_) * 3)};
+  for (std::size_t i = 0; i < frame.samples.size(); ++i) frame.samples[i] = falloff_[i / 3];
   return frame;
 }
 

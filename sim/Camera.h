@@ -25,9 +25,10 @@
 //  - Each pixel records the light at 2 x 2 points of its area, averaged,
 //    times the lens fall-off cos⁴θ of the ray's angle θ to the axis of a lens
 //    whose focal length gives `falloff` of loss at the frame's corners; then
-//    the sensor: times (1 + shotNoise * n), plus readNoise * n, plus the dark
+//    the sensor: shot noise of σ shotNoise times the signal and read noise of
+//    σ readNoise, as one deviate n of their summed variance, plus the dark
 //    offset (`darkOffset` plus a fixed pattern of σ `darkPattern`), each
-//    channel with its own deviates n.
+//    channel with its own deviate.
 //  - `hotPixels` pixels have a dark current of `hotLevel` to 4 x `hotLevel`
 //    that flickers by σ 30 % from picture to picture; `deadClusters` clusters
 //    of 3 x 3 pixels record no light (only their dark offset).
@@ -38,7 +39,7 @@
 //    ±3.46), the same on every platform. Draw order: the hot pixels (place,
 //    level), the dead clusters (place), the dark pattern pixel by pixel, then
 //    each picture in the order taken, pixel by pixel from the top left, per
-//    pixel X, Y, Z, per channel the shot, read and (hot pixels) flicker deviates.
+//    pixel X, Y, Z, per channel the noise and (hot pixels) flicker deviates.
 
 #include <cstdint>
 #include <random>
@@ -102,6 +103,8 @@ class Camera {
   double falloffAt(double x, double y) const;
   // The module lit at wall point (u, v) as cabinet * 24 + module; -1 in a gap or outside.
   int moduleAt(double u, double v) const;
+  // The light of a pixel that sees more than one module or gap: its 2 x 2 points averaged.
+  Xyz mixedLight(int x, int y, const std::vector<Xyz>& lights) const;
 
   CameraSettings settings_;
   int cabinets_ = 0;
@@ -113,8 +116,10 @@ class Camera {
   double lensFocal_ = 0;
   std::mt19937_64 engine_;
   std::vector<HotPixel> hot_;
-  std::vector<bool> dead_;
   std::vector<float> dark_;
+  std::vector<int> seen_;  // per pixel: the module all its points see, -1 none, -2 several
+  std::vector<float> falloff_;
+  std::vector<float> response_;  // the fall-off, 0 in a dead cluster
 };
 
 }  // namespace sim

@@ -32,9 +32,9 @@ constexpr double kMinWallShare = 0.01;
 constexpr double kOutlineTolerance = 0.01;  // of the outline's length
 constexpr int kFrameEdge = 1;               // pixels: touching the frame
 // The wall seen straight on, this many pixels per module; a seam is a run
-// darker than kSeamShare of the median of the profile across the modules.
+// darker than kSeamShare of the profile's brightest on both sides of it.
 constexpr int kStraightPixels = 32;
-constexpr double kSeamShare = 0.9;
+constexpr double kSeamShare = 0.75;
 // A robust deviation never below this share of the median (an exact picture).
 constexpr double kMinDeviationShare = 1e-3;
 constexpr double kMadToSigma = 1.4826;
@@ -81,28 +81,37 @@ std::array<cv::Point2f, 4> Ordered(const std::vector<cv::Point>& quad) {
   return c;
 }
 
-// The centres of the dark runs of a profile across the wall, the runs that
-// touch its ends (the wall's own edges) left out.
+// The centres of the seams along a profile across the wall seen straight on:
+// runs darker than kSeamShare of the brightest on either side of them within
+// half a module (a valley, not the step to a dimmer cabinet or module), the
+// runs that touch its ends (the wall's own edges) left out.
 std::vector<double> SeamsOf(const cv::Mat& profile) {
-  std::vector<float> values(profile.begin<float>(), profile.end<float>());
-  std::vector<float> sorted = values;
-  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-  const double median = sorted[sorted.size() / 2];
-  const double dark = kSeamShare * median;
+  const std::vector<float> values(profile.begin<float>(), profile.end<float>());
+  const std::size_t n = values.size();
+  constexpr std::size_t kReach = kStraightPixels / 2;
+  std::vector<double> depth(n, 0);  // how far below its banks, 0 outside a seam
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto bank = [&](std::size_t from, std::size_t to) {
+      return from >= to ? 0.0f : *std::max_element(values.begin() + static_cast<std::ptrdiff_t>(from),
+                                                    values.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+    const double banks = std::min(bank(i >= kReach ? i - kReach : 0, i), bank(i + 1, std::min(n, i + 1 + kReach)));
+    if (values[i] < kSeamShare * banks) depth[i] = banks - values[i];
+  }
   std::vector<double> seams;
   std::size_t i = 0;
-  while (i < values.size()) {
-    if (values[i] >= dark) {
+  while (i < n) {
+    if (depth[i] == 0) {
       ++i;
       continue;
     }
     const std::size_t start = i;
     double weight = 0, moment = 0;
-    for (; i < values.size() && values[i] < dark; ++i) {
-      weight += median - values[i];
-      moment += (median - values[i]) * (static_cast<double>(i) + 0.5);
+    for (; i < n && depth[i] > 0; ++i) {
+      weight += depth[i];
+      moment += depth[i] * (static_cast<double>(i) + 0.5);
     }
-    if (start > 0 && i < values.size()) seams.push_back(moment / weight);
+    if (start > 0 && i < n) seams.push_back(moment / weight);
   }
   return seams;
 }

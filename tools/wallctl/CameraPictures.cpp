@@ -53,6 +53,9 @@ PictureGains ReadPictureGains(const std::string& folder) {
   return read;
 }
 
+// A wall narrower than its rows' width is one row.
+int RowWidth(int cabinets, int columns) { return std::min(cabinets, columns); }
+
 pictures::Extraction Extracted(const std::string& folder, int cabinets, int columns) {
   pictures::Extraction extraction = pictures::ExtractFolder(folder, {cabinets, columns});
   if (!extraction.ok()) throw Failure(extraction.error);
@@ -92,7 +95,7 @@ std::vector<std::uint8_t> Grey(const pictures::XyzPicture& picture) {
 
 PicturesTaken TakeWallPictures(Session& session, const PictureOptions& options, int cabinets) {
   const pictures::PictureFormat format = pictures::ParsePictureFormat(options.format).value_or(pictures::PictureFormat::Tiff);
-  const int columns = std::min(cabinets, kDefaultCabinetColumns);
+  const int columns = RowWidth(cabinets, kDefaultCabinetColumns);
   PicturesWritten written = TakeSimulatedWallPictures(cabinets, columns, options.folder, format);
   if (!written.error.empty()) throw Failure(written.error);
   // The gains the screen showed while the pictures were taken, as the wall's pages hold them.
@@ -108,7 +111,7 @@ PicturesTaken TakeWallPictures(Session& session, const PictureOptions& options, 
 
 PictureMeasurements MeasurementsFromPictures(const std::string& folder, int columns) {
   const PictureGains gains = ReadPictureGains(folder);
-  const pictures::Extraction extraction = Extracted(folder, gains.cabinets, columns);
+  const pictures::Extraction extraction = Extracted(folder, gains.cabinets, RowWidth(gains.cabinets, columns));
   PictureMeasurements result;
   measurements::Wall& wall = result.measurements.wall;
   wall.cabinetCount = gains.cabinets;
@@ -130,7 +133,8 @@ PictureMeasurements MeasurementsFromPictures(const std::string& folder, int colu
 
 PictureRegistrationJob::Result PictureRegistrationJob::Run(Session&, const Options& options, const Plan&) {
   const PictureGains gains = ReadPictureGains(options.folder);
-  const pictures::Extraction extraction = Extracted(options.folder, gains.cabinets, options.columns);
+  const int columns = RowWidth(gains.cabinets, options.columns);
+  const pictures::Extraction extraction = Extracted(options.folder, gains.cabinets, columns);
   std::string error;
   const pictures::CorrectionFrames frames = pictures::ReadCorrectionFrames(options.folder, &error);
   const pictures::XyzPicture white =
@@ -146,7 +150,7 @@ PictureRegistrationJob::Result PictureRegistrationJob::Run(Session&, const Optio
     picture.outline[2 * i + 1] = extraction.wall.corners[i].y;
   }
   for (const pictures::ModuleReading& m : extraction.modules) {
-    (m.damage.empty() ? picture.read : picture.damaged).push_back(Interior(extraction.wall, m.id, options.columns));
+    (m.damage.empty() ? picture.read : picture.damaged).push_back(Interior(extraction.wall, m.id, columns));
   }
   picture.title = "The module grid found in " + options.folder + ": each module's interior as read" +
                   (picture.damaged.empty() ? "" : " (red: too damaged to read)");

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <optional>
 
 #include "calibration/Patterns.h"
 #include "calibration/pictures/PictureFile.h"
@@ -21,6 +20,8 @@ using formats::kModulesPerCabinet;
 constexpr int kModuleColumns = 4;
 constexpr int kModuleRows = 6;
 constexpr int kLuminance = 1;  // Y among X, Y, Z
+// The wall is found in white, the first picture taken.
+static_assert(calibration::kPatterns[0].reading == &calibration::Readings::white);
 
 // The lit area: above this share of the white picture's bright end (its 99th
 // percentile), closed over the seams by a square of kCloseSide pixels.
@@ -210,6 +211,161 @@ std::vector<std::size_t> InteriorPixels(const FoundWall& wall, int column, int r
   return pixels;
 }
 
+using Corners = std::array<cv::Point2f, 4>;
+
+// The lit area of the white picture, its seams closed: the wall's outline,
+// its four corners. An error when there is none of a wall's size and form, or
+// it touches the frame.
+std::string LitOutline(const cv::Mat& luminance, const std::string& name, Corners& corners) {
+  const double bright = Quantile(luminance, kBrightQuantile);
+  cv::Mat lit;
+  cv::threshold(luminance, lit, kLitShare * bright, 255, cv::THRESH_BINARY);
+  lit.convertTo(lit, CV_8U);
+  cv::morphologyEx(lit, lit, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {kCloseSide, kCloseSide}));
+  std::vector<std::vector<cv::Point>> contours;
+  cv::findContours(lit, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  const auto largest = std::max_element(contours.begin(), contours.end(), [](const auto& a, const auto& b) {
+    return cv::contourArea(a) < cv::contourArea(b);
+  });
+  const double frameArea = static_cast<double>(luminance.cols) * luminance.rows;
+  if (bright <= 0 || largest == contours.end() || cv::contourArea(*largest) < kMinWallShare * frameArea) {
+    return "the wall is not found in " + name + ": nothing lit of a wall's size (is the wall showing white?)";
+  }
+  const cv::Rect bounds = cv::boundingRect(*largest);
+  const bool leftOut = bounds.x < kFrameEdge, topOut = bounds.y < kFrameEdge;
+  const bool rightOut = bounds.x + bounds.width > luminance.cols - kFrameEdge;
+  const bool bottomOut = bounds.y + bounds.height > luminance.rows - kFrameEdge;
+  if (leftOut || topOut || rightOut || bottomOut) {
+    const char* side = leftOut ? "left" : topOut ? "top" : rightOut ? "right" : "bottom";
+    return "part of the wall lies outside the frame of " + name + " (at its " + side +
+           " edge); the whole wall must be in the picture";
+  }
+  std::vector<cv::Point> outline;
+  cv::approxPolyDP(*largest, outline, kOutlineTolerance * cv::arcLength(*largest, true), true);
+  if (outline.size() != 4 || !cv::isContourConvex(outline)) {
+    return "the wall is not found in " + name + ": the lit area's outline has " + std::to_string(outline.size()) +
+           " corners, not a wall's four";
+  }
+  corners = Ordered(outline);
+  return {};
+}
+
+// How the camera sees the wall, from its corners.
+void MeasureView(const Corners& c, FoundWall& wall) {
+  const double top = Distance(c[0], c[1]), bottom = Distance(c[3], c[2]);
+  const double left = Distance(c[0], c[3]), right = Distance(c[1], c[2]);
+  // Clockwise positive: the top and bottom edges from the horizontal, the
+  // left and right edges from the vertical (a turn about both axes slants
+  // one pair and not the other).
+  const double edgeAngles = std::atan2(c[1].y - c[0].y, c[1].x - c[0].x) + std::atan2(c[2].y - c[3].y, c[2].x - c[3].x) +
+                            std::atan2(c[0].x - c[3].x, c[3].y - c[0].y) + std::atan2(c[1].x - c[2].x, c[2].y - c[1].y);
+  wall.rollDegrees = edgeAngles / 4 * 180 / std::numbers::pi;
+  wall.keystone = std::max(std::max(top, bottom) / std::min(top, bottom), std::max(left, right) / std::min(left, right));
+  wall.pixelsPerModule = std::min((top + bottom) / 2 / wall.moduleColumns, (left + right) / 2 / wall.moduleRows);
+}
+
+std::string ViewProblem(const FoundWall& wall, const std::string& name) {
+  if (std::abs(wall.rollDegrees) > kMaxRollDegrees) {
+    return "the wall in " + name + " is rolled by " + Text(wall.rollDegrees, 1) + "°, beyond ±" + Text(kMaxRollDegrees, 0) +
+           "°; level the camera";
+  }
+  if (wall.keystone > kMaxKeystone) {
+    return "the wall in " + name + " is seen at too steep an angle: opposite edges differ by " +
+           Text((wall.keystone - 1) * 100, 0) + " %, beyond " + Text((kMaxKeystone - 1) * 100, 0) +
+           " %; face the camera to the wall";
+  }
+  return {};
+}
+
+// The seams found on the wall seen straight on from its corners.
+struct Seams {
+  std::vector<double> columns;  // across, in pixels of the straight view
+  std::vector<double> rows;     // down
+  cv::Mat toStraight;           // picture to straight view
+};
+
+Seams SeamsSeenStraight(const cv::Mat& luminance, const Corners& corners, const FoundWall& wall) {
+  const float across = static_cast<float>(wall.moduleColumns * kStraightPixels);
+  const float down = static_cast<float>(wall.moduleRows * kStraightPixels);
+  const std::vector<cv::Point2f> straightCorners = {{0, 0}, {across, 0}, {across, down}, {0, down}};
+  Seams seams;
+  seams.toStraight = cv::getPerspectiveTransform(std::vector<cv::Point2f>(corners.begin(), corners.end()), straightCorners);
+  cv::Mat straight;
+  cv::warpPerspective(luminance, straight, seams.toStraight, {static_cast<int>(across), static_cast<int>(down)},
+                      cv::INTER_AREA);
+  cv::Mat columnProfile, rowProfile;
+  cv::reduce(straight, columnProfile, 0, cv::REDUCE_AVG);
+  cv::reduce(straight, rowProfile, 1, cv::REDUCE_AVG);
+  seams.columns = SeamsOf(columnProfile);
+  seams.rows = SeamsOf(rowProfile.t());
+  return seams;
+}
+
+std::string GridProblem(const Seams& seams, const FoundWall& wall, const PictureLayout& layout, const std::string& name) {
+  if (seams.columns.size() + 1 != static_cast<std::size_t>(wall.moduleColumns)) {
+    return GridMismatch("columns", seams.columns.size() + 1, wall.moduleColumns, layout, name);
+  }
+  if (seams.rows.size() + 1 != static_cast<std::size_t>(wall.moduleRows)) {
+    return GridMismatch("rows", seams.rows.size() + 1, wall.moduleRows, layout, name);
+  }
+  if (wall.pixelsPerModule < kMinModulePixels) {
+    return "the modules in " + name + " cover about " + Text(wall.pixelsPerModule, 1) + " pixels across, fewer than " +
+           Text(kMinModulePixels, 0) + "; bring the camera closer or use a longer lens";
+  }
+  return {};
+}
+
+// The perspective over every crossing of seams, where the modules' corners meet.
+std::string FitPerspective(const Seams& seams, FoundWall& wall, const std::string& name) {
+  std::vector<cv::Point2f> onWall, onStraight, inPicture;
+  for (std::size_t j = 0; j < seams.rows.size(); ++j) {
+    for (std::size_t i = 0; i < seams.columns.size(); ++i) {
+      onWall.emplace_back(static_cast<float>(i + 1), static_cast<float>(j + 1));
+      onStraight.emplace_back(static_cast<float>(seams.columns[i]), static_cast<float>(seams.rows[j]));
+    }
+  }
+  cv::perspectiveTransform(onStraight, inPicture, seams.toStraight.inv());
+  const cv::Mat fitted = cv::findHomography(onWall, inPicture, 0);
+  if (fitted.empty()) return "the wall is not found in " + name + ": its seams do not fit one perspective";
+  for (int i = 0; i < 9; ++i) wall.toPicture[static_cast<std::size_t>(i)] = fitted.at<double>(i / 3, i % 3);
+  return {};
+}
+
+// The modules of the layout, cabinet by cabinet, and the pixels of each one's interior.
+std::vector<std::vector<std::size_t>> ModuleInteriors(const FoundWall& wall, const PictureLayout& layout,
+                                                      const XyzPicture& picture, std::vector<ModuleReading>& modules) {
+  std::vector<std::vector<std::size_t>> interiors;
+  for (int cabinet = 0; cabinet < layout.cabinets; ++cabinet) {
+    for (int module = 0; module < kModulesPerCabinet; ++module) {
+      const int column = cabinet % layout.columns * kModuleColumns + module % kModuleColumns;
+      const int row = cabinet / layout.columns * kModuleRows + module / kModuleColumns;
+      interiors.push_back(InteriorPixels(wall, column, row, picture));
+      modules.push_back({{cabinet, module}, {}, {}, {}});
+    }
+  }
+  return interiors;
+}
+
+// From the white picture: a module is too damaged to read when its interior
+// is too small, it is dark, or too few of its pixels read alike.
+void NameDamaged(std::vector<ModuleReading>& modules, const std::vector<double>& whiteMedians) {
+  std::vector<double> sorted = whiteMedians;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+  const double wallMedian = sorted[sorted.size() / 2];
+  for (std::size_t m = 0; m < modules.size(); ++m) {
+    ModuleReading& reading = modules[m];
+    const ModuleQuality& q = reading.quality;
+    if (q.pixels < kMinInteriorPixels) {
+      reading.damage = "its interior covers " + std::to_string(q.pixels) + " pixels";
+    } else if (whiteMedians[m] < kMinWhiteShare * wallMedian) {
+      reading.damage = "it is dark in white (Y about " + Text(whiteMedians[m], 0) + " cd/m², the wall's median " +
+                       Text(wallMedian, 0) + ")";
+    } else if (q.used < kMinUsedShare * q.pixels) {
+      reading.damage = "only " + std::to_string(q.used) + " of its " + std::to_string(q.pixels) + " pixels read alike";
+    }
+  }
+}
+
 }  // namespace
 
 Point FoundWall::at(double u, double v) const {
@@ -290,105 +446,17 @@ WallSearch FindWall(const XyzPicture& white, const PictureLayout& layout, const 
     return search;
   }
   const cv::Mat luminance = LuminanceOf(white);
-  const double bright = Quantile(luminance, kBrightQuantile);
-  cv::Mat lit;
-  cv::threshold(luminance, lit, kLitShare * bright, 255, cv::THRESH_BINARY);
-  lit.convertTo(lit, CV_8U);
-  cv::morphologyEx(lit, lit, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {kCloseSide, kCloseSide}));
-  std::vector<std::vector<cv::Point>> contours;
-  cv::findContours(lit, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-  const auto largest = std::max_element(contours.begin(), contours.end(), [](const auto& a, const auto& b) {
-    return cv::contourArea(a) < cv::contourArea(b);
-  });
-  const double frameArea = static_cast<double>(white.width) * white.height;
-  if (bright <= 0 || largest == contours.end() || cv::contourArea(*largest) < kMinWallShare * frameArea) {
-    search.error = "the wall is not found in " + name + ": nothing lit of a wall's size (is the wall showing white?)";
-    return search;
-  }
-  const cv::Rect bounds = cv::boundingRect(*largest);
-  if (bounds.x < kFrameEdge || bounds.y < kFrameEdge || bounds.x + bounds.width > white.width - kFrameEdge ||
-      bounds.y + bounds.height > white.height - kFrameEdge) {
-    const char* side = bounds.x < kFrameEdge                               ? "left"
-                       : bounds.y < kFrameEdge                             ? "top"
-                       : bounds.x + bounds.width > white.width - kFrameEdge ? "right"
-                                                                            : "bottom";
-    search.error = "part of the wall lies outside the frame of " + name + " (at its " + side +
-                   " edge); the whole wall must be in the picture";
-    return search;
-  }
-  std::vector<cv::Point> outline;
-  cv::approxPolyDP(*largest, outline, kOutlineTolerance * cv::arcLength(*largest, true), true);
-  if (outline.size() != 4 || !cv::isContourConvex(outline)) {
-    search.error = "the wall is not found in " + name + ": the lit area's outline has " + std::to_string(outline.size()) +
-                   " corners, not a wall's four";
-    return search;
-  }
-  const std::array<cv::Point2f, 4> c = Ordered(outline);
-  for (std::size_t i = 0; i < 4; ++i) wall.corners[i] = {c[i].x, c[i].y};
-
-  const double top = Distance(c[0], c[1]), bottom = Distance(c[3], c[2]);
-  const double left = Distance(c[0], c[3]), right = Distance(c[1], c[2]);
-  // Clockwise positive: the top and bottom edges from the horizontal, the
-  // left and right edges from the vertical (a turn about both axes slants
-  // one pair and not the other).
-  const double edgeAngles = std::atan2(c[1].y - c[0].y, c[1].x - c[0].x) + std::atan2(c[2].y - c[3].y, c[2].x - c[3].x) +
-                            std::atan2(c[0].x - c[3].x, c[3].y - c[0].y) + std::atan2(c[1].x - c[2].x, c[2].y - c[1].y);
-  wall.rollDegrees = edgeAngles / 4 * 180 / std::numbers::pi;
-  wall.keystone = std::max(std::max(top, bottom) / std::min(top, bottom), std::max(left, right) / std::min(left, right));
-  wall.pixelsPerModule = std::min((top + bottom) / 2 / wall.moduleColumns, (left + right) / 2 / wall.moduleRows);
-  if (std::abs(wall.rollDegrees) > kMaxRollDegrees) {
-    search.error = "the wall in " + name + " is rolled by " + Text(wall.rollDegrees, 1) + "°, beyond ±" +
-                   Text(kMaxRollDegrees, 0) + "°; level the camera";
-    return search;
-  }
-  if (wall.keystone > kMaxKeystone) {
-    search.error = "the wall in " + name + " is seen at too steep an angle: opposite edges differ by " +
-                   Text((wall.keystone - 1) * 100, 0) + " %, beyond " + Text((kMaxKeystone - 1) * 100, 0) +
-                   " %; face the camera to the wall";
-    return search;
-  }
-  // The wall seen straight on from its corners, and the seams counted on it.
-  const float across = static_cast<float>(wall.moduleColumns * kStraightPixels);
-  const float down = static_cast<float>(wall.moduleRows * kStraightPixels);
-  const std::vector<cv::Point2f> straightCorners = {{0, 0}, {across, 0}, {across, down}, {0, down}};
-  const cv::Mat toStraight = cv::getPerspectiveTransform(std::vector<cv::Point2f>(c.begin(), c.end()), straightCorners);
-  cv::Mat straight;
-  cv::warpPerspective(luminance, straight, toStraight, {static_cast<int>(across), static_cast<int>(down)}, cv::INTER_AREA);
-  cv::Mat columnProfile, rowProfile;
-  cv::reduce(straight, columnProfile, 0, cv::REDUCE_AVG);
-  cv::reduce(straight, rowProfile, 1, cv::REDUCE_AVG);
-  const std::vector<double> columnSeams = SeamsOf(columnProfile);
-  const std::vector<double> rowSeams = SeamsOf(rowProfile.t());
-  if (columnSeams.size() + 1 != static_cast<std::size_t>(wall.moduleColumns)) {
-    search.error = GridMismatch("columns", columnSeams.size() + 1, wall.moduleColumns, layout, name);
-    return search;
-  }
-  if (rowSeams.size() + 1 != static_cast<std::size_t>(wall.moduleRows)) {
-    search.error = GridMismatch("rows", rowSeams.size() + 1, wall.moduleRows, layout, name);
-    return search;
-  }
-
-  if (wall.pixelsPerModule < kMinModulePixels) {
-    search.error = "the modules in " + name + " cover about " + Text(wall.pixelsPerModule, 1) + " pixels across, fewer than " +
-                   Text(kMinModulePixels, 0) + "; bring the camera closer or use a longer lens";
-    return search;
-  }
-
-  // Every crossing of seams: where the wall's module corners are.
-  std::vector<cv::Point2f> onWall, onStraight, inPicture;
-  for (std::size_t j = 0; j < rowSeams.size(); ++j) {
-    for (std::size_t i = 0; i < columnSeams.size(); ++i) {
-      onWall.emplace_back(static_cast<float>(i + 1), static_cast<float>(j + 1));
-      onStraight.emplace_back(static_cast<float>(columnSeams[i]), static_cast<float>(rowSeams[j]));
-    }
-  }
-  cv::perspectiveTransform(onStraight, inPicture, toStraight.inv());
-  const cv::Mat fitted = cv::findHomography(onWall, inPicture, 0);
-  if (fitted.empty()) {
-    search.error = "the wall is not found in " + name + ": its seams do not fit one perspective";
-    return search;
-  }
-  for (int i = 0; i < 9; ++i) wall.toPicture[static_cast<std::size_t>(i)] = fitted.at<double>(i / 3, i % 3);
+  Corners corners;
+  search.error = LitOutline(luminance, name, corners);
+  if (!search.ok()) return search;
+  for (std::size_t i = 0; i < corners.size(); ++i) wall.corners[i] = {corners[i].x, corners[i].y};
+  MeasureView(corners, wall);
+  search.error = ViewProblem(wall, name);
+  if (!search.ok()) return search;
+  const Seams seams = SeamsSeenStraight(luminance, corners, wall);
+  search.error = GridProblem(seams, wall, layout, name);
+  if (!search.ok()) return search;
+  search.error = FitPerspective(seams, wall, name);
   return search;
 }
 
@@ -400,47 +468,24 @@ Extraction ExtractFolder(const std::string& folder, const PictureLayout& layout)
   for (const calibration::Pattern& pattern : calibration::kPatterns) {
     const XyzPicture picture = ReadCorrected(folder, pattern.name, frames, &result.error);
     if (!result.error.empty()) return {result.error, {}, {}};
-    if (interiors.empty()) {
+    const bool white = pattern.reading == &calibration::Readings::white;
+    if (white) {
       const WallSearch search = FindWall(picture, layout, BaseName(PicturePath(folder, pattern.name, &result.error)));
-      if (!search.ok()) {
-        result.error = search.error;
-        return result;
-      }
+      if (!search.ok()) return {search.error, {}, {}};
       result.wall = search.wall;
-      for (int cabinet = 0; cabinet < layout.cabinets; ++cabinet) {
-        for (int module = 0; module < kModulesPerCabinet; ++module) {
-          const int column = cabinet % layout.columns * kModuleColumns + module % kModuleColumns;
-          const int row = cabinet / layout.columns * kModuleRows + module / kModuleColumns;
-          interiors.push_back(InteriorPixels(result.wall, column, row, picture));
-          result.modules.push_back({{cabinet, module}, {}, {}, {}});
-        }
-      }
+      interiors = ModuleInteriors(result.wall, layout, picture, result.modules);
     }
     std::vector<double> medians;
     for (std::size_t m = 0; m < interiors.size(); ++m) {
       const Robust robust = RobustMean(picture, interiors[m]);
       ModuleReading& reading = result.modules[m];
       reading.readings.*pattern.reading = robust.mean;
-      if (pattern.reading != &calibration::Readings::white) continue;
-      reading.quality = {static_cast<int>(interiors[m].size()), robust.used, robust.spread};
-      medians.push_back(robust.median);
-    }
-    if (pattern.reading != &calibration::Readings::white) continue;
-    std::vector<double> sorted = medians;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-    const double wallMedian = sorted[sorted.size() / 2];
-    for (std::size_t m = 0; m < result.modules.size(); ++m) {
-      ModuleReading& reading = result.modules[m];
-      const ModuleQuality& q = reading.quality;
-      if (q.pixels < kMinInteriorPixels) {
-        reading.damage = "its interior covers " + std::to_string(q.pixels) + " pixels";
-      } else if (medians[m] < kMinWhiteShare * wallMedian) {
-        reading.damage = "it is dark in white (Y about " + Text(medians[m], 0) + " cd/m², the wall's median " +
-                         Text(wallMedian, 0) + ")";
-      } else if (q.used < kMinUsedShare * q.pixels) {
-        reading.damage = "only " + std::to_string(q.used) + " of its " + std::to_string(q.pixels) + " pixels read alike";
+      if (white) {
+        reading.quality = {static_cast<int>(interiors[m].size()), robust.used, robust.spread};
+        medians.push_back(robust.median);
       }
     }
+    if (white) NameDamaged(result.modules, medians);
   }
   return result;
 }

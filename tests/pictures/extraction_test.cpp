@@ -123,6 +123,8 @@ struct Geometry {
   const char* refusal;  // empty: found
 };
 
+void PrintTo(const Geometry& g, std::ostream* out) { *out << g.name; }
+
 class ExtractionGeometry : public ::testing::TestWithParam<Geometry> {};
 
 // Turned within ±15° about one axis or ±10° about both, rolled within ±5°,

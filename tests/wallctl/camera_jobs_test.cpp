@@ -159,7 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "has 32 columns of modules where the wall's layout has 16"},
         BadFolder{"CalibrateOtherLayout", {"--yes", "calibrate", "--pictures", "pics", "--width", "4"}, 1,
                   "has 32 columns of modules where the wall's layout has 16"},
-        BadFolder{"OtherFormat", {"measure", "--pictures", "pics", "--picture-format", "png"}, 2, "--picture-format"}),
+        BadFolder{"PicturesAndFile", {"--yes", "calibrate", "--pictures", "pics", "--measurements", "m.csv"}, 2,
+                  "--measurements excludes --pictures"},
+        BadFolder{"OtherFormat", {"measure", "--pictures", "pics", "--picture-format", "png"}, 2, "--picture-format"},
+        BadFolder{"FormatWithoutPictures", {"measure", "--picture-format", "exr", "-o", "out.csv"}, 2, "--pictures"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

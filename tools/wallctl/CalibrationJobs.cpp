@@ -389,7 +389,9 @@ void CalibrateJob::Arguments(CLI::App& job, Options& c) {
   c.columns = kDefaultCabinetColumns;
   job.add_option("--measurements", c.measurements, "an instrument's measurement file (CSV or CGATS) instead of measuring")
       ->type_name("FILE");
-  job.add_option("--pictures", c.pictures, "an imaging colorimeter's picture folder instead of measuring")->type_name("FOLDER");
+  job.add_option("--pictures", c.pictures, "an imaging colorimeter's picture folder instead of measuring")
+      ->type_name("FOLDER")
+      ->excludes("--measurements");
   job.add_flag("--dry-run", c.dryRun, "solve and report, write nothing");
   job.add_option("--white", c.white, "target white chromaticity x,y (default: the wall's median white)")->type_name("X,Y");
   job.add_option("--luminance", c.luminance, "target luminance in cd/m² (default: the highest every module reaches)")

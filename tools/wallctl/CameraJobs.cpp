@@ -33,12 +33,13 @@ nlohmann::json DamagedJson(const std::vector<DamagedModule>& damaged) {
 }  // namespace
 
 void AddPictureOptions(CLI::App& job, PictureOptions& options) {
-  job.add_option("--pictures", options.folder,
-                 "take the imaging colorimeter's pictures into this folder instead of a measurement file")
-      ->type_name("FOLDER");
+  CLI::Option* folder = job.add_option("--pictures", options.folder,
+                                       "take the imaging colorimeter's pictures into this folder instead of a measurement file")
+                           ->type_name("FOLDER");
   job.add_option("--picture-format", options.format, "the pictures' file format")
       ->default_val(options.format)
-      ->check(CLI::IsMember({"tiff", "exr"}));
+      ->check(CLI::IsMember({"tiff", "exr"}))
+      ->needs(folder);
 }
 
 nlohmann::json PicturesJson(const PicturesTaken& taken) {

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "calibration/Median.h"
+
 namespace calibration {
 
 namespace {
@@ -93,13 +95,6 @@ Matrix3 NativePrimaries(const ModuleInput& m) {
   p.col(1) = ToVector(m.readings.green) * (kMaxGain / static_cast<double>(m.gains.green));
   p.col(2) = ToVector(m.readings.blue) * (kMaxGain / static_cast<double>(m.gains.blue));
   return p;
-}
-
-double Median(std::vector<double> values) {
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  if (values.size() % 2 != 0) return *middle;
-  return (*middle + *std::max_element(values.begin(), middle)) / 2;
 }
 
 // The median x and median y of the modules' whites; a module showing no

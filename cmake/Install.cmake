@@ -39,7 +39,8 @@ install(EXPORT LedWallTargets
 install(TARGETS calibration measurements wall_eigen wall_lcms2
   EXPORT LedWallCalibrationTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES calibration/Colour.h calibration/Patterns.h calibration/Solver.h calibration/Tolerances.h calibration/Uniformity.h
+install(FILES calibration/Colour.h calibration/ModuleSelection.h calibration/Patterns.h calibration/Plausibility.h
+  calibration/Solver.h calibration/Tolerances.h calibration/Uniformity.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/calibration)
 install(FILES calibration/files/MeasurementFile.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/calibration/files)
 install(EXPORT LedWallCalibrationTargets

@@ -3,7 +3,8 @@ rem The main job on Windows, as scripts/demo.sh does it on Linux: calibrate a
 rem simulated wall with a visible spread, in virtual time. In a scratch folder
 rem (default build\demo-session beside this script's folder, or the empty
 rem folder given) it makes a fresh wall, measures it, calibrates it, measures
-rem it again and leaves the report.
+rem it again, reads the true light with an exact instrument and leaves the
+rem report.
 rem   demo.cmd [FOLDER]
 rem wallctl.exe is the one the variable WALLCTL names, otherwise
 rem ..\build\windows\bin\wallctl.exe from this script, otherwise the one on
@@ -45,20 +46,40 @@ if errorlevel 1 exit /b %errorlevel%
 call :step "Connect" "Open the USB-to-I2C bridge and check that the screen answers." ^
   connect
 if errorlevel 1 exit /b %errorlevel%
-call :step "Measure" "The colorimeter reads every module's white, red, green and blue (0.2 %% noise in Y, 0.0003 in x and y)." ^
-  measure --output before.csv
+call :step "Measure" "The colorimeter reads every module's white, red, green and blue 16 times and keeps the mean: a reading's noise (0.2 %% in Y, 0.0003 in x and y) falls to a quarter." ^
+  measure --repeat 16 --output before.csv
 if errorlevel 1 exit /b %errorlevel%
+rem The calibration's report is kept for its target line as well as shown.
 call :step "Calibrate" "Solve every module's gains from before.csv, keep the present gains as a dated backup, write the gain pages that change, read them back, measure again and report." ^
-  --yes calibrate --measurements before.csv --report report
+  --yes calibrate --measurements before.csv --report report >calibration.txt
+set "failed=%errorlevel%"
+type calibration.txt
+if not "%failed%"=="0" exit /b %failed%
+call :step "Measure again" "The calibrated wall as the instrument sees it, for the record (the mean of 16 readings again)." ^
+  measure --repeat 16 --output after.csv
 if errorlevel 1 exit /b %errorlevel%
-call :step "Measure again" "The calibrated wall, for the record." ^
-  measure --seed 2 --output after.csv
+rem The target as the calibration stated it: "target white x X, y Y at L cd/m2 ...".
+set "white="
+for /f "tokens=4,6,8" %%a in ('findstr /b /c:"target white" calibration.txt') do (
+  set "white=%%a%%b"
+  set "luminance=%%c"
+)
+if not defined white (
+  echo demo.cmd: the calibration stated no target 1>&2
+  exit /b 1
+)
+call :step "The true light" "What the wall now shows, read by an exact instrument (--noise 0, which only a simulated wall has)." ^
+  measure --noise 0 --output true-light.csv
+if errorlevel 1 exit /b %errorlevel%
+call :step "Its figures" "The true light against the calibration's target: a dry run reports it and writes nothing." ^
+  calibrate --dry-run --measurements true-light.csv --white %white% --luminance %luminance%
 if errorlevel 1 exit /b %errorlevel%
 
+for %%f in ("%CD%\FlashDataFiles\before-calibration-*.txt") do set "backup=%%~ff"
 echo.
 echo The report: %CD%\report\report.html (figures and heatmaps in one file);
 echo heatmaps: %CD%\report\luminance-before.png, luminance-after.png, duv-before.png and duv-after.png; per module: report\modules.csv.
-echo Undo: wallctl restore --from FlashDataFiles\before-calibration-*.txt
+echo Undo (from any folder): "%wallctl%" --fast --wall "%CD%\simulated-wall.txt" restore --from "%backup%"
 exit /b 0
 
 rem step TITLE WHAT WALLCTL-ARGUMENTS...: says what the step does, shows the

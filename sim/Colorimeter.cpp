@@ -1,6 +1,7 @@
 #include "sim/Colorimeter.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace sim {
 namespace {
@@ -8,14 +9,28 @@ namespace {
 // How close to the diagram's edges a noisy chromaticity may come.
 constexpr double kEdge = 1e-6;
 
+// SplitMix64's step and finaliser: neighbouring reading numbers give seeds
+// that share no bits' pattern.
+constexpr std::uint64_t kGoldenGamma = 0x9E3779B97F4A7C15;
+constexpr std::uint64_t kMixA = 0xBF58476D1CE4E5B9;
+constexpr std::uint64_t kMixB = 0x94D049BB133111EB;
+
+std::uint64_t ReadingSeed(std::uint64_t seed, std::uint64_t reading) {
+  std::uint64_t z = seed + kGoldenGamma * (reading + 1);
+  z = (z ^ (z >> 30)) * kMixA;
+  z = (z ^ (z >> 27)) * kMixB;
+  return z ^ (z >> 31);
+}
+
 class Instrument {
  public:
-  explicit Instrument(const InstrumentNoise& noise) : noise_(noise), deviates_(noise.seed) {}
+  explicit Instrument(const InstrumentNoise& noise) : noise_(noise), next_(noise.firstReading) {}
 
   Xyz read(const Xyz& light) {
-    const double luminanceDeviate = deviates_.next();
-    const double xDeviate = deviates_.next();
-    const double yDeviate = deviates_.next();
+    NormalDeviates deviates(ReadingSeed(noise_.seed, next_++));
+    const double luminanceDeviate = deviates.next();
+    const double xDeviate = deviates.next();
+    const double yDeviate = deviates.next();
     const double sum = light.X + light.Y + light.Z;
     if (sum <= 0) return {};
     const double Y = std::max(0.0, light.Y * (1 + noise_.luminanceSigma * luminanceDeviate));
@@ -31,13 +46,13 @@ class Instrument {
 
  private:
   InstrumentNoise noise_;
-  NormalDeviates deviates_;
+  std::uint64_t next_;
 };
 
 }  // namespace
 
-std::vector<PatternReadings> MeasureWall(const Wall& wall, int cabinets, std::span<const Drive> patterns,
-                                         const InstrumentNoise& noise) {
+std::vector<PatternReadings> MeasureCabinets(const Wall& wall, std::span<const int> cabinets,
+                                             std::span<const Drive> patterns, const InstrumentNoise& noise) {
   Instrument instrument(noise);
   const bool exact = noise.luminanceSigma == 0 && noise.chromaSigma == 0;
   const auto read = [&](int cabinet, int module, Drive drive) {
@@ -46,9 +61,9 @@ std::vector<PatternReadings> MeasureWall(const Wall& wall, int cabinets, std::sp
     return exact ? light : reading;
   };
   std::vector<PatternReadings> readings;
-  const int count = std::clamp(cabinets, 0, wall.cabinetCount());
-  readings.reserve(static_cast<std::size_t>(count * kModulesPerCabinet));
-  for (int cabinet = 0; cabinet < count; ++cabinet) {
+  readings.reserve(cabinets.size() * kModulesPerCabinet);
+  for (const int cabinet : cabinets) {
+    if (cabinet < 0 || cabinet >= wall.cabinetCount()) continue;
     for (int module = 0; module < kModulesPerCabinet; ++module) {
       PatternReadings& r = readings.emplace_back();
       r.reserve(patterns.size());
@@ -56,6 +71,13 @@ std::vector<PatternReadings> MeasureWall(const Wall& wall, int cabinets, std::sp
     }
   }
   return readings;
+}
+
+std::vector<PatternReadings> MeasureWall(const Wall& wall, int cabinets, std::span<const Drive> patterns,
+                                         const InstrumentNoise& noise) {
+  std::vector<int> ids(static_cast<std::size_t>(std::clamp(cabinets, 0, wall.cabinetCount())));
+  std::iota(ids.begin(), ids.end(), 0);
+  return MeasureCabinets(wall, ids, patterns, noise);
 }
 
 }  // namespace sim

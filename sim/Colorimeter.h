@@ -12,8 +12,11 @@
 //    deviate n (NormalDeviates) for each; X and Z follow from x, y and Y.
 //    A noisy chromaticity is kept on the diagram (x, y >= 0, x + y < 1), so
 //    that no reading is negative. Sigmas of 0 read the light exactly.
-//  - Draw order: cabinet 0 first, module 0 to 23, per module the patterns
-//    in the order given, per reading the deviates of Y, x, y.
+//  - Readings are numbered from `firstReading` in the order they are taken:
+//    the cabinets in the order given, module 0 to 23, per module the
+//    patterns in the order given. Reading k draws the deviates of Y, x, y
+//    from NormalDeviates seeded by `seed` and k alone, so that a reading's
+//    noise is its own however many readings come before it.
 
 #include <cstdint>
 #include <span>
@@ -27,6 +30,7 @@ struct InstrumentNoise {
   std::uint64_t seed = 1;
   double luminanceSigma = 0.002;  // relative
   double chromaSigma = 0.0003;    // in x and in y
+  std::uint64_t firstReading = 0;  // the number of the first reading taken
   friend bool operator==(const InstrumentNoise&, const InstrumentNoise&) = default;
 };
 
@@ -36,8 +40,11 @@ constexpr InstrumentNoise kExactInstrument{1, 0, 0};
 // A module's readings, one per pattern in the order the patterns were given.
 using PatternReadings = std::vector<Xyz>;
 
-// Readings of cabinets 0 .. cabinets - 1 (at most the wall's), 24 modules
-// each, cabinet by cabinet, of every pattern in `patterns`.
+// Readings of the cabinets given (those the wall has), 24 modules each,
+// cabinet by cabinet, of every pattern in `patterns`.
+TAVLINK_API std::vector<PatternReadings> MeasureCabinets(const Wall& wall, std::span<const int> cabinets,
+                                                         std::span<const Drive> patterns, const InstrumentNoise& noise);
+// Of cabinets 0 .. cabinets - 1 (at most the wall's).
 TAVLINK_API std::vector<PatternReadings> MeasureWall(const Wall& wall, int cabinets, std::span<const Drive> patterns,
                                                      const InstrumentNoise& noise);
 

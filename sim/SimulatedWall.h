@@ -285,6 +285,11 @@ class TAVLINK_API Wall {
   const BusFigures& busFigures() const { return busFigures_; }
   void clearBusFigures() { busFigures_ = {}; }
 
+  // Readings a colorimeter has taken of the wall (kept in the state file):
+  // where the instrument's noise goes on, so that no two readings share it.
+  std::uint64_t readingsTaken() const { return readingsTaken_; }
+  void countReadings(std::uint64_t count) { readingsTaken_ += count; }
+
   // Trace of bridge calls and clock waits, oldest first.
   const Trace& trace() const { return trace_; }
   void clearTrace() { trace_.clear(); }
@@ -346,6 +351,7 @@ class TAVLINK_API Wall {
   long long eepromBusyUntilNs_ = 0;
   int busyAccesses_ = 0;
   BusFigures busFigures_;
+  std::uint64_t readingsTaken_ = 0;
   mutable CallLock lock_;
 };
 

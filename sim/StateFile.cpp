@@ -5,6 +5,7 @@
 //   wall <cabinets> <bridge attached 0|1> <bridge index>
 //   light <seed> <luminance sigma> <batch sigma> <chroma sigma> <white cd/m²>
 //   bus <ms per transfer> <bus kHz> <busy cycles 0|1> <busy accesses>   optional
+//   readings <readings a colorimeter has taken>        optional, not 0
 //   cabinet <id> <present 0|1> <flash open 0|1> <flash armed 0|2|3>
 //           <applies> <stores accepted> <stores rejected> <gamma uploads>
 //           <previewing 0|1> <index the current gamma upload drops, -1: none>
@@ -33,7 +34,8 @@
 // malformed, and the wall is left as it was.
 //
 // Files without a bus line (from before the bus was timed) load with the
-// default bus timing, no busy cycles and no busy accesses.
+// default bus timing, no busy cycles and no busy accesses; files without a
+// readings line (from before the colorimeter counted) with none taken.
 //
 // Version 1 files (before the light model and the faults were kept) have no
 // light, primaries or fault lines and end their cabinet lines after the
@@ -67,6 +69,7 @@ constexpr std::string_view Magic = "tavlink-wall";
 constexpr std::string_view Wall = "wall";
 constexpr std::string_view Light = "light";
 constexpr std::string_view Bus = "bus";
+constexpr std::string_view Readings = "readings";
 constexpr std::string_view Cabinet = "cabinet";
 constexpr std::string_view Primaries = "primaries";
 constexpr std::string_view Register = "reg";
@@ -93,6 +96,7 @@ constexpr std::size_t kMagicFields = 2;
 constexpr std::size_t kWallFields = 4;
 constexpr std::size_t kLightFields = 6;
 constexpr std::size_t kBusFields = 5;
+constexpr std::size_t kReadingsFields = 2;
 constexpr std::size_t kFirstCabinetFields = 9;
 constexpr std::size_t kCabinetFields = 11;
 constexpr std::size_t kPrimariesFields = 2 + 3 * kColours;
@@ -262,6 +266,7 @@ void Wall::Impl::WriteState(const Wall& wall, const std::function<void(std::stri
                    platform::ShortestText(light.whiteLuminance)});
   AppendLine(out, {key::Bus, platform::ShortestText(settings.bus.transferMs), Decimal(settings.bus.busKhz),
                    Decimal(settings.busyCycles ? 1 : 0), Decimal(wall.busyAccesses_)});
+  if (wall.readingsTaken_ > 0) AppendLine(out, {key::Readings, Decimal(wall.readingsTaken_)});
   for (int id = 0; id < wall.cabinetCount(); ++id) {
     const Cabinet& cabinet = wall.cabinets_[static_cast<std::size_t>(id)];
     AppendLine(out, {key::Cabinet, Decimal(id), Decimal(cabinet.present_ ? 1 : 0), Decimal(cabinet.flashOpen_ ? 1 : 0),
@@ -340,7 +345,7 @@ class Wall::Impl::StateReader {
   bool complete() const { return stage_ == Stage::Done; }
 
  private:
-  enum class Stage { Magic, Settings, Light, Bus, Cabinets, Eeprom, Faults, Done, Malformed };
+  enum class Stage { Magic, Settings, Light, Bus, Readings, Cabinets, Eeprom, Faults, Done, Malformed };
   // Fault lines in their order; each kind after the one before it.
   enum class FaultKind { ReadFault, LostWrite, GammaLoss, Noise };
 
@@ -354,8 +359,12 @@ class Wall::Impl::StateReader {
       case Stage::Light:
         return keyword == key::Light && light(fields);
       case Stage::Bus:
-        stage_ = Stage::Cabinets;
+        stage_ = Stage::Readings;
         if (keyword == key::Bus) return bus(fields);
+        return line(fields);
+      case Stage::Readings:
+        stage_ = Stage::Cabinets;
+        if (keyword == key::Readings) return readings(fields);
         return line(fields);
       case Stage::Cabinets:
         if (keyword == key::Primaries) return cabinet_ != nullptr && primaries(fields);
@@ -425,6 +434,11 @@ class Wall::Impl::StateReader {
     return fields.size() == kBusFields && Real(fields[1], 0, kMaxTransferMs, timing.transferMs) &&
            Number(fields[2], kMinBusKhz, kMaxBusKhz, timing.busKhz) && Flag(fields[3], wall_.settings_.busyCycles) &&
            Number(fields[4], 0, INT_MAX, wall_.busyAccesses_);
+  }
+
+  bool readings(const Fields& fields) {
+    return fields.size() == kReadingsFields &&
+           Number(fields[1], std::uint64_t{1}, std::numeric_limits<std::uint64_t>::max(), wall_.readingsTaken_);
   }
 
   bool cabinet(const Fields& fields) {

@@ -226,6 +226,7 @@ void Wall::Impl::ResetModel(Wall& wall, const WallSettings& settings) {
   wall.eepromBusyUntilNs_ = 0;
   wall.busyAccesses_ = 0;
   wall.busFigures_ = {};
+  wall.readingsTaken_ = 0;
 }
 
 void Wall::Impl::TakeBusState(Wall& wall, const Wall& from) {
@@ -241,6 +242,7 @@ void Wall::Impl::TakeLoaded(Wall& wall, Wall& loaded) {
   wall.cabinets_ = std::move(loaded.cabinets_);
   wall.eeprom_ = std::move(loaded.eeprom_);
   wall.faults_ = std::move(loaded.faults_);
+  wall.readingsTaken_ = loaded.readingsTaken_;
   TakeBusState(wall, loaded);
   if (!wall.settings_.bridgeAttached || wall.openDevice_ != wall.settings_.bridgeIndex) wall.openDevice_ = kNoDevice;
 }
@@ -257,7 +259,8 @@ Wall::Wall(const Wall& other)
       openDevice_(other.openDevice_),
       trace_(other.trace_),
       tracing_(other.tracing_),
-      faults_(std::make_shared<Impl>(*other.faults_)) {
+      faults_(std::make_shared<Impl>(*other.faults_)),
+      readingsTaken_(other.readingsTaken_) {
   Impl::TakeBusState(*this, other);
 }
 
@@ -270,6 +273,7 @@ Wall& Wall::operator=(const Wall& other) {
   trace_ = other.trace_;
   tracing_ = other.tracing_;
   faults_ = std::make_shared<Impl>(*other.faults_);
+  readingsTaken_ = other.readingsTaken_;
   Impl::TakeBusState(*this, other);
   return *this;
 }

@@ -9,9 +9,16 @@
 // between neighbours <= 0.002; mean luminance >= 98 % of the highest every
 // module reaches. Default instrument noise: std / mean <= 0.5 %, max Δu'v'
 // <= 0.003; the *_floor counters are what an exact instrument leaves (the
-// 7-bit gain steps). A second pass writes only the pages that change;
+// 7-bit gain steps). A second pass to the same target writes only the pages
+// of modules that the deadband does not keep;
 // restoring a backup after one cabinet's gains changed waits <= 1/50 of the
 // full restore. Solving 2,304 modules: the SolveSimulatedWall time.
+//
+// The demo's calibration (scripts/demo.sh): the default instrument, every
+// pattern the mean of 16 readings, the true light after: (max - min) / mean
+// <= 1.0 %, max Δu'v' to the target <= 0.002. A second pass to the same
+// target with fresh readings writes <= 5 % of the pages and leaves no figure
+// of the true light worse.
 //
 // For comparison: a published camera-based point-by-point correction took
 // an LED screen's luminance non-uniformity from 7.8 % to 1.2 %.
@@ -36,20 +43,30 @@ namespace {
 
 constexpr int kCabinets = 96;
 constexpr int kChangedCabinet = 41;
+constexpr int kDemoRepeat = 16;
+constexpr double kGainPages = kCabinets * 12;
 
-calibration::Xyz ToXyz(const sim::Xyz& v) { return {v.X, v.Y, v.Z}; }
-
-// Every module's readings of the patterns, in the table's order.
-std::vector<calibration::Readings> Read(const sim::InstrumentNoise& noise) {
+// Every module's readings of the patterns, in the table's order: the mean
+// of `repeat` readings each, numbered on from the wall's count as
+// `wallctl measure --repeat` takes them.
+std::vector<calibration::Readings> Read(const sim::InstrumentNoise& noise, int repeat = 1) {
   std::vector<sim::Drive> drives;
   for (const calibration::Pattern& p : calibration::kPatterns) {
     drives.push_back({p.drive.red, p.drive.green, p.drive.blue});
   }
-  std::vector<calibration::Readings> readings;
-  for (const sim::PatternReadings& r : sim::MeasureWall(sim::TheWall(), kCabinets, drives, noise)) {
-    calibration::Readings& module = readings.emplace_back();
-    for (std::size_t p = 0; p < calibration::kPatterns.size(); ++p) {
-      module.*calibration::kPatterns[p].reading = ToXyz(r[p]);
+  std::vector<calibration::Readings> readings(static_cast<std::size_t>(kCabinets * sim::kModulesPerCabinet));
+  sim::InstrumentNoise instrument = noise;
+  for (int pass = 0; pass < repeat; ++pass) {
+    instrument.firstReading = sim::TheWall().readingsTaken();
+    const auto taken = sim::MeasureWall(sim::TheWall(), kCabinets, drives, instrument);
+    sim::TheWall().countReadings(taken.size() * drives.size());
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+      for (std::size_t p = 0; p < calibration::kPatterns.size(); ++p) {
+        calibration::Xyz& mean = readings[i].*calibration::kPatterns[p].reading;
+        mean.X += taken[i][p].X / repeat;
+        mean.Y += taken[i][p].Y / repeat;
+        mean.Z += taken[i][p].Z / repeat;
+      }
     }
   }
   return readings;
@@ -118,11 +135,14 @@ Pass CalibrationPass(LumitrimPort& port, const sim::InstrumentNoise& noise) {
   pass.after = calibration::MeasureUniformity(Whites(Read(sim::kExactInstrument)), s.target.xyz, neighbours);
   pass.meanOverReachable = pass.after.meanLuminance / reachable;
 
-  // The second pass: a fresh look with the instrument, the pages that change.
+  // The second pass: a fresh look with the instrument, to the first pass's
+  // target, the pages that change.
   sim::InstrumentNoise again = noise;
   again.seed += 1;
   const auto now = lumitrim::ReadWallGains(port, kCabinets);
-  const calibration::Solution second = calibration::Solve(Inputs(Read(again), now));
+  calibration::SolverOptions sameTarget = atTarget;
+  sameTarget.luminance = s.target.luminance;
+  const calibration::Solution second = calibration::Solve(Inputs(Read(again), now), sameTarget);
   if (!second.ok()) return Failed(second.error);
   const auto secondPlan = lumitrim::PagesThatDiffer(now, Wanted(second, now));
   int storesBefore = 0, storesAfter = 0;
@@ -156,6 +176,83 @@ void CalibrateSimulatedWall(benchmark::State& state) {
   benchsupport::ReportPasses(state, pass, floor, noisy, Report);
 }
 BENCHMARK(CalibrateSimulatedWall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+struct DemoPass {
+  std::string error;
+  calibration::UniformityReport first, second;  // the true light after each pass
+  std::size_t pagesFirst = 0, pagesSecond = 0;
+};
+
+DemoPass DemoFailed(const std::string& error) {
+  DemoPass pass;
+  pass.error = error;
+  return pass;
+}
+
+// Solves from the readings at the gains the wall holds and writes the pages
+// that change; the solution, or an error.
+calibration::Solution SolveAndWrite(LumitrimPort& port, const calibration::SolverOptions& options,
+                                    std::size_t* pages) {
+  const auto present = lumitrim::ReadWallGains(port, kCabinets);
+  const calibration::Solution s = calibration::Solve(Inputs(Read({}, kDemoRepeat), present), options);
+  if (!s.ok()) return s;
+  const auto plan = lumitrim::PagesThatDiffer(present, Wanted(s, present));
+  *pages = plan.size();
+  calibration::Solution failed;
+  failed.error = "a written page read back otherwise";
+  return lumitrim::WritePages(port, plan).empty() ? s : failed;
+}
+
+// The demo: a fresh wall calibrated from the mean of 16 readings, then a
+// second pass to the first one's target.
+DemoPass DemoCalibration(LumitrimPort& port) {
+  sim::TheWall().reset({});
+  port.isCabinetConnectionOpen();
+  DemoPass pass;
+  const calibration::Solution first = SolveAndWrite(port, {}, &pass.pagesFirst);
+  if (!first.ok()) return DemoFailed(first.error);
+  const auto neighbours = wallctl::NeighbourPairs(kCabinets, wallctl::kDefaultCabinetColumns);
+  pass.first = calibration::MeasureUniformity(Whites(Read(sim::kExactInstrument)), first.target.xyz, neighbours);
+  calibration::SolverOptions again;
+  again.white = first.target.white;
+  again.luminance = first.target.luminance;
+  const calibration::Solution second = SolveAndWrite(port, again, &pass.pagesSecond);
+  if (!second.ok()) return DemoFailed(second.error);
+  pass.second = calibration::MeasureUniformity(Whites(Read(sim::kExactInstrument)), first.target.xyz, neighbours);
+  return pass;
+}
+
+void CalibrateLikeTheDemo(benchmark::State& state) {
+  platform::SetVirtualTime(true);
+  LumitrimPort port;
+  DemoPass pass;
+  for (auto _ : state) {
+    pass = DemoCalibration(port);
+    benchmark::DoNotOptimize(pass);
+  }
+  if (!pass.error.empty()) {
+    state.SkipWithError(pass.error.c_str());
+    return;
+  }
+  const calibration::UniformityReport& a = pass.first;
+  const calibration::UniformityReport& b = pass.second;
+  state.counters["range_after"] = a.luminanceRange;
+  state.counters["max_duv"] = a.maxDeltaUv;
+  state.counters["std_over_mean"] = a.luminanceDeviation;
+  state.counters["max_neighbour_duv"] = a.maxNeighbourDeltaUv;
+  state.counters["second_range_after"] = b.luminanceRange;
+  state.counters["second_max_duv"] = b.maxDeltaUv;
+  state.counters["second_max_neighbour_duv"] = b.maxNeighbourDeltaUv;
+  state.counters["pages_first_pass"] = static_cast<double>(pass.pagesFirst);
+  state.counters["pages_second_pass"] = static_cast<double>(pass.pagesSecond);
+  state.counters["second_pass_share"] = static_cast<double>(pass.pagesSecond) / kGainPages;
+  // 1 when the second pass left every figure of the true light as good.
+  state.counters["second_not_worse"] = b.luminanceRange <= a.luminanceRange && b.maxDeltaUv <= a.maxDeltaUv &&
+                                       b.luminanceDeviation <= a.luminanceDeviation &&
+                                       b.maxNeighbourDeltaUv <= a.maxNeighbourDeltaUv;
+  state.SetLabel("default noise, mean of 16");
+}
+BENCHMARK(CalibrateLikeTheDemo)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Solving the 2,304 modules of the simulated wall, read by the default
 // instrument.

@@ -401,6 +401,10 @@ TEST_F(MeasurementFile, GainsTheReadingsWereTakenAtGoInBothFormats) {
   const MeasurementRead cgats = measurements::ReadMeasurementFile("wall.txt", {2});
   ASSERT_TRUE(cgats.ok()) << cgats.error;
   ExpectSameGains(wall, cgats.measurements);
+
+  Measurements beyond = wall;
+  beyond.modules[2].takenAt->blue = 128;
+  EXPECT_EQ(measurements::WriteMeasurementCsv("wall.csv", beyond), "wall.csv: the gains of cabinet 0 module 2 are outside 0..127");
 }
 
 // An outside instrument's file says nothing of the gains; nor does one

@@ -76,4 +76,21 @@ TEST_F(ColorimeterTest, NoiseScattersByItsSigmasAndRepeatsFromItsSeed) {
   EXPECT_NE(sim::MeasureWall(wall(), 96, kPatterns, {.seed = 10})[100], noisy[100]);
 }
 
+// A reading's noise is its own: the same whichever cabinets are read with
+// it, and another once the counter has moved on.
+TEST_F(ColorimeterTest, EachReadingDrawsNoiseFromTheSeedAndItsNumber) {
+  ResetWall({.cabinetCount = 4});
+  const sim::InstrumentNoise noise{.seed = 9};
+  const auto whole = sim::MeasureWall(wall(), 4, kPatterns, noise);
+  const std::vector<int> third = {2};
+  sim::InstrumentNoise fromCabinet2 = noise;
+  fromCabinet2.firstReading = 2 * 24 * kPatterns.size();
+  EXPECT_EQ(sim::MeasureCabinets(wall(), third, kPatterns, fromCabinet2)[5], whole[2 * 24 + 5]);
+  EXPECT_NE(sim::MeasureCabinets(wall(), third, kPatterns, noise)[5], whole[2 * 24 + 5]);
+  sim::InstrumentNoise later = noise;
+  later.firstReading = whole.size() * kPatterns.size();
+  const auto again = sim::MeasureWall(wall(), 4, kPatterns, later);
+  for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_NE(again[i], whole[i]) << i;
+}
+
 }  // namespace

@@ -203,6 +203,24 @@ TEST_F(StateFileTest, NoiseGoesOnWhereTheSavedRunLeftIt) {
   EXPECT_EQ(ReadBytes(transport::kEepromLowerBus, 0, 4096), unsaved);
 }
 
+// The colorimeter's noise goes on from the readings already taken; a file
+// from before it counted them loads with none.
+TEST_F(StateFileTest, ReadingCounterGoesOnInTheNextRun) {
+  WriteText("uncounted.state", SmallWallText());
+  wall().countReadings(384);
+  ASSERT_TRUE(wall().save("wall.state"));
+  const std::string text = ReadText("wall.state");
+  EXPECT_NE(text.find("\nreadings 384\ncabinet 0 "), std::string::npos) << text;
+
+  ResetWall({});
+  ASSERT_TRUE(wall().load("wall.state"));
+  EXPECT_EQ(wall().readingsTaken(), 384u);
+  const sim::Wall copy = wall();
+  EXPECT_EQ(copy.readingsTaken(), 384u);
+  ASSERT_TRUE(wall().load("uncounted.state"));
+  EXPECT_EQ(wall().readingsTaken(), 0u);
+}
+
 // A version 1 file: the format before the light model and the faults.
 const char kVersionOneText[] =
     "tavlink-wall 1\n"
@@ -415,6 +433,9 @@ INSTANTIATE_TEST_SUITE_P(
         SpoiledCase{"DropBeyondTheCount", "cabinet 0 1 0 0 0 0 0 0 0 -1", "cabinet 0 1 0 0 0 0 0 0 0 65536"},
         SpoiledCase{"DropBelowNone", "cabinet 0 1 0 0 0 0 0 0 0 -1", "cabinet 0 1 0 0 0 0 0 0 0 -2"},
         SpoiledCase{"LineBeforeAnyCabinet", "cabinet 0 ", "reg 5 5\ncabinet 0 "},
+        SpoiledCase{"ReadingsZero", "cabinet 0 ", "readings 0\ncabinet 0 "},
+        SpoiledCase{"ReadingsNotANumber", "cabinet 0 ", "readings many\ncabinet 0 "},
+        SpoiledCase{"ReadingsTwice", "cabinet 0 ", "readings 4\nreadings 4\ncabinet 0 "},
         Line("PrimariesMissing", "primaries 23 ", ""),
         Line("PrimariesRepeated", "primaries 23 ", "primaries 22 1 1 1 1 1 1 1 1 1\n"),
         Line("PrimariesBeyondTheModules", "primaries 23 ", "primaries 23 1 1 1 1 1 1 1 1 1\nprimaries 24 1 1 1 1 1 1 1 1 1\n"),

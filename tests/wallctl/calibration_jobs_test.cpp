@@ -344,7 +344,7 @@ TEST_F(CalibrationJobsTest, MeasuredFileCalibratesTheWall) {
   std::ifstream csv("wall.csv");
   std::string header, row;
   std::getline(csv, header);
-  EXPECT_EQ(header, "cabinet,module,pattern,X,Y,Z");
+  EXPECT_EQ(header, "cabinet,module,pattern,X,Y,Z,gainRed,gainGreen,gainBlue");
   int rows = 0;
   while (std::getline(csv, row)) {
     int cabinet = 0, module = 0;
@@ -365,11 +365,18 @@ TEST_F(CalibrationJobsTest, MeasuredFileCalibratesTheWall) {
   EXPECT_LT(WhiteRange(savedWall()), 0.01);
 }
 
+// The noise repeats from the seed and the wall's state (its reading counter).
 TEST_F(CalibrationJobsTest, SeededNoiseRepeatsAndDiffersFromTheExactReading) {
+  const auto overwrite = std::filesystem::copy_options::overwrite_existing;
+  std::filesystem::copy_file(kStateFile, "before.txt");
   ASSERT_EQ(wallctl({"measure", "--seed", "4", "-o", "a.csv"}).exitCode, 0);
+  std::filesystem::copy_file("before.txt", kStateFile, overwrite);
   ASSERT_EQ(wallctl({"measure", "--seed", "4", "-o", "b.csv"}).exitCode, 0);
+  std::filesystem::copy_file("before.txt", kStateFile, overwrite);
+  ASSERT_EQ(wallctl({"measure", "--seed", "5", "-o", "c.csv"}).exitCode, 0);
   ASSERT_EQ(wallctl({"measure", "--noise", "0", "-o", "exact.csv"}).exitCode, 0);
   EXPECT_EQ(ReadFile("a.csv"), ReadFile("b.csv"));
+  EXPECT_NE(ReadFile("a.csv"), ReadFile("c.csv"));
   EXPECT_NE(ReadFile("a.csv"), ReadFile("exact.csv"));
 }
 
@@ -381,9 +388,9 @@ struct BadCalibration {
   std::vector<std::string> setUp = {};  // a wallctl run before the measurement
 };
 
-// The measurement with one row's values replaced: "0,5,red" -> "0,5,red,VALUES".
+// The measurement with one row's X, Y and Z replaced: "0,5,red" -> "0,5,red,VALUES", the gains kept.
 std::string WithReading(const std::string& text, const std::string& row, const std::string& values) {
-  return std::regex_replace(text, std::regex("\n" + row + ",[^\r\n]+"), "\n" + row + "," + values,
+  return std::regex_replace(text, std::regex("\n" + row + ",[^,]+,[^,]+,[^,]+"), "\n" + row + "," + values,
                             std::regex_constants::format_first_only);
 }
 

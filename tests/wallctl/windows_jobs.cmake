@@ -100,7 +100,7 @@ endif()
 
 # Measure: the CSV of every module's four patterns, with CR LF line ends.
 wallctl(0 measure --output before.csv)
-expect_bytes(before.csv START "cabinet,module,pattern,X,Y,Z\r\n0,0,white,")
+expect_bytes(before.csv START "cabinet,module,pattern,X,Y,Z,gainRed,gainGreen,gainBlue\r\n0,0,white,")
 file(STRINGS "${WORK}/before.csv" rows)
 list(LENGTH rows row_count)
 if(NOT row_count EQUAL 9217)

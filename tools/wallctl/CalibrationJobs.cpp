@@ -7,6 +7,7 @@
 #include <ctime>
 #include <sstream>
 
+#include "calibration/ModuleSelection.h"
 #include "calibration/files/MeasurementFile.h"
 #include "formats/BackupFile.h"
 #include "lumitrim/PagePlan.h"
@@ -34,6 +35,9 @@ constexpr double kMaxNoise = 100;
 // cd/m²): a target beyond it is a slip of the keyboard.
 constexpr double kMaxLuminance = 100000;
 constexpr double kMaxClipPercent = 50;
+// Past this the mean gains nothing an engineer would wait for: 64 readings
+// bring the noise to an eighth.
+constexpr int kMaxRepeat = 64;
 constexpr double kMaxLuminanceTolerance = 100;
 // No two chromaticities lie further apart in u'v'.
 constexpr double kMaxDeltaUvTolerance = 1;
@@ -62,6 +66,48 @@ int WallCabinets(const LumitrimPort& port) {
   const std::vector<int> answering = AnsweringCabinets(port, backup::kCabinets);
   if (answering.empty()) throw JobError(ExitCode::NoConnection, "no cabinet answers at its address");
   return answering.back() + 1;
+}
+
+// Cabinets 0 .. count - 1.
+std::vector<int> FirstCabinets(int count) {
+  std::vector<int> ids;
+  for (int id = 0; id < count; ++id) ids.push_back(id);
+  return ids;
+}
+
+// The cabinets a job reads and those of them that do not answer, left out.
+struct CabinetsToRead {
+  std::vector<int> answering;
+  std::vector<int> silent;
+};
+
+// The cabinets asked for (`list`, cabinets only), or the whole wall: 0 up to
+// the highest that answers. The backup and the record keep 96 cabinets, so
+// a wall past them is taken only in a part within them.
+CabinetsToRead ChooseCabinets(const LumitrimPort& port, const std::string& list) {
+  std::string error;
+  const std::optional<calibration::ModuleSelection> chosen =
+      calibration::ParseModuleSelection(list, backup::kCabinets - 1, true, &error);
+  if (!chosen) throw JobError(ExitCode::Usage, "--cabinets: " + error);
+  std::vector<int> asked = chosen->cabinets;
+  if (asked.empty()) {
+    const std::vector<int> all = AnsweringCabinets(port, lumitrim::kMaxCabinetId + 1);
+    if (all.empty()) throw JobError(ExitCode::NoConnection, "no cabinet answers at its address");
+    if (all.back() >= backup::kCabinets) {
+      throw JobError(ExitCode::Usage,
+                     Line("the wall has cabinets up to ", all.back(), ", past the ", backup::kCabinets,
+                          " cabinets (0-", backup::kCabinets - 1,
+                          ") that a backup holds; give --cabinets within them, e.g. --cabinets 0-",
+                          backup::kCabinets - 1));
+    }
+    asked = FirstCabinets(all.back() + 1);
+  }
+  CabinetsToRead cabinets;
+  for (const int id : asked) (CabinetAnswers(port, id) ? cabinets.answering : cabinets.silent).push_back(id);
+  if (cabinets.answering.empty()) {
+    throw JobError(ExitCode::NoConnection, "none of cabinets " + Ranges(asked) + " answers at its address");
+  }
+  return cabinets;
 }
 
 // The colorimeter is the simulated wall's; on a real wall the readings come
@@ -355,18 +401,35 @@ void MeasureJob::Arguments(CLI::App& job, Options& options) {
       ->type_name("FILE")
       ->default_val(options.file);
   AddNoise(job, options.noise, options.seed);
+  job.add_option("--repeat", options.repeat, "readings per pattern, averaged (the noise falls as 1/sqrt(N))")
+      ->default_val(options.repeat)
+      ->check(CLI::Range(1, kMaxRepeat));
+  job.add_option("--cabinets", options.cabinets, "the cabinets to measure, e.g. 0-3,7 (default: the whole wall)")
+      ->type_name("LIST");
   AddPictureOptions(job, options.pictures);
 }
 
+// The readings with the gains each module held while it was read, so that
+// the file stays true whatever is written to the wall afterwards.
 MeasureJob::Result MeasureJob::Run(Session& session, const Options& options, const Plan&) {
   RequireColorimeter(session);
-  const int cabinets = WallCabinets(session.lumitrim());
-  if (!options.pictures.folder.empty()) return {options, cabinets, 0, TakeWallPictures(session, options.pictures, cabinets)};
-  const auto readings = simulation::Measure(cabinets, options.noise, options.seed);
+  LumitrimPort& port = session.lumitrim();
+  if (!options.pictures.folder.empty()) {
+    const int wall = WallCabinets(port);
+    return {options, wall, 0, {}, {}, TakeWallPictures(session, options.pictures, wall)};
+  }
+  const CabinetsToRead cabinets = ChooseCabinets(port, options.cabinets);
+  measurements::Measurements readings =
+      simulation::Measure({cabinets.answering, options.noise, options.seed, options.repeat});
+  const WallModuleGains gains = lumitrim::ReadWallGains(port, readings.wall.cabinetCount);
+  for (measurements::ModuleMeasurement& module : readings.modules) {
+    module.takenAt = gains[static_cast<std::size_t>(module.id.cabinet)][static_cast<std::size_t>(module.id.module)];
+  }
   if (const std::string error = measurements::WriteMeasurementCsv(options.file, readings); !error.empty()) {
     throw Failure(error);
   }
-  return {options, cabinets, static_cast<int>(readings.modules.size()), std::nullopt};
+  return {options, static_cast<int>(cabinets.answering.size()), static_cast<int>(readings.modules.size()),
+          cabinets.answering, cabinets.silent, std::nullopt};
 }
 
 nlohmann::json MeasureJob::Json(const Result& result) {
@@ -374,15 +437,28 @@ nlohmann::json MeasureJob::Json(const Result& result) {
   const Options& taken = result.taken;
   return {{"file", taken.file},
           {"cabinets", result.cabinets},
+          {"cabinetsMeasured", result.measured},
+          {"cabinetsSilent", result.silent},
           {"modules", result.modules},
           {"noise", taken.noise},
-          {"seed", taken.seed}};
+          {"seed", taken.seed},
+          {"repeat", taken.repeat}};
 }
 
 Lines MeasureJob::Told(const Result& result) {
   if (result.pictures) return PicturesTold(*result.pictures);
-  return {Line("measured white, red, green and blue of ", result.modules, " modules in ", result.cabinets,
-               " cabinets into ", result.taken.file, result.taken.noise == 0 ? " (exact instrument)" : "")};
+  const Options& taken = result.taken;
+  const std::string instrument = taken.noise == 0 ? " (exact instrument)"
+                                 : taken.repeat > 1 ? Line(" (each the mean of ", taken.repeat, " readings)")
+                                                    : std::string();
+  Lines lines{Line("measured white, red, green and blue of ", result.modules, " modules in ", result.cabinets,
+                   " cabinets (", Ranges(result.measured), ") into ", taken.file, instrument)};
+  if (!result.silent.empty()) {
+    const bool one = result.silent.size() == 1;
+    lines.push_back(Line(one ? "cabinet " : "cabinets ", Ranges(result.silent), one ? " does" : " do",
+                         " not answer: left out of the file"));
+  }
+  return lines;
 }
 
 void CalibrateJob::Arguments(CLI::App& job, Options& c) {
@@ -447,7 +523,7 @@ void CalibrateJob::Run(Session& session, const Options& c, const Plan&, Result& 
     if (!read.ok()) throw Failure(read.error);
     before = std::move(read.measurements);
   } else {
-    before = simulation::Measure(cabinets, c.noise, c.seed);
+    before = simulation::Measure({FirstCabinets(cabinets), c.noise, c.seed});
   }
   const WallModuleGains present = lumitrim::ReadWallGains(port, cabinets);
 
@@ -493,7 +569,7 @@ void CalibrateJob::Run(Session& session, const Options& c, const Plan&, Result& 
               result);
     if (simulated) {
       // A fresh draw of the instrument's noise for the second look.
-      const measurements::Measurements after = simulation::Measure(cabinets, c.noise, c.seed + 1);
+      const measurements::Measurements after = simulation::Measure({FirstCabinets(cabinets), c.noise, c.seed});
       figures.after = {"measured", Whites(after), wanted};
       result["figures"] = FiguresJson(figures);
     }

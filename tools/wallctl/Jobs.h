@@ -216,6 +216,8 @@ struct MeasureJob {
     std::string file = "measurements.csv";
     double noise = 1;        // times the instrument's default noise
     std::uint64_t seed = 1;  // of the instrument's noise
+    int repeat = 1;          // readings per pattern, averaged
+    std::string cabinets;    // "0-3,7": the cabinets to read; empty: the whole wall
     PictureOptions pictures;  // the imaging colorimeter's pictures instead
   };
   using Plan = NoPlan;
@@ -223,6 +225,8 @@ struct MeasureJob {
     Options taken;
     int cabinets = 0;
     int modules = 0;
+    std::vector<int> measured;  // the cabinets read
+    std::vector<int> silent;    // cabinets of the wall that did not answer, left out
     std::optional<PicturesTaken> pictures;
   };
   static void Arguments(CLI::App& job, Options& options);

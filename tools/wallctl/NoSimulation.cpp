@@ -12,7 +12,7 @@ void Begin(const std::string&, bool) {
 
 void End(const std::string&) {}
 
-measurements::Measurements Measure(int, double, std::uint64_t) {
+measurements::Measurements Measure(const MeasureRequest&) {
   throw JobError(ExitCode::Usage,
                  "this wallctl was built without the simulated wall: give an instrument's file with --measurements");
 }

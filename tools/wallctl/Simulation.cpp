@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <sstream>
 
 #include "platform/Files.h"
@@ -56,25 +57,43 @@ void End(const std::string& stateFile) {
   }
 }
 
-measurements::Measurements Measure(int cabinets, double noise, std::uint64_t seed) {
+measurements::Measurements Measure(const MeasureRequest& request) {
+  sim::Wall& wall = sim::TheWall();
   const sim::InstrumentNoise defaults;
-  const sim::InstrumentNoise instrument{seed, defaults.luminanceSigma * noise, defaults.chromaSigma * noise};
+  sim::InstrumentNoise instrument{request.seed, defaults.luminanceSigma * request.noise,
+                                  defaults.chromaSigma * request.noise};
   // The simulated wall keeps its own drive and XYZ types.
   std::vector<sim::Drive> drives;
   for (const calibration::Pattern& p : calibration::kPatterns) {
     drives.push_back({p.drive.red, p.drive.green, p.drive.blue});
   }
-  const auto xyz = [](const sim::Xyz& v) { return calibration::Xyz{v.X, v.Y, v.Z}; };
+  std::vector<int> cabinets;
+  std::copy_if(request.cabinets.begin(), request.cabinets.end(), std::back_inserter(cabinets),
+               [&](int c) { return c >= 0 && c < wall.cabinetCount(); });
+
   measurements::Measurements result;
-  result.wall.cabinetCount = cabinets;
-  std::size_t index = 0;
-  for (const sim::PatternReadings& r : sim::MeasureWall(sim::TheWall(), cabinets, drives, instrument)) {
-    measurements::ModuleMeasurement& m = result.modules.emplace_back();
-    m.id = {static_cast<int>(index / sim::kModulesPerCabinet), static_cast<int>(index % sim::kModulesPerCabinet)};
-    for (std::size_t p = 0; p < calibration::kPatterns.size(); ++p) {
-      m.readings.*calibration::kPatterns[p].reading = xyz(r[p]);
+  result.wall.cabinetCount = cabinets.empty() ? 0 : cabinets.back() + 1;
+  for (int c = 0; c < result.wall.cabinetCount; ++c) {
+    if (!std::binary_search(cabinets.begin(), cabinets.end(), c)) result.wall.leftOut.push_back(c);
+  }
+  for (const int c : cabinets) {
+    for (int module = 0; module < sim::kModulesPerCabinet; ++module) result.modules.push_back({{c, module}, {}, {}});
+  }
+  // Each pass reads the whole wall once more; the file keeps the mean.
+  const int passes = std::max(request.repeat, 1);
+  for (int pass = 0; pass < passes; ++pass) {
+    instrument.firstReading = wall.readingsTaken();
+    const std::vector<sim::PatternReadings> readings = sim::MeasureCabinets(wall, cabinets, drives, instrument);
+    wall.countReadings(readings.size() * drives.size());
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+      for (std::size_t p = 0; p < calibration::kPatterns.size(); ++p) {
+        calibration::Xyz& mean = result.modules[i].readings.*calibration::kPatterns[p].reading;
+        const sim::Xyz& read = readings[i][p];
+        mean.X += read.X / passes;
+        mean.Y += read.Y / passes;
+        mean.Z += read.Z / passes;
+      }
     }
-    ++index;
   }
   return result;
 }

@@ -21,10 +21,18 @@ bool Built();
 void Begin(const std::string& stateFile, bool trace);
 // Keeps the wall for the next run.
 void End(const std::string& stateFile);
-// The simulated wall seen by an imaging colorimeter (sim/Colorimeter.h):
-// cabinets 0 .. cabinets - 1, with the default instrument noise times
-// `noise` (0: exact) drawn from `seed`.
-measurements::Measurements Measure(int cabinets, double noise, std::uint64_t seed);
+// What the simulated wall's imaging colorimeter (sim/Colorimeter.h) is to read.
+struct MeasureRequest {
+  std::vector<int> cabinets;   // the cabinets to read, ascending
+  double noise = 1;            // times the instrument's default noise (0: exact)
+  std::uint64_t seed = 1;
+  int repeat = 1;              // readings per pattern, averaged
+};
+// Every reading draws fresh noise: from the seed and the wall's reading counter (kept in the
+// wall's state file, advanced by every reading), so two runs differ and a run is reproducible from
+// its state. The result covers cabinets 0 up to the last one read, the others left out; it has
+// `takenAt` of every module empty: the job fills it from the wall.
+measurements::Measurements Measure(const MeasureRequest& request);
 
 // The bridge calls and waits since Begin, one line each.
 std::vector<std::string> TraceLines();

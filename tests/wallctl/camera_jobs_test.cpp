@@ -162,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFolder{"PicturesAndFile", {"--yes", "calibrate", "--pictures", "pics", "--measurements", "m.csv"}, 2,
                   "--measurements excludes --pictures"},
         BadFolder{"OtherFormat", {"measure", "--pictures", "pics", "--picture-format", "png"}, 2, "--picture-format"},
+        BadFolder{"PicturesOfSomeCabinets", {"measure", "--pictures", "some", "--cabinets", "0-3"}, 2,
+                  "--cabinets excludes --pictures"},
         BadFolder{"FormatWithoutPictures", {"measure", "--picture-format", "exr", "-o", "out.csv"}, 2, "--pictures"}),
     [](const auto& info) { return std::string(info.param.name); });
 

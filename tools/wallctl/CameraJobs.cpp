@@ -36,6 +36,10 @@ void AddPictureOptions(CLI::App& job, PictureOptions& options) {
   CLI::Option* folder = job.add_option("--pictures", options.folder,
                                        "take the imaging colorimeter's pictures into this folder instead of a measurement file")
                            ->type_name("FOLDER");
+  // The camera takes the whole wall in one picture per pattern.
+  for (const char* perModule : {"--cabinets", "--repeat"}) {
+    if (job.get_option_no_throw(perModule) != nullptr) folder->excludes(perModule);
+  }
   job.add_option("--picture-format", options.format, "the pictures' file format")
       ->default_val(options.format)
       ->check(CLI::IsMember({"tiff", "exr"}))

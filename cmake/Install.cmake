@@ -46,6 +46,15 @@ install(FILES calibration/files/MeasurementFile.h DESTINATION ${CMAKE_INSTALL_IN
 install(EXPORT LedWallCalibrationTargets
   NAMESPACE LedWall::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/LedWall)
+# The picture reading and extraction, and the simulated wall's camera, where
+# the picture libraries were found: headers and static libraries for hosts
+# that link libtiff, OpenEXR and OpenCV themselves.
+if(WALL_PICTURE_LIBRARIES)
+  install(TARGETS pictures sim_camera ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES calibration/pictures/XyzPicture.h calibration/pictures/PictureFile.h calibration/pictures/Extraction.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/calibration/pictures)
+  install(FILES sim/Camera.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sim)
+endif()
 set(WALL_CALIBRATION_DEPENDENCIES "")
 if(NOT CMAKE_CROSSCOMPILING)
   set(WALL_CALIBRATION_DEPENDENCIES

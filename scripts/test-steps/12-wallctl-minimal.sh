@@ -28,5 +28,7 @@ expect 2 "'sim' is not a job" sim reset
 expect 1 "built without pictures (cairo); no picture was written" picture wall --output wall.png
 expect 0 "" image build "$root/tools/wallctl/examples/demo-image.json" demo.bin
 expect 1 "built without pictures (cairo)" image plot demo.bin --png gamma.png
-[ ! -e wall.png ] && [ ! -e gamma.png ] || fail "a picture was written"
+expect 1 "built without the picture libraries" extract pictures -o measurements.csv
+expect 1 "built without the picture libraries" picture registration pictures
+[ ! -e wall.png ] && [ ! -e gamma.png ] && [ ! -e measurements.csv ] && [ ! -e registration.png ] || fail "a picture was written"
 echo "wallctl without pictures and simulated wall: built, runs, says what it lacks"

@@ -563,6 +563,7 @@ void MeasureJob::Arguments(CLI::App& job, Options& options) {
   AddRepeat(job, options.repeat);
   job.add_option("--cabinets", options.cabinets, "the cabinets to measure, e.g. 0-3,7 (default: the whole wall)")
       ->type_name("LIST");
+  AddPictureOptions(job, options.pictures);
 }
 
 // The readings with the gains each module held while it was read, so that
@@ -570,6 +571,10 @@ void MeasureJob::Arguments(CLI::App& job, Options& options) {
 MeasureJob::Result MeasureJob::Run(Session& session, const Options& options, const Plan&) {
   RequireColorimeter(session);
   LumitrimPort& port = session.lumitrim();
+  if (!options.pictures.folder.empty()) {
+    const int wall = WallCabinets(port);
+    return {options, wall, 0, {}, {}, TakeWallPictures(session, options.pictures, wall)};
+  }
   const CabinetsToRead cabinets = ChooseCabinets(port, options.cabinets);
   measurements::Measurements readings =
       simulation::Measure({cabinets.answering, options.noise, options.seed, options.repeat});
@@ -581,10 +586,11 @@ MeasureJob::Result MeasureJob::Run(Session& session, const Options& options, con
     throw Failure(error);
   }
   return {options, static_cast<int>(cabinets.answering.size()), static_cast<int>(readings.modules.size()),
-          cabinets.answering, cabinets.silent};
+          cabinets.answering, cabinets.silent, std::nullopt};
 }
 
 nlohmann::json MeasureJob::Json(const Result& result) {
+  if (result.pictures) return PicturesJson(*result.pictures);
   const Options& taken = result.taken;
   return {{"file", taken.file},
           {"cabinets", result.cabinets},
@@ -597,6 +603,7 @@ nlohmann::json MeasureJob::Json(const Result& result) {
 }
 
 Lines MeasureJob::Told(const Result& result) {
+  if (result.pictures) return PicturesTold(*result.pictures);
   const Options& taken = result.taken;
   const std::string instrument = taken.noise == 0 ? " (exact instrument)"
                                  : taken.repeat > 1 ? Line(" (each the mean of ", taken.repeat, " readings)")
@@ -615,6 +622,9 @@ void CalibrateJob::Arguments(CLI::App& job, Options& c) {
   c.columns = kDefaultCabinetColumns;
   job.add_option("--measurements", c.measurements, "an instrument's measurement file (CSV or CGATS) instead of measuring")
       ->type_name("FILE");
+  job.add_option("--pictures", c.pictures, "an imaging colorimeter's picture folder instead of measuring")
+      ->type_name("FOLDER")
+      ->excludes("--measurements");
   job.add_flag("--dry-run", c.dryRun, "solve and report, write nothing");
   job.add_option("--white", c.white, "target white chromaticity x,y (default: the wall's median white)")->type_name("X,Y");
   job.add_option("--luminance", c.luminance, "target luminance in cd/m² (default: the highest every module reaches)")
@@ -673,7 +683,7 @@ CalibrateJob::Plan CalibrateJob::Check(const Options& c) {
 // anything is written.
 void CalibrateJob::Survey(Session& session, const Options& c, Plan& plan) {
   LumitrimPort& port = session.lumitrim();
-  if (c.measurements.empty()) RequireColorimeter(session);
+  if (c.measurements.empty() && c.pictures.empty()) RequireColorimeter(session);
   const CabinetsToCalibrate to = CabinetsToCalibrateOf(port, c.cabinets);
   plan.calibrated = to.calibrated;
   const int cabinets = to.wall.cabinetCount;
@@ -685,7 +695,9 @@ void CalibrateJob::Survey(Session& session, const Options& c, Plan& plan) {
   const std::vector<CalibrationEntry> record = ReadCalibrationRecord(plan.record);
 
   measurements::Measurements before;
-  if (!c.measurements.empty()) {
+  if (!c.pictures.empty()) {
+    before = MeasurementsFromPictures(c.pictures, c.columns).measurements;
+  } else if (!c.measurements.empty()) {
     measurements::MeasurementRead read = measurements::ReadMeasurementFile(c.measurements, to.wall);
     if (!read.ok()) throw Failure(read.error);
     before = std::move(read.measurements);

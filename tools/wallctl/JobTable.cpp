@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/Files.h"
+#include "tools/wallctl/CameraJobs.h"
 #include "tools/wallctl/Jobs.h"
 #include "tools/wallctl/Report.h"
 #include "tools/wallctl/Simulation.h"
@@ -63,6 +64,8 @@ const JobRow kJobs[] = {
      R::Wall, D::No, MakeJob<MeasureJob>},
   {"", "calibrate", "Measure, work out every module's gains, write the pages that change, measure again and report",
      R::Wall, D::UnlessDryRun, MakeJob<CalibrateJob>},
+  {"", "extract", "Take every module's readings from an imaging colorimeter's pictures into a measurement file",
+     R::Files, D::No, MakeJob<ExtractJob>},
   {"serial", "write", "Store a serial number",
      R::Wall, D::WhenAllCabinets, MakeJob<SerialWriteJob>},
   {"serial", "read", "Read a cabinet's serial number",
@@ -95,6 +98,8 @@ const JobRow kJobs[] = {
      R::Files, D::No, MakeJob<ImagePlotJob>},
   {"picture", "wall", "The wall as a PNG: cabinets in a grid, each cabinet's 4 x 6 modules coloured by their gains",
      R::WallUnlessBackupFile, D::No, MakeJob<PictureWallJob>},
+  {"picture", "registration", "The module grid found in a picture folder, drawn over its white picture as a PNG",
+     R::Files, D::No, MakeJob<PictureRegistrationJob>},
   {"sim", "reset", "Set up a new simulated wall in the state file: every cabinet erased, the EEPROM erased",
      R::StateFile, D::WhenWallSaved, MakeSimResetJob},
   {"sim", "status", "The simulated wall's cabinets, its bus timing and the transfers that met a busy device",

@@ -16,6 +16,7 @@
 #include "lumitrim/TestPattern.h"
 #include "tools/wallctl/CalibrationRecord.h"
 #include "tools/wallctl/CalibrationReport.h"
+#include "tools/wallctl/CameraJobs.h"
 #include "tools/wallctl/I2cDevBridge.h"
 #include "tools/wallctl/JobTable.h"
 #include "tools/wallctl/TypedJob.h"
@@ -239,6 +240,7 @@ struct MeasureJob {
     std::uint64_t seed = 1;  // of the instrument's noise
     int repeat = 1;          // readings per pattern, averaged
     std::string cabinets;    // "0-3,7": the cabinets to read; empty: the whole wall
+    PictureOptions pictures;  // the imaging colorimeter's pictures instead
   };
   using Plan = NoPlan;
   struct Result {
@@ -247,6 +249,7 @@ struct MeasureJob {
     int modules = 0;
     std::vector<int> measured;  // the cabinets read
     std::vector<int> silent;    // cabinets of the wall that did not answer, left out
+    std::optional<PicturesTaken> pictures;
   };
   static void Arguments(CLI::App& job, Options& options);
   static Result Run(Session& session, const Options& options, const Plan&);
@@ -256,6 +259,7 @@ struct MeasureJob {
 struct CalibrateJob {
   struct Options {
     std::string measurements;  // an instrument's file instead of measuring
+    std::string pictures;      // or a folder of an imaging colorimeter's pictures
     bool dryRun = false;
     std::string white;         // "x,y"; empty: the wall's median white
     double luminance = 0;      // cd/m²; 0: the highest every module reaches

@@ -18,6 +18,8 @@ PictureSize DrawHeatmap(const Heatmap&, const std::string&) { throw NotBuiltIn()
 
 bool PicturesBuilt() { return false; }
 
+PictureSize DrawRegistration(const RegistrationPicture&, const std::string&) { throw NotBuiltIn(); }
+
 PictureSize DrawGamma(const std::vector<GammaPanel>&, const std::string&, const std::string&, const std::string&) {
   throw NotBuiltIn();
 }

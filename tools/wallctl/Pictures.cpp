@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -27,6 +28,9 @@ constexpr Colour kFaint{0.45, 0.45, 0.47};
 constexpr Colour kOutlier{1.0, 0.85, 0.0};
 constexpr Colour kSilent{0.30, 0.30, 0.32};
 constexpr Colour kSilentMark{0.85, 0.25, 0.25};
+constexpr Colour kOutline{0.3, 0.6, 1.0};
+constexpr Colour kRead{0.2, 0.9, 0.3};
+constexpr Colour kDamaged{1.0, 0.2, 0.2};
 constexpr Colour kCurves[3] = {{0.95, 0.25, 0.25}, {0.25, 0.85, 0.35}, {0.35, 0.55, 1.0}};
 
 // Wall picture layout, in pixels.
@@ -350,6 +354,52 @@ PictureSize DrawHeatmap(const Heatmap& map, const std::string& pngPath) {
 }
 
 bool PicturesBuilt() { return true; }
+
+namespace {
+
+void StrokeQuad(cairo_t* cr, const std::array<double, 8>& quad, double top, const Colour& colour) {
+  SetColour(cr, colour);
+  cairo_move_to(cr, quad[0], top + quad[1]);
+  for (std::size_t i = 2; i < quad.size(); i += 2) cairo_line_to(cr, quad[i], top + quad[i + 1]);
+  cairo_close_path(cr);
+  cairo_stroke(cr);
+}
+
+}  // namespace
+
+PictureSize DrawRegistration(const RegistrationPicture& picture, const std::string& pngPath) {
+  const Title title = WrappedTitle(picture.title, picture.width);
+  const PictureSize size{picture.width, title.height + kMargin + picture.height};
+  const double top = title.height + kMargin;
+  const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, picture.width, picture.height), cairo_surface_destroy);
+  cairo_surface_t* grey = surface.get();
+  cairo_surface_flush(grey);
+  unsigned char* data = cairo_image_surface_get_data(grey);
+  const int stride = cairo_image_surface_get_stride(grey);
+  for (int y = 0; y < picture.height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < picture.width; ++x) {
+      const std::uint32_t g = picture.grey[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
+                                           static_cast<std::size_t>(x)];
+      row[x] = (g << 16) | (g << 8) | g;
+    }
+  }
+  cairo_surface_mark_dirty(grey);
+  WritePng(pngPath, size, [&](cairo_t* cr) {
+    SetColour(cr, kBackground);
+    cairo_paint(cr);
+    DrawTitle(cr, title);
+    cairo_set_source_surface(cr, grey, 0, top);
+    cairo_paint(cr);
+    cairo_set_line_width(cr, 1);
+    StrokeQuad(cr, picture.outline, top, kOutline);
+    for (const auto& quad : picture.read) StrokeQuad(cr, quad, top, kRead);
+    cairo_set_line_width(cr, 2);
+    for (const auto& quad : picture.damaged) StrokeQuad(cr, quad, top, kDamaged);
+  });
+  return size;
+}
 
 PictureSize DrawGamma(const std::vector<GammaPanel>& panels, const std::string& title, const std::string& pngPath,
                       const std::string& svgPath) {

@@ -3,6 +3,7 @@
 // and the gamma curves of an image.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,5 +60,20 @@ struct GammaPanel {
 // One panel per set, side by side; a PNG, an SVG, or both (empty path: none).
 PictureSize DrawGamma(const std::vector<GammaPanel>& panels, const std::string& title, const std::string& pngPath,
                       const std::string& svgPath);
+
+// An imaging colorimeter's white picture in grey (rows from the top) with
+// what was found in it drawn over: the wall's lit outline in blue, each
+// module's interior as read in green, those too damaged to read in red.
+// Quads are x, y of their four corners, in the picture's pixels.
+struct RegistrationPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> grey;
+  std::array<double, 8> outline{};
+  std::vector<std::array<double, 8>> read;
+  std::vector<std::array<double, 8>> damaged;
+  std::string title;
+};
+PictureSize DrawRegistration(const RegistrationPicture& picture, const std::string& pngPath);
 
 }  // namespace wallctl

@@ -15,4 +15,4 @@ done
 grep -q 'luminance (max - min) / mean' "$log" || { echo "the session printed no figures"; exit 1; }
 grep -q 'after: luminance pass, colour pass' "$log" ||
   { echo "the calibrated wall does not pass:"; cat "$log"; exit 1; }
-ls "$folder/FlashDataFiles/"before-calibration-*.txt >/dev/null || { echo "no backup was kept"; exit 1; }
+ls "$folder/"before-calibration-*.txt >/dev/null || { echo "no backup was kept"; exit 1; }

@@ -77,7 +77,7 @@ call :step "Its figures" "The true light against the calibration's target: a dry
   calibrate --dry-run --measurements true-light.csv --white "%white%" --luminance %luminance%
 if errorlevel 1 exit /b %errorlevel%
 
-for %%f in (FlashDataFiles\before-calibration-*.txt) do set "backup=%%~ff"
+for %%f in (before-calibration-*.txt) do set "backup=%%~ff"
 echo.
 echo The report: %CD%\report\report.html (figures and heatmaps in one file);
 echo heatmaps: %CD%\report\luminance-before.png, luminance-after.png, duv-before.png and duv-after.png; per module: report\modules.csv.

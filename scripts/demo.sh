@@ -31,7 +31,7 @@ step "The true light" "What the wall now shows, read by an exact instrument (--n
 step "Its figures" "The true light against the calibration's target: a dry run reports it and writes nothing." \
   calibrate --dry-run --measurements true-light.csv --white "$white" --luminance "$luminance"
 
-backup=$(ls "$session"/FlashDataFiles/before-calibration-*.txt)
+backup=$(ls "$session"/before-calibration-*.txt)
 printf '\nThe report: %s/report/report.html (figures and heatmaps in one file);\n' "$session"
 printf 'heatmaps: %s/report/luminance-{before,after}.png and duv-{before,after}.png; per module: report/modules.csv.\n' "$session"
 printf 'Undo (from any folder): "%s" --fast --wall "%s" restore --from "%s"\n' "$wallctl" "$session/simulated-wall.txt" "$backup"

@@ -373,6 +373,27 @@ TEST_F(CalibrateJobTest, CabinetsCalibratesThoseAlone) {
   for (const int cabinet : {0, 3, 5}) EXPECT_EQ(after[cabinet], before[cabinet]) << cabinet;
 }
 
+// A cabinet excluded whole is not read: a file without it calibrates the
+// others, and it keeps its gains.
+TEST_F(CalibrateJobTest, ACabinetExcludedWholeNeedsNoReadings) {
+  saveWall({.cabinetCount = 4});
+  ASSERT_EQ(wallctl({"measure", "--noise", "0", "-o", "wall.csv"}).exitCode, 0);
+  std::ofstream("without-2.csv", std::ios::binary) << WithoutCabinet(ReadFile("wall.csv"), 2);
+  const auto before = PagesOf(savedWall());
+  const auto result =
+      wallctl({"--yes", "--json", "calibrate", "--measurements", "without-2.csv", "--exclude", "2,0:7"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto json = result.json();
+  const auto& excluded = json["excluded"];
+  ASSERT_EQ(excluded.size(), 25u);
+  EXPECT_EQ(excluded[0], nlohmann::json::parse(R"({"cabinet": 0, "module": 7})"));
+  EXPECT_EQ(excluded[1], nlohmann::json::parse(R"({"cabinet": 2, "module": 0})"));
+  EXPECT_TRUE(json["cabinetsNotAsked"].empty());
+  EXPECT_EQ(PagesOf(savedWall())[2], before[2]);
+  EXPECT_EQ(savedWall().cabinet(0).moduleGains(7), (sim::Gains{127, 127, 127}));
+  EXPECT_NE(PagesOf(savedWall())[3], before[3]);
+}
+
 // A file without gains that this wall's record shows applied is refused,
 // naming the date and both ways out; --taken-at with that calibration's
 // backup takes it.

@@ -325,14 +325,19 @@ struct CabinetsToCalibrate {
   std::vector<int> silent;
 };
 
-CabinetsToCalibrate CabinetsToCalibrateOf(const LumitrimPort& port, const std::string& list) {
-  const CabinetsToRead chosen = ChooseCabinets(port, list);
-  CabinetsToCalibrate to{{std::max(chosen.answering.back(), chosen.silent.empty() ? 0 : chosen.silent.back()) + 1},
-                         chosen.answering, {}, chosen.silent};
-  for (int cabinet = 0; cabinet < to.wall.cabinetCount; ++cabinet) {
+CabinetsToCalibrate CabinetsToCalibrateOf(const LumitrimPort& port, const std::string& list,
+                                          const calibration::ModuleSelection& exclude) {
+  CabinetsToRead chosen = ChooseCabinets(port, list);
+  const int end = std::max(chosen.answering.back(), chosen.silent.empty() ? 0 : chosen.silent.back()) + 1;
+  // A cabinet excluded whole is not read: its readings are not needed.
+  std::erase_if(chosen.answering, [&exclude](int cabinet) { return exclude.HoldsCabinet(cabinet); });
+  if (chosen.answering.empty()) throw JobError(ExitCode::Usage, "--exclude leaves no cabinet to calibrate");
+  CabinetsToCalibrate to{{end}, chosen.answering, {}, chosen.silent};
+  for (int cabinet = 0; cabinet < end; ++cabinet) {
     if (std::binary_search(chosen.answering.begin(), chosen.answering.end(), cabinet)) continue;
     to.wall.leftOut.push_back(cabinet);
-    if (!std::binary_search(chosen.silent.begin(), chosen.silent.end(), cabinet)) to.notAsked.push_back(cabinet);
+    const bool silent = std::binary_search(chosen.silent.begin(), chosen.silent.end(), cabinet);
+    if (!silent && !exclude.HoldsCabinet(cabinet)) to.notAsked.push_back(cabinet);
   }
   return to;
 }
@@ -684,10 +689,14 @@ CalibrateJob::Plan CalibrateJob::Check(const Options& c) {
 void CalibrateJob::Survey(Session& session, const Options& c, Plan& plan) {
   LumitrimPort& port = session.lumitrim();
   if (c.measurements.empty() && c.pictures.empty()) RequireColorimeter(session);
-  const CabinetsToCalibrate to = CabinetsToCalibrateOf(port, c.cabinets);
+  const CabinetsToCalibrate to = CabinetsToCalibrateOf(port, c.cabinets, plan.exclude);
   plan.calibrated = to.calibrated;
   const int cabinets = to.wall.cabinetCount;
   Solved& solved = plan.solved;
+  for (const int cabinet : plan.exclude.cabinets) {
+    if (cabinet >= cabinets || std::binary_search(to.silent.begin(), to.silent.end(), cabinet)) continue;
+    for (int module = 0; module < formats::kModulesPerCabinet; ++module) solved.excluded.push_back({cabinet, module});
+  }
   solved.cabinets = cabinets;
   solved.notAsked = to.notAsked;
   solved.silent = to.silent;
@@ -723,6 +732,9 @@ void CalibrateJob::Survey(Session& session, const Options& c, Plan& plan) {
       inputs.push_back(input);
     }
   }
+  std::sort(solved.excluded.begin(), solved.excluded.end(), [](const auto& a, const auto& b) {
+    return std::pair(a.cabinet, a.module) < std::pair(b.cabinet, b.module);
+  });
   RefuseImplausible(inputs);
 
   calibration::SolverOptions options;

@@ -123,6 +123,8 @@ std::optional<ColourTemperature> ColourTemperatureOf(const Chromaticity& xy) {
 }
 
 std::optional<Chromaticity> ParseWhite(std::string_view text, std::string* error) {
+  std::string unused;
+  if (error == nullptr) error = &unused;
   const std::string given(text);
   if (!text.empty() && (text.back() == kKelvinMark || text.back() == 'k')) {
     const std::optional<double> kelvin = platform::ReadNumber<double>(text.substr(0, text.size() - 1));

@@ -69,7 +69,7 @@ std::optional<ColourTemperature> ColourTemperatureOf(const Chromaticity& xy);
 // A target white as the engineer writes it: "x,y", a colour temperature on
 // the Planckian locus ("6500K") or a CIE daylight illuminant ("D65", "D50",
 // D40 to D250; D50, D55, D65 and D75 as the CIE tabulates them). The reason, with the value and the allowed range, when
-// `text` names none.
+// `text` names none (`error` may be null).
 std::optional<Chromaticity> ParseWhite(std::string_view text, std::string* error);
 
 }  // namespace calibration

@@ -365,6 +365,56 @@ TEST_F(CalibrationJobsTest, MeasuredFileCalibratesTheWall) {
   EXPECT_LT(WhiteRange(savedWall()), 0.01);
 }
 
+// A spreadsheet's save of the same file: every field quoted, spaces after
+// the separators, "White", a blank line between rows and at the end.
+TEST_F(CalibrationJobsTest, SpreadsheetSavedFileCalibratesTheSame) {
+  ASSERT_EQ(wallctl({"measure", "--noise", "0", "--output", "wall.csv"}).exitCode, 0);
+  std::string text = std::regex_replace(ReadFile("wall.csv"), std::regex("([^,\r\n]+)"), "\"$1\"");
+  text = std::regex_replace(text, std::regex(","), ", ");
+  text = std::regex_replace(text, std::regex("\"white\""), "\"White\"");
+  text = std::regex_replace(text, std::regex("\n"), "\n\n", std::regex_constants::format_first_only);
+  std::ofstream("spreadsheet.csv", std::ios::binary) << text << "\n";
+
+  const auto original = wallctl({"--json", "calibrate", "--dry-run", "--measurements", "wall.csv"});
+  const auto saved = wallctl({"--json", "calibrate", "--dry-run", "--measurements", "spreadsheet.csv"});
+
+  ASSERT_EQ(saved.exitCode, 0) << saved.err;
+  EXPECT_EQ(saved.json()["figures"], original.json()["figures"]);
+}
+
+// A colour temperature target: its chromaticity on the Planckian locus, its
+// CCT and Duv in the report, Δu'v' also in JNCD, the centre and zone figures
+// and the step tolerance in the verdict.
+TEST_F(CalibrationJobsTest, ColourTemperatureTargetAndTheStandardFigures) {
+  const auto result = wallctl({"--json", "calibrate", "--dry-run", "--noise", "0", "--white", "6500K", "--width", "4"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto json = result.json();
+  EXPECT_NEAR(json["target"]["x"].get<double>(), 0.3135, 3e-4);
+  EXPECT_NEAR(json["target"]["y"].get<double>(), 0.3237, 3e-4);
+  const auto& figures = json["figures"];
+  EXPECT_NEAR(figures["target"]["cct"].get<double>(), 6500, 1);
+  EXPECT_NEAR(figures["target"]["duv"].get<double>(), 0, 1e-5);
+  EXPECT_EQ(figures["tolerances"]["neighbourStepPercent"], 3.0);
+  // 8 cabinets 4 wide: 16 x 12 modules, a 5 x 5 grid of zones.
+  EXPECT_EQ(figures["before"]["zoneGrid"], (nlohmann::json{{"columns", 5}, {"rows", 5}}));
+  EXPECT_EQ(figures["before"]["zones"].size(), 25u);
+  EXPECT_GT(figures["before"]["worstZone"]["deltaE00ToCentre"].get<double>(),
+            figures["after"]["worstZone"]["deltaE00ToCentre"].get<double>());
+  EXPECT_GT(figures["before"]["maxDeltaE00ToCentre"].get<double>(), 0);
+  EXPECT_TRUE(figures["after"]["neighbourStepPass"].get<bool>());
+
+  const auto text = wallctl({"calibrate", "--dry-run", "--noise", "0", "--white", "6500K", "--width", "4"});
+  EXPECT_NE(text.out.find("target white x 0.3135, y 0.3237: CCT 6500 K, Duv +0.0000"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(" JNCD)"), std::string::npos);
+  EXPECT_NE(text.out.find("worst zone after:  column "), std::string::npos);
+  EXPECT_NE(text.out.find("after: luminance pass, colour pass, steps pass"), std::string::npos) << text.out;
+
+  const auto strict = wallctl({"--json", "calibrate", "--dry-run", "--noise", "0", "--tolerance-step", "0.01"});
+  ASSERT_EQ(strict.exitCode, 0) << strict.err;
+  EXPECT_FALSE(strict.json()["figures"]["after"]["neighbourStepPass"].get<bool>());
+  EXPECT_FALSE(strict.json()["pass"].get<bool>());
+}
+
 TEST_F(CalibrationJobsTest, SeededNoiseRepeatsAndDiffersFromTheExactReading) {
   ASSERT_EQ(wallctl({"measure", "--seed", "4", "-o", "a.csv"}).exitCode, 0);
   ASSERT_EQ(wallctl({"measure", "--seed", "4", "-o", "b.csv"}).exitCode, 0);
@@ -404,6 +454,7 @@ TEST_P(BadCalibrationTest, RefusedBeforeAnyWrite) {
   std::ofstream("largest.csv", std::ios::binary) << WithReading(text, "0,5,white", "1.7e308,1.7e308,1.7e308");
   std::ofstream("overflowing.csv", std::ios::binary) << WithReading(text, "0,5,red", "1.7e308,1e308,0");
   std::ofstream("scaled.csv", std::ios::binary) << WithReading(text, "0,5,red", "1e307,0,0");
+  std::ofstream("semicolons.csv", std::ios::binary) << std::regex_replace(text, std::regex(","), ";");
   const std::vector<int> state = GainState(savedWall());
   std::vector<std::string> args{"--yes", "calibrate"};
   args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
@@ -420,8 +471,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadCalibration{"MissingModule", {"--measurements", "short.csv"}, 1, "short.csv"},
                       BadCalibration{"NegativeValue", {"--measurements", "negative.csv"}, 1, "negative.csv:"},
                       BadCalibration{"NoSuchFile", {"--measurements", "none.csv"}, 1, "no measurement file none.csv"},
-                      BadCalibration{"WhiteNotAChromaticity", {"--white", "0.7,0.5"}, 2, "--white"},
-                      BadCalibration{"WhiteNotTwoNumbers", {"--white", "D65"}, 2, "--white"},
+                      BadCalibration{"WhiteNotAChromaticity", {"--white", "0.7,0.5"}, 2,
+                                     "--white 0.7,0.5 is not a chromaticity a light can have: x + y is 1.2, it must "
+                                     "be below 1"},
+                      BadCalibration{"WhiteAtZero", {"--white", "0,0"}, 2,
+                                     "--white 0,0 is not a chromaticity a light can have: x is 0, it must be above 0"},
+                      BadCalibration{"WhiteNotTwoNumbers", {"--white", "0.3127;0.3290"}, 2,
+                                     "--white 0.3127;0.3290: give the chromaticity as x,y"},
+                      BadCalibration{"WhiteTemperatureOutOfRange", {"--white", "40000K"}, 2,
+                                     "--white 40000K: the colour temperature must be 1667 K to 25000 K"},
+                      BadCalibration{"StepToleranceZero", {"--tolerance-step", "0"}, 2, "--tolerance-step: '0' is not"},
+                      BadCalibration{"SemicolonFile", {"--measurements", "semicolons.csv"}, 1,
+                                     "semicolons.csv:1: the header must be 'cabinet,module,pattern,X,Y,Z' (fields "
+                                     "separated by ';'"},
                       // Arguments that are no number, or none the arithmetic carries.
                       BadCalibration{"WhiteVanishingY", {"--white", "0.3,1e-320"}, 2, "--white 0.3,1e-320 is not"},
                       BadCalibration{"WhiteNotANumber", {"--white", "nan,0.3"}, 2, "--white"},

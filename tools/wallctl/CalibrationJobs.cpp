@@ -269,14 +269,6 @@ std::vector<calibration::Xyz> Whites(const measurements::Measurements& m) {
   return whites;
 }
 
-std::optional<calibration::Chromaticity> ParseWhite(const std::string& text) {
-  std::istringstream in(text);
-  calibration::Chromaticity xy;
-  char comma = 0;
-  if (!(in >> xy.x >> comma >> xy.y) || comma != ',' || !in.eof()) return std::nullopt;
-  return xy;
-}
-
 // Text names the first modules ("CABINET-MODULE"); --json has them all.
 constexpr std::size_t kNamedInText = 12;
 
@@ -386,7 +378,10 @@ void CalibrateJob::Arguments(CLI::App& job, Options& c) {
   job.add_option("--measurements", c.measurements, "an instrument's measurement file (CSV or CGATS) instead of measuring")
       ->type_name("FILE");
   job.add_flag("--dry-run", c.dryRun, "solve and report, write nothing");
-  job.add_option("--white", c.white, "target white chromaticity x,y (default: the wall's median white)")->type_name("X,Y");
+  job.add_option("--white", c.white,
+                 "target white: chromaticity x,y, a colour temperature (6500K) or a daylight illuminant (D65) "
+                 "(default: the wall's median white)")
+      ->type_name("X,Y|K|D");
   job.add_option("--luminance", c.luminance, "target luminance in cd/m² (default: the highest every module reaches)")
       ->check(FiniteIn(0, kMaxLuminance, true));
   job.add_option("--clip", c.clipPercent, "let the dimmest percent of the modules fall short")
@@ -397,6 +392,9 @@ void CalibrateJob::Arguments(CLI::App& job, Options& c) {
   job.add_option("--tolerance-duv", c.deltaUvTolerance, "pass: within this Δu'v' of the target")
       ->default_val(c.deltaUvTolerance)
       ->check(FiniteIn(0, kMaxDeltaUvTolerance, true));
+  job.add_option("--tolerance-step", c.stepTolerance, "pass: no luminance step above this percent between modules that touch")
+      ->default_val(c.stepTolerance)
+      ->check(FiniteIn(0, kMaxLuminanceTolerance, true));
   job.add_option("--report", c.reportFolder, "folder for the report files")->type_name("FOLDER")->default_val(c.reportFolder);
   job.add_option("--width", c.columns, "cabinets per row of the wall, as picture wall draws it")
       ->default_val(c.columns)
@@ -406,14 +404,8 @@ void CalibrateJob::Arguments(CLI::App& job, Options& c) {
 }
 
 NoPlan CalibrateJob::Check(const Options& c) {
-  if (!c.white.empty()) {
-    const std::optional<calibration::Chromaticity> white = ParseWhite(c.white);
-    if (!white) throw JobError(ExitCode::Usage, "--white: give the chromaticity as x,y, e.g. 0.3127,0.3290");
-    if (!calibration::IsValidChromaticity(*white)) {
-      throw JobError(ExitCode::Usage, "--white " + c.white + " is not a chromaticity a light can have (x > 0, " +
-                                          "y > 0 and not vanishingly small, x + y < 1)");
-    }
-  }
+  std::string whiteError;
+  if (!c.white.empty() && !calibration::ParseWhite(c.white, &whiteError)) throw JobError(ExitCode::Usage, whiteError);
   if (!c.measurements.empty() && !platform::FileExists(c.measurements)) {
     throw Failure("there is no measurement file " + c.measurements);
   }
@@ -443,10 +435,10 @@ void CalibrateJob::Run(Session& session, const Options& c, const Plan&, Result& 
   const WallModuleGains present = lumitrim::ReadWallGains(port, cabinets);
 
   calibration::SolverOptions options;
-  if (!c.white.empty()) options.white = ParseWhite(c.white);
+  if (!c.white.empty()) options.white = calibration::ParseWhite(c.white, nullptr);
   if (c.luminance > 0) options.luminance = c.luminance;
   options.clipPercent = c.clipPercent;
-  options.tolerances = {c.luminanceTolerance, c.deltaUvTolerance};
+  options.tolerances = {c.luminanceTolerance, c.deltaUvTolerance, c.stepTolerance};
   const calibration::Solution solution = calibration::Solve(SolverInputs(before, present), options);
   if (!solution.ok()) throw Failure("the measurements cannot be solved: " + solution.error);
 

@@ -35,8 +35,48 @@ calibration::UniformityReport Uniformity(const CalibrationFigures& f, const Wall
   return report;
 }
 
-nlohmann::json UniformityJson(const calibration::UniformityReport& r, const std::string& source) {
+calibration::SpatialUniformity Spatial(const CalibrationFigures& f, const WallWhites& whites) {
+  calibration::SpatialUniformity spatial =
+      calibration::MeasureSpatialUniformity(whites.whites, ModulePlaces(f.cabinets, f.columns));
+  if (!spatial.ok()) throw Failure("the " + whites.source + " whites give no zone figures: " + spatial.error);
+  return spatial;
+}
+
+// Whether the side passes once the modules left short of the target (by
+// --clip or out of their gamut) are counted as on it: a FAIL that is theirs
+// alone is told as such.
+bool PassesButForShortfall(const CalibrationFigures& f, const WallWhites& whites) {
+  WallWhites others = whites;
+  for (const calibration::ModuleId& id : f.shortfall) {
+    others.whites[static_cast<std::size_t>(id.cabinet * formats::kModulesPerCabinet + id.module)] = f.target.xyz;
+  }
+  return Uniformity(f, others).pass();
+}
+
+nlohmann::json ZoneJson(const calibration::Zone& zone) {
+  return {{"column", zone.column},
+          {"row", zone.row},
+          {"modules", zone.modules},
+          {"luminanceDeviation", zone.luminanceDeviation},
+          {"deltaE00ToCentre", zone.deltaE00ToCentre}};
+}
+
+nlohmann::json UniformityJson(const calibration::UniformityReport& r, const calibration::SpatialUniformity& s,
+                              const std::string& source) {
+  nlohmann::json zones = nlohmann::json::array();
+  for (const calibration::Zone& zone : s.zones) zones.push_back(ZoneJson(zone));
   return {{"source", source},
+          {"meanDeltaE00ToCentre", s.meanDeltaE00ToCentre},
+          {"maxDeltaE00ToCentre", s.maxDeltaE00ToCentre},
+          {"meanDeltaE00ToMean", s.meanDeltaE00ToMean},
+          {"maxDeltaE00ToMean", s.maxDeltaE00ToMean},
+          {"centreModule",
+           {{"cabinet", s.centreModule / formats::kModulesPerCabinet},
+            {"module", s.centreModule % formats::kModulesPerCabinet}}},
+          {"zoneGrid", {{"columns", s.zoneColumns}, {"rows", s.zoneRows}}},
+          {"zones", zones},
+          {"worstZone", ZoneJson(s.zones[s.worstZone])},
+          {"neighbourStepPass", r.neighbourStepPass},
           {"meanLuminance", r.meanLuminance},
           {"minLuminance", r.minLuminance},
           {"maxLuminance", r.maxLuminance},
@@ -63,7 +103,13 @@ std::string Fixed(double value, int digits) {
 }
 
 std::string Percent(const nlohmann::json& value) { return Fixed(value.get<double>() * 100, 2) + " %"; }
-std::string Plain(const nlohmann::json& value) { return Fixed(value.get<double>(), 4); }
+std::string SignedPercent(double value) { return (value >= 0 ? "+" : "") + Fixed(value * 100, 2) + " %"; }
+std::string Jncd(double deltaUv) { return Fixed(deltaUv / calibration::kJncdDeltaUv, 2) + " JNCD"; }
+// Δu'v' beside the same in just-noticeable colour differences.
+std::string DeltaUvText(const nlohmann::json& value) {
+  return Fixed(value.get<double>(), 4) + " (" + Jncd(value.get<double>()) + ")";
+}
+std::string Hundredths(const nlohmann::json& value) { return Fixed(value.get<double>(), 2); }
 
 struct FigureRow {
   const char* label;
@@ -75,18 +121,49 @@ constexpr FigureRow kFigureRows[] = {
     {"white luminance, mean (cd/m²)", "meanLuminance", [](const nlohmann::json& v) { return Fixed(v, 1); }},
     {"luminance (max - min) / mean", "luminanceRange", Percent},
     {"luminance std / mean", "luminanceDeviation", Percent},
-    {"Δu'v' to the target, max", "maxDeltaUv", Plain},
-    {"Δu'v' to the target, 95th percentile", "p95DeltaUv", Plain},
-    {"Δu'v' between neighbours, max", "maxNeighbourDeltaUv", Plain},
+    {"Δu'v' to the target, max", "maxDeltaUv", DeltaUvText},
+    {"Δu'v' to the target, 95th percentile", "p95DeltaUv", DeltaUvText},
+    {"Δu'v' between neighbours, max", "maxNeighbourDeltaUv", DeltaUvText},
     {"luminance step between neighbours, max", "maxNeighbourLuminanceStep", Percent},
-    {"ΔE00, mean", "meanDeltaE00", [](const nlohmann::json& v) { return Fixed(v, 2); }},
-    {"ΔE00, 95th percentile", "p95DeltaE00", [](const nlohmann::json& v) { return Fixed(v, 2); }},
-    {"ΔE00, max", "maxDeltaE00", [](const nlohmann::json& v) { return Fixed(v, 2); }},
+    {"ΔE00, mean", "meanDeltaE00", Hundredths},
+    {"ΔE00, 95th percentile", "p95DeltaE00", Hundredths},
+    {"ΔE00, max", "maxDeltaE00", Hundredths},
+    {"ΔE00 to the centre module, mean", "meanDeltaE00ToCentre", Hundredths},
+    {"ΔE00 to the centre module, max", "maxDeltaE00ToCentre", Hundredths},
+    {"ΔE00 to the wall's mean white, mean", "meanDeltaE00ToMean", Hundredths},
+    {"ΔE00 to the wall's mean white, max", "maxDeltaE00ToMean", Hundredths},
 };
 
 std::string Verdict(const nlohmann::json& side) {
   return std::string(side["luminancePass"].get<bool>() ? "luminance pass" : "luminance FAIL") + ", " +
-         (side["chromaticityPass"].get<bool>() ? "colour pass" : "colour FAIL");
+         (side["chromaticityPass"].get<bool>() ? "colour pass" : "colour FAIL") + ", " +
+         (side["neighbourStepPass"].get<bool>() ? "steps pass" : "steps FAIL");
+}
+
+// "zone 1, 1 (of 5 x 5): +4.12 % luminance to the mean, ΔE00 2.10 to the centre zone", numbered from 1
+// at the top left as the heatmaps show the wall.
+std::string ZoneText(const nlohmann::json& side) {
+  const auto& zone = side["worstZone"];
+  const auto& grid = side["zoneGrid"];
+  return Line("column ", zone["column"].get<int>() + 1, ", row ", zone["row"].get<int>() + 1, " of ",
+              grid["columns"], " x ", grid["rows"], ": ", SignedPercent(zone["luminanceDeviation"]),
+              " luminance to the mean, ΔE00 ", Hundredths(zone["deltaE00ToCentre"]), " to the centre zone");
+}
+
+nlohmann::json TargetJson(const calibration::Target& t) {
+  nlohmann::json target = {{"x", t.white.x}, {"y", t.white.y}, {"luminance", t.luminance}};
+  if (const auto cct = calibration::ColourTemperatureOf(t.white)) {
+    target["cct"] = cct->kelvin;
+    target["duv"] = cct->duv;
+  }
+  return target;
+}
+
+std::string TargetText(const nlohmann::json& t) {
+  std::string text = "target white x " + Fixed(t["x"], 4) + ", y " + Fixed(t["y"], 4);
+  if (!t.contains("cct")) return text + " (no colour temperature: further than 0.05 from the Planckian locus)";
+  const double duv = t["duv"];
+  return text + ": CCT " + Fixed(t["cct"], 0) + " K, Duv " + (duv >= 0 ? "+" : "") + Fixed(duv, 4);
 }
 
 std::string Padded(std::string text, std::size_t width) {
@@ -168,26 +245,46 @@ std::vector<std::pair<std::string, Heatmap>> Heatmaps(const CalibrationFigures& 
 nlohmann::json FiguresJson(const CalibrationFigures& f) {
   const calibration::UniformityReport before = Uniformity(f, f.before);
   const calibration::UniformityReport after = Uniformity(f, f.after);
-  return {{"before", UniformityJson(before, f.before.source)},
-          {"after", UniformityJson(after, f.after.source)},
-          {"tolerances", {{"luminancePercent", f.tolerances.luminancePercent}, {"deltaUv", f.tolerances.deltaUv}}},
-          {"pass", after.pass()}};
+  nlohmann::json figures = {
+      {"before", UniformityJson(before, Spatial(f, f.before), f.before.source)},
+      {"after", UniformityJson(after, Spatial(f, f.after), f.after.source)},
+      {"target", TargetJson(f.target)},
+      {"tolerances",
+       {{"luminancePercent", f.tolerances.luminancePercent},
+        {"deltaUv", f.tolerances.deltaUv},
+        {"neighbourStepPercent", f.tolerances.neighbourStepPercent}}},
+      {"shortfallModules", f.shortfall.size()},
+      {"pass", after.pass()}};
+  if (!after.pass() && !f.shortfall.empty()) figures["failOnlyInShortfall"] = PassesButForShortfall(f, f.after);
+  return figures;
 }
 
 std::vector<std::string> FiguresLines(const nlohmann::json& figures) {
   const auto& before = figures["before"];
   const auto& after = figures["after"];
-  constexpr std::size_t kLabel = 40, kColumn = 14;
+  constexpr std::size_t kLabel = 40, kColumn = 22;
   std::vector<std::string> lines{Padded("", kLabel) + Padded("before", kColumn) + "after (" +
                                  after["source"].get<std::string>() + ")"};
   for (const FigureRow& row : kFigureRows) {
     lines.push_back(Padded(row.label, kLabel) + Padded(row.format(before[row.key]), kColumn) +
                     row.format(after[row.key]));
   }
+  lines.push_back("worst zone before: " + ZoneText(before));
+  lines.push_back("worst zone after:  " + ZoneText(after));
+  lines.push_back(TargetText(figures["target"]));
   const auto& t = figures["tolerances"];
   lines.push_back(Line("tolerances: luminance ±", Fixed(t["luminancePercent"], 1), " %, Δu'v' ",
-                       Fixed(t["deltaUv"], 4), " to the target"));
+                       Fixed(t["deltaUv"], 4), " (", Jncd(t["deltaUv"]), ") to the target, neighbour step ",
+                       Fixed(t["neighbourStepPercent"], 1), " %"));
   lines.push_back("before: " + Verdict(before) + "; after: " + Verdict(after));
+  if (figures.contains("failOnlyInShortfall")) {
+    const std::size_t count = figures["shortfallModules"];
+    const std::string modules = count == 1 ? "the 1 module" : Line("the ", count, " modules");
+    lines.push_back(figures["failOnlyInShortfall"].get<bool>()
+                        ? Line("the FAIL after is ", modules, " left short of the target (--clip or out of gamut); "
+                                                              "every other module passes")
+                        : Line("the FAIL after is not only ", modules, " left short of the target"));
+  }
   return lines;
 }
 

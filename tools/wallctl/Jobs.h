@@ -231,13 +231,14 @@ struct CalibrateJob {
   struct Options {
     std::string measurements;  // an instrument's file instead of measuring
     bool dryRun = false;
-    std::string white;         // "x,y"; empty: the wall's median white
+    std::string white;         // "x,y", "6500K" or "D65"; empty: the wall's median white
     double luminance = 0;      // cd/m²; 0: the highest every module reaches
     double clipPercent = 0;
     double noise = 1;          // times the instrument's default noise
     std::uint64_t seed = 1;    // of the instrument's noise
     double luminanceTolerance = 2.0;  // ± %
     double deltaUvTolerance = 0.004;
+    double stepTolerance = 3.0;       // % between modules that touch
     std::string reportFolder = "calibration-report";
     int columns = 0;           // cabinets per row of the wall
     bool oneAtATime = false;   // one cabinet after another

@@ -147,6 +147,17 @@ TEST_F(CalibrationJobsTest, RestoreFromTheKeptBackupUndoesTheCalibration) {
   }
 }
 
+// One cabinet changed since the backup: the restore names it in the singular.
+TEST_F(CalibrationJobsTest, RestoreOfOneCabinetSaysCabinet) {
+  ASSERT_EQ(wallctl({"--yes", "backup"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"--yes", "cabinet", "set", "2", "100", "110", "120"}).exitCode, 0);
+
+  const auto restore = wallctl({"--yes", "restore", "--from", "FlashDataFiles/FlashDataFiles.txt"});
+
+  ASSERT_EQ(restore.exitCode, 0) << restore.err;
+  EXPECT_NE(restore.out.find("12 gain pages that differed, in cabinet 2 side by side"), std::string::npos) << restore.out;
+}
+
 // A second pass stores exactly the pages whose words change, nothing else.
 // The dated backup names of this second and the next few, as calibrate
 // forms them.

@@ -335,10 +335,10 @@ Lines RestoreJob::Told(const Result& result) {
                  result["file"].get<std::string>(), "; nothing written")};
   }
   Lines lines{Line("restored from ", result["file"].get<std::string>(), ": ", result["pagesWritten"],
-                   " gain pages that differed, in cabinets ", Ranges(cabinets), " ", result["order"].get<std::string>(),
+                   " gain pages that differed, in ", Named("cabinet", cabinets), " ", result["order"].get<std::string>(),
                    " (", StatedTime(result), "), applied and read back")};
   const auto zero = result["zeroBlocksWritten"].get<std::vector<int>>();
-  if (!zero.empty()) lines.push_back("all gains 0 written to cabinets " + Ranges(zero));
+  if (!zero.empty()) lines.push_back("all gains 0 written to " + Named("cabinet", zero));
   return lines;
 }
 
@@ -398,7 +398,7 @@ void CalibrateJob::Arguments(CLI::App& job, Options& c) {
   job.add_option("--report", c.reportFolder, "folder for the report files")->type_name("FOLDER")->default_val(c.reportFolder);
   job.add_option("--width", c.columns, "cabinets per row of the wall, as picture wall draws it")
       ->default_val(c.columns)
-      ->check(CLI::Range(1, 64));
+      ->check(InRange(1, 64));
   AddNoise(job, c.noise, c.seed);
   AddOrder(job, c.oneAtATime);
 }
@@ -515,7 +515,7 @@ Lines CalibrateJob::Told(const Result& result) {
                          "); nothing written"));
   } else if (result.contains("pagesWritten")) {
     lines.push_back(Line("wrote ", result["pagesWritten"], " gain pages that changed, in ",
-                         result["cabinetsWritten"].size(), " cabinets ", result["order"].get<std::string>(), " (",
+                         Counted(result["cabinetsWritten"].size(), "cabinet"), " ", result["order"].get<std::string>(), " (",
                          StatedTime(result), "), applied and read back"));
     lines.push_back("the gains before are kept in " + result["backup"].get<std::string>() +
                     " (undo: wallctl restore --from FILE)");

@@ -38,10 +38,10 @@ void PictureWallJob::Arguments(CLI::App& job, Options& options) {
   job.add_option("--output,-o", options.file, "PNG file to write")->default_val(options.file);
   job.add_option("--width", options.columns, "cabinets per row")
       ->default_val(options.columns)
-      ->check(CLI::Range(1, kMaxColumns));
+      ->check(InRange(1, kMaxColumns));
   job.add_option("--cabinets", options.cabinets, "cabinets to read from the wall, IDs 0 upwards")
       ->default_val(options.cabinets)
-      ->check(CLI::Range(1, kMaxCabinetId + 1));
+      ->check(InRange(1, kMaxCabinetId + 1));
 }
 
 long long PictureWallJob::Budget(const Options&, const Plan&) { return 0; }

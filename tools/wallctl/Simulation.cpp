@@ -123,18 +123,18 @@ struct SimResetJob {
 
   static void Arguments(CLI::App& job, Options& options) {
     job.add_option("--cabinets", options.cabinets, "number of cabinets, IDs 0 upwards")
-        ->check(CLI::Range(0, sim::kMaxCabinets));
+        ->check(InRange(0, sim::kMaxCabinets));
     job.add_option("--missing", options.missing, "cabinet IDs that do not answer")
         ->delimiter(',')
-        ->check(CLI::Range(0, sim::kMaxCabinets - 1));
+        ->check(InRange(0, sim::kMaxCabinets - 1));
     job.add_flag("--no-bridge", options.noBridge, "no USB-to-I2C bridge attached");
     job.add_option("--seed", options.seed, "seed of the modules' manufacturing spread (their primaries)")
         ->default_val(options.seed);
     job.add_option("--transfer-ms", options.transferMs, "the bridge's fixed cost per transfer, in ms (a USB round trip)")
-        ->check(CLI::Range(0.0, sim::kMaxTransferMs))
+        ->check(InRange(0.0, sim::kMaxTransferMs))
         ->default_val(options.transferMs);
     job.add_option("--bus-khz", options.busKhz, "the I2C bus clock, in kHz")
-        ->check(CLI::Range(sim::kMinBusKhz, sim::kMaxBusKhz))
+        ->check(InRange(sim::kMinBusKhz, sim::kMaxBusKhz))
         ->default_val(options.busKhz);
   }
 

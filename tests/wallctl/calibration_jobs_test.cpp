@@ -75,6 +75,41 @@ int Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+std::vector<std::string> CsvCells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::istringstream in(line);
+  for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
+  return cells;
+}
+
+// modules.csv names its units and sides, and gives each side's x, y, u', v'
+// of its X, Y, Z; `after` says how the after-figures were had.
+void ExpectModulesCsvColours(const std::string& modules, const std::string& after) {
+  std::istringstream lines(modules);
+  std::string header, row;
+  std::getline(lines, header);
+  std::getline(lines, row);
+  const std::vector<std::string> names = CsvCells(header);
+  std::vector<std::string> cells = CsvCells(row);
+  if (!cells.empty() && cells.back().ends_with('\r')) cells.back().pop_back();
+  ASSERT_EQ(cells.size(), names.size()) << row;
+  const auto value = [&](const std::string& name) {
+    const auto at = std::find(names.begin(), names.end(), name);
+    EXPECT_NE(at, names.end()) << name;
+    return at == names.end() ? std::string() : cells[static_cast<std::size_t>(at - names.begin())];
+  };
+  for (const std::string side : {"before", "after"}) {
+    const double X = std::stod(value("X_" + side + "_cd_m2")), Y = std::stod(value("Y_" + side + "_cd_m2")),
+                 Z = std::stod(value("Z_" + side + "_cd_m2"));
+    EXPECT_NEAR(std::stod(value("x_" + side)), X / (X + Y + Z), 1e-5);
+    EXPECT_NEAR(std::stod(value("y_" + side)), Y / (X + Y + Z), 1e-5);
+    EXPECT_NEAR(std::stod(value("u_prime_" + side)), 4 * X / (X + 15 * Y + 3 * Z), 1e-5);
+    EXPECT_NEAR(std::stod(value("v_prime_" + side)), 9 * Y / (X + 15 * Y + 3 * Z), 1e-5);
+  }
+  EXPECT_EQ(value("before_source"), "measured");
+  EXPECT_EQ(value("after_source"), after);
+}
+
 class CalibrationJobsTest : public WallctlTest {
  protected:
   void SetUp() override {
@@ -115,6 +150,7 @@ TEST_F(CalibrationJobsTest, CalibrateEvensTheWallAndLeavesItsReport) {
   const std::string modules = ReadFile(json["files"]["modules"]);
   EXPECT_EQ(Count(modules, "\n"), 1 + kCabinets * 24);
   EXPECT_EQ(modules.substr(0, 15), "cabinet,module,");
+  ExpectModulesCsvColours(modules, "measured");
   EXPECT_EQ(json["files"]["heatmaps"].size(), 4u);
   for (const auto& png : json["files"]["heatmaps"]) {
     EXPECT_EQ(ReadFile(png).substr(1, 3), "PNG") << png;

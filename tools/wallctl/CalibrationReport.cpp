@@ -6,6 +6,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "platform/Files.h"
 #include "tools/wallctl/Job.h"
@@ -21,10 +22,19 @@ using calibration::Xyz;
 namespace file {
 constexpr char kModules[] = "modules.csv";
 constexpr char kHtml[] = "report.html";
-constexpr char kModulesHeader[] =
-    "cabinet,module,column,row,red_before,green_before,blue_before,red_after,green_after,blue_after,"
-    "Y_before,Y_after,luminance_error_before_percent,luminance_error_after_percent,duv_before,duv_after,"
-    "de00_before,de00_after,shortfall";
+// Each name carries its unit where it has one; the colour of each side is
+// written under the side's suffix (X_before_cd_m2, x_before, ...), and
+// before_source and after_source say whether the side was measured or
+// predicted.
+constexpr char kModulesPlace[] =
+    "cabinet,module,column,row,red_before,green_before,blue_before,red_after,green_after,blue_after";
+constexpr const char* kColourColumns[] = {"X_{}_cd_m2", "Y_{}_cd_m2", "Z_{}_cd_m2", "x_{}", "y_{}", "u_prime_{}",
+                                          "v_prime_{}"};
+constexpr char kModulesFigures[] =
+    "luminance_error_before_percent,luminance_error_after_percent,duv_before,duv_after,de00_before,de00_after,"
+    "shortfall,before_source,after_source";
+constexpr std::string_view kSidePlace = "{}";
+constexpr const char* kSides[] = {"before", "after"};
 }  // namespace file
 
 calibration::UniformityReport Uniformity(const CalibrationFigures& f, const WallWhites& whites) {
@@ -184,12 +194,35 @@ void WriteText(const std::string& path, const std::string& text) {
   if (!platform::ReplaceWholeFile(path, text, &reason)) throw Failure("cannot write " + path + ": " + reason);
 }
 
+std::string ModulesHeader() {
+  std::string header = file::kModulesPlace;
+  for (const char* side : file::kSides) {
+    for (std::string column : file::kColourColumns) {
+      header += "," + column.replace(column.find(file::kSidePlace), file::kSidePlace.size(), side);
+    }
+  }
+  return header + "," + file::kModulesFigures;
+}
+
+// X, Y, Z, x, y, u', v' of one module white; a dark module has no
+// chromaticity, its columns left empty.
+void WriteColour(std::ostringstream& out, const Xyz& white) {
+  out << ',' << white.X << ',' << white.Y << ',' << white.Z;
+  if (!calibration::HasChromaticity(white)) {
+    out << ",,,,";
+    return;
+  }
+  const calibration::Chromaticity xy = calibration::ToChromaticity(white);
+  const calibration::Uv uv = calibration::ToUv(white);
+  out << ',' << xy.x << ',' << xy.y << ',' << uv.u << ',' << uv.v;
+}
+
 std::string ModulesCsv(const CalibrationFigures& f) {
   std::set<std::pair<int, int>> short_;
   for (const auto& id : f.shortfall) short_.insert({id.cabinet, id.module});
   std::ostringstream out;
   out.precision(6);
-  out << file::kModulesHeader << platform::kLineEnd;
+  out << ModulesHeader() << platform::kLineEnd;
   for (int cabinet = 0; cabinet < f.cabinets; ++cabinet) {
     for (int module = 0; module < formats::kModulesPerCabinet; ++module) {
       const auto index = static_cast<std::size_t>(cabinet * formats::kModulesPerCabinet + module);
@@ -199,10 +232,12 @@ std::string ModulesCsv(const CalibrationFigures& f) {
       const calibration::ModuleFigures b = calibration::FiguresOf(f.before.whites[index], f.target);
       const calibration::ModuleFigures a = calibration::FiguresOf(f.after.whites[index], f.target);
       out << cabinet << ',' << module << ',' << place.column << ',' << place.row << ',' << gb.red << ',' << gb.green
-          << ',' << gb.blue << ',' << ga.red << ',' << ga.green << ',' << ga.blue << ',' << f.before.whites[index].Y
-          << ',' << f.after.whites[index].Y << ',' << b.luminanceErrorPercent << ',' << a.luminanceErrorPercent << ','
-          << b.deltaUv << ',' << a.deltaUv << ',' << b.deltaE00 << ',' << a.deltaE00 << ','
-          << (short_.contains({cabinet, module}) ? 1 : 0) << platform::kLineEnd;
+          << ',' << gb.blue << ',' << ga.red << ',' << ga.green << ',' << ga.blue;
+      WriteColour(out, f.before.whites[index]);
+      WriteColour(out, f.after.whites[index]);
+      out << ',' << b.luminanceErrorPercent << ',' << a.luminanceErrorPercent << ',' << b.deltaUv << ',' << a.deltaUv
+          << ',' << b.deltaE00 << ',' << a.deltaE00 << ',' << (short_.contains({cabinet, module}) ? 1 : 0) << ','
+          << f.before.source << ',' << f.after.source << platform::kLineEnd;
     }
   }
   return out.str();

@@ -6,11 +6,11 @@
 set -euo pipefail
 folder=${1:?usage: check-demo-session.sh FOLDER LOG}
 log=${2:?usage: check-demo-session.sh FOLDER LOG}
-for file in before.csv after.csv report/report.html report/modules.csv report/luminance-before.png \
-            report/luminance-after.png report/duv-before.png report/duv-after.png; do
+for file in before.csv after.csv report/latest/report.html report/latest/modules.csv report/latest/luminance-before.png \
+            report/latest/luminance-after.png report/latest/duv-before.png report/latest/duv-after.png; do
   [ -s "$folder/$file" ] || { echo "the calibration session left no $file"; exit 1; }
 done
-[ "$(grep -c 'data:image/png;base64,' "$folder/report/report.html")" -eq 4 ] ||
+[ "$(grep -c 'data:image/png;base64,' "$folder/report/latest/report.html")" -eq 4 ] ||
   { echo "the report does not hold its four heatmaps"; exit 1; }
 grep -q 'luminance (max - min) / mean' "$log" || { echo "the session printed no figures"; exit 1; }
 grep -q 'after: luminance pass, colour pass' "$log" ||

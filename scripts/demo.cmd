@@ -56,8 +56,8 @@ call :step "Measure again" "The calibrated wall, for the record." ^
 if errorlevel 1 exit /b %errorlevel%
 
 echo.
-echo The report: %CD%\report\report.html (figures and heatmaps in one file);
-echo heatmaps: %CD%\report\luminance-before.png, luminance-after.png, duv-before.png and duv-after.png; per module: report\modules.csv.
+echo The report: %CD%\report\latest\report.html (figures and heatmaps in one file);
+echo heatmaps: %CD%\report\latest\luminance-before.png, luminance-after.png, duv-before.png and duv-after.png; per module: report\latest\modules.csv.
 echo Undo: wallctl restore --from FlashDataFiles\before-calibration-*.txt
 exit /b 0
 

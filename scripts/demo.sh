@@ -24,6 +24,6 @@ step "Calibrate" "Solve every module's gains from before.csv, keep the present g
 step "Measure again" "The calibrated wall, for the record." \
   measure --seed 2 --output after.csv
 
-printf '\nThe report: %s/report/report.html (figures and heatmaps in one file);\n' "$session"
-printf 'heatmaps: %s/report/luminance-{before,after}.png and duv-{before,after}.png; per module: report/modules.csv.\n' "$session"
+printf '\nThe report: %s/report/latest/report.html (figures and heatmaps in one file);\n' "$session"
+printf 'heatmaps: %s/report/latest/luminance-{before,after}.png and duv-{before,after}.png; per module: report/latest/modules.csv.\n' "$session"
 printf 'Undo: wallctl restore --from FlashDataFiles/before-calibration-*.txt\n'

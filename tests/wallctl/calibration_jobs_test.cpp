@@ -253,7 +253,7 @@ TEST_F(CalibrationJobsTest, RunsAtOnceKeepEachTheirOwnBackup) {
   EXPECT_EQ(backups.size(), walls.size());
 }
 
-// The gains after of every module as report/modules.csv gives them.
+// The gains after of every module as report/latest/modules.csv gives them.
 std::vector<sim::Gains> ReportedGains(const std::string& modulesCsv) {
   std::vector<sim::Gains> gains;
   std::istringstream lines(modulesCsv);
@@ -280,9 +280,9 @@ TEST_F(CalibrationJobsTest, KilledRunLeavesNoReportOfUnsavedGains) {
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     kill(run.pid, SIGKILL);
     FinishWallctl(run);
-    if (!std::filesystem::exists("report/report.html")) continue;
+    if (!std::filesystem::exists("report/latest/report.html")) continue;
     ++reports;
-    const std::vector<sim::Gains> reported = ReportedGains(ReadFile("report/modules.csv"));
+    const std::vector<sim::Gains> reported = ReportedGains(ReadFile("report/latest/modules.csv"));
     ASSERT_EQ(reported.size(), static_cast<std::size_t>(kCabinets * sim::kModulesPerCabinet));
     const sim::Wall& wall = savedWall();
     for (std::size_t i = 0; i < reported.size(); ++i) {
@@ -293,6 +293,65 @@ TEST_F(CalibrationJobsTest, KilledRunLeavesNoReportOfUnsavedGains) {
     }
   }
   EXPECT_GT(reports, 0) << "no run got as far as its report";
+}
+
+// The elements <tag ...>...</tag> of the page, in order.
+std::vector<std::string> Elements(const std::string& html, const std::string& tag) {
+  std::vector<std::string> found;
+  const std::regex element("<" + tag + "[ >][\\s\\S]*?</" + tag + ">");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), element); it != std::sregex_iterator(); ++it) {
+    found.push_back(it->str());
+  }
+  return found;
+}
+
+// A dry run with --report writes the predicted report; each report goes to a
+// dated folder of its own and is the latest until the next.
+TEST_F(CalibrationJobsTest, DryRunReportIsAPredictionAndNoReportReplacesAnother) {
+  const auto dry = wallctl({"--json", "calibrate", "--dry-run", "--noise", "0", "--report", "reports"});
+  ASSERT_EQ(dry.exitCode, 0) << dry.err;
+  EXPECT_TRUE(FilesIn("FlashDataFiles").empty());
+  const std::string predicted = dry.json()["files"]["html"];
+  ASSERT_TRUE(std::regex_search(predicted, std::regex("^reports.\\d{4}-\\d\\d-\\d\\d-\\d{6}.report\\.html$"))) << predicted;
+  const std::string html = ReadFile(predicted);
+  EXPECT_NE(html.find("<h1>Predicted wall calibration report</h1>"), std::string::npos);
+  EXPECT_NE(html.find("nothing was written to the wall"), std::string::npos);
+  ExpectModulesCsvColours(ReadFile(dry.json()["files"]["modules"]), "predicted");
+
+  // The header: date, wall, software, instrument, target, tolerances, sources.
+  const std::vector<std::string> tables = Elements(html, "table");
+  ASSERT_EQ(tables.size(), 2u) << "a header and one figures table";
+  for (const char* field : {"<th>date</th><td>20", "<th>wall</th><td>8 cabinets, 12 per row</td>",
+                            "<th>software</th><td>wallctl ", "<th>instrument</th><td>instrument on the simulated wall (noise × 0, seed 1)",
+                            "<th>target</th><td>target white x ", "<th>tolerances</th><td>luminance within ±2.0 %",
+                            "<th>after-figures</th><td>predicted</td>"}) {
+    EXPECT_NE(tables[0].find(field), std::string::npos) << field << "\n" << tables[0];
+  }
+  // The figures once, before beside after, with each tolerance's verdict.
+  EXPECT_EQ(Count(html, "luminance (max - min) / mean"), 1);
+  EXPECT_NE(tables[1].find("<tr><th></th><th>before (measured)</th><th>after (predicted)</th></tr>"), std::string::npos);
+  EXPECT_NE(tables[1].find("<tr><th>neighbour steps within 3.0 %</th><td>"), std::string::npos);
+  // Each figure's maps side by side: before and after of the same figure.
+  const std::vector<std::string> pairs = Elements(html, "div");
+  ASSERT_EQ(pairs.size(), 2u);
+  for (const std::string& pair : pairs) {
+    const std::vector<std::string> captions = Elements(pair, "figcaption");
+    ASSERT_EQ(captions.size(), 2u) << pair.substr(0, 300);
+    EXPECT_EQ(Count(pair, "src=\"data:image/png;base64,"), 2);
+    EXPECT_NE(captions[0].find("before"), std::string::npos);
+    EXPECT_NE(captions[1].find("after"), std::string::npos);
+    EXPECT_EQ(captions[0].substr(0, 30), captions[1].substr(0, 30));
+  }
+  EXPECT_FALSE(std::regex_search(html, std::regex("(src|href)=\"(?!data:)"))) << "the report must stand alone";
+
+  const auto written = wallctl({"--yes", "--json", "calibrate", "--noise", "0", "--report", "reports"});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  const std::string measured = written.json()["files"]["html"];
+  EXPECT_NE(measured, predicted);
+  EXPECT_EQ(ReadFile(predicted), html) << "the earlier report stays as it was";
+  EXPECT_EQ(written.json()["files"]["latest"], std::filesystem::path("reports/latest/report.html").make_preferred().string());
+  EXPECT_EQ(ReadFile("reports/latest/modules.csv"), ReadFile(written.json()["files"]["modules"]));
+  EXPECT_EQ(FilesIn("reports").size(), 3u);
 }
 
 // A report that cannot be written leaves the calibration kept and says so.
@@ -453,7 +512,7 @@ TEST_F(CalibrationJobsTest, ColourTemperatureTargetAndTheStandardFigures) {
   const auto text = wallctl({"calibrate", "--dry-run", "--noise", "0", "--white", "6500K", "--width", "4"});
   EXPECT_NE(text.out.find("target white x 0.3135, y 0.3237: CCT 6500 K, Duv +0.0000"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find(" JNCD)"), std::string::npos);
-  EXPECT_NE(text.out.find("worst zone after:  column "), std::string::npos);
+  EXPECT_NE(text.out.find("worst of 5 x 5 zones"), std::string::npos);
   EXPECT_NE(text.out.find("after: luminance pass, colour pass, steps pass"), std::string::npos) << text.out;
 
   const auto strict = wallctl({"--json", "calibrate", "--dry-run", "--noise", "0", "--tolerance-step", "0.01"});

@@ -395,7 +395,10 @@ void CalibrateJob::Arguments(CLI::App& job, Options& c) {
   job.add_option("--tolerance-step", c.stepTolerance, "pass: no luminance step above this percent between modules that touch")
       ->default_val(c.stepTolerance)
       ->check(FiniteIn(0, kMaxLuminanceTolerance, true));
-  job.add_option("--report", c.reportFolder, "folder for the report files")->type_name("FOLDER")->default_val(c.reportFolder);
+  job.add_option("--report", c.reportFolder,
+                 "folder for the reports, each in a dated folder inside, the last also in latest (default: "
+                 "calibration-report; a dry run writes its predicted report only when given)")
+      ->type_name("FOLDER");
   job.add_option("--width", c.columns, "cabinets per row of the wall, as picture wall draws it")
       ->default_val(c.columns)
       ->check(InRange(1, 64));
@@ -454,6 +457,7 @@ void CalibrateJob::Run(Session& session, const Options& c, const Plan&, Result& 
   const calibration::Target& t = solution.target;
   result["cabinets"] = cabinets;
   result["measurements"] = c.measurements.empty() ? std::string("instrument on the simulated wall") : c.measurements;
+  if (c.measurements.empty()) result["instrument"] = {{"noise", c.noise}, {"seed", c.seed}};
   result["target"] = {{"x", t.white.x}, {"y", t.white.y}, {"luminance", t.luminance},
                       {"reachableLuminance", t.reachableLuminance}};
   nlohmann::json shortfall = nlohmann::json::array();
@@ -482,11 +486,15 @@ void CalibrateJob::Run(Session& session, const Options& c, const Plan&, Result& 
     }
   }
   result["pass"] = result["figures"]["pass"];
+  const std::string reportFolder = ReportFolderFor(c.reportFolder, c.dryRun);
+  if (c.dryRun && !reportFolder.empty()) {
+    result["files"] = WriteReportFiles(figures, ReportSummary(result, Told(result)), reportFolder);
+  }
   if (!c.dryRun) {
     // The report describes what the wall keeps: written once the simulated
     // wall's state holds the new gains, never for gains a killed run lost.
-    session.afterWallKept([figures, &result, folder = c.reportFolder] {
-      nlohmann::json summary = {{"lines", Told(result)}, {"figures", result["figures"]}};
+    session.afterWallKept([figures, &result, folder = reportFolder] {
+      const nlohmann::json summary = ReportSummary(result, Told(result));
       try {
         result["files"] = WriteReportFiles(figures, summary, folder);
       } catch (const JobError& error) {

@@ -1,6 +1,8 @@
 #include "tools/wallctl/CalibrationReport.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -35,6 +37,11 @@ constexpr char kModulesFigures[] =
     "shortfall,before_source,after_source";
 constexpr std::string_view kSidePlace = "{}";
 constexpr const char* kSides[] = {"before", "after"};
+constexpr char kDefaultFolder[] = "calibration-report";
+constexpr char kLatest[] = "latest";
+constexpr char kFolderStamp[] = "%Y-%m-%d-%H%M%S";
+// What the job's result tells that the report's header shows.
+constexpr const char* kSummaryKeys[] = {"measurements", "instrument", "dryRun"};
 }  // namespace file
 
 calibration::UniformityReport Uniformity(const CalibrationFigures& f, const WallWhites& whites) {
@@ -150,14 +157,13 @@ std::string Verdict(const nlohmann::json& side) {
          (side["neighbourStepPass"].get<bool>() ? "steps pass" : "steps FAIL");
 }
 
-// "zone 1, 1 (of 5 x 5): +4.12 % luminance to the mean, ΔE00 2.10 to the centre zone", numbered from 1
-// at the top left as the heatmaps show the wall.
+// "column 1, row 1: +4.12 %, ΔE00 2.10": luminance to the wall's mean and
+// ΔE00 to the centre zone, numbered from 1 at the top left as the heatmaps
+// show the wall.
 std::string ZoneText(const nlohmann::json& side) {
   const auto& zone = side["worstZone"];
-  const auto& grid = side["zoneGrid"];
-  return Line("column ", zone["column"].get<int>() + 1, ", row ", zone["row"].get<int>() + 1, " of ",
-              grid["columns"], " x ", grid["rows"], ": ", SignedPercent(zone["luminanceDeviation"]),
-              " luminance to the mean, ΔE00 ", Hundredths(zone["deltaE00ToCentre"]), " to the centre zone");
+  return Line("column ", zone["column"].get<int>() + 1, ", row ", zone["row"].get<int>() + 1, ": ",
+              SignedPercent(zone["luminanceDeviation"]), ", ΔE00 ", Hundredths(zone["deltaE00ToCentre"]));
 }
 
 nlohmann::json TargetJson(const calibration::Target& t) {
@@ -169,17 +175,69 @@ nlohmann::json TargetJson(const calibration::Target& t) {
   return target;
 }
 
-std::string TargetText(const nlohmann::json& t) {
+}  // namespace
+
+std::string TargetText(const nlohmann::json& figures) {
+  const nlohmann::json& t = figures["target"];
   std::string text = "target white x " + Fixed(t["x"], 4) + ", y " + Fixed(t["y"], 4);
   if (!t.contains("cct")) return text + " (no colour temperature: further than 0.05 from the Planckian locus)";
   const double duv = t["duv"];
   return text + ": CCT " + Fixed(t["cct"], 0) + " K, Duv " + (duv >= 0 ? "+" : "") + Fixed(duv, 4);
 }
 
-std::string Padded(std::string text, std::size_t width) {
-  // Width in characters, not bytes: the labels hold Greek letters and primes.
+std::vector<FigureCells> FigureTable(const nlohmann::json& figures) {
+  std::vector<FigureCells> table;
+  for (const FigureRow& row : kFigureRows) {
+    table.push_back({row.label, row.format(figures["before"][row.key]), row.format(figures["after"][row.key])});
+  }
+  const auto& grid = figures["before"]["zoneGrid"];
+  table.push_back({Line("worst of ", grid["columns"], " x ", grid["rows"], " zones"),
+                   ZoneText(figures["before"]), ZoneText(figures["after"])});
+  return table;
+}
+
+std::vector<FigureCells> VerdictTable(const nlohmann::json& figures) {
+  const auto& t = figures["tolerances"];
+  const auto verdict = [&](const char* key) {
+    return FigureCells{"", figures["before"][key].get<bool>() ? "pass" : "FAIL",
+                       figures["after"][key].get<bool>() ? "pass" : "FAIL"};
+  };
+  FigureCells luminance = verdict("luminancePass"), colour = verdict("chromaticityPass"),
+              step = verdict("neighbourStepPass");
+  luminance.label = "luminance within ±" + Fixed(t["luminancePercent"], 1) + " % of the target";
+  colour.label = "Δu'v' within " + Fixed(t["deltaUv"], 4) + " (" + Jncd(t["deltaUv"]) + ") of the target";
+  step.label = "neighbour steps within " + Fixed(t["neighbourStepPercent"], 1) + " %";
+  return {luminance, colour, step};
+}
+
+std::string ReportFolderFor(const std::string& given, bool dryRun) {
+  if (!given.empty() || dryRun) return given;
+  return file::kDefaultFolder;
+}
+
+nlohmann::json ReportSummary(const nlohmann::json& result, const std::vector<std::string>& lines) {
+  const std::vector<std::string> figureLines = FiguresLines(result["figures"]);
+  nlohmann::json summary = {{"lines", nlohmann::json::array()}, {"figures", result["figures"]}};
+  for (const std::string& line : lines) {
+    if (std::find(figureLines.begin(), figureLines.end(), line) == figureLines.end()) summary["lines"].push_back(line);
+  }
+  for (const char* key : file::kSummaryKeys) {
+    if (result.contains(key)) summary[key] = result[key];
+  }
+  return summary;
+}
+
+namespace {
+
+// Width in characters, not bytes: the labels hold Greek letters and primes.
+std::size_t Characters(const std::string& text) {
   std::size_t characters = 0;
   for (unsigned char c : text) characters += (c & 0xC0) != 0x80 ? 1 : 0;
+  return characters;
+}
+
+std::string Padded(std::string text, std::size_t width) {
+  const std::size_t characters = Characters(text);
   if (characters < width) text.append(width - characters, ' ');
   return text;
 }
@@ -262,14 +320,17 @@ std::vector<std::pair<std::string, Heatmap>> Heatmaps(const CalibrationFigures& 
       largestUv = std::max(largestUv, deltaUv[side].back());
     }
   }
+  // Each figure's before and after one beside the other.
   std::vector<std::pair<std::string, Heatmap>> maps;
+  const auto when = [&](int side) { return std::string(names[side]) + " (" + sides[side]->source + ")"; };
   for (int side = 0; side < 2; ++side) {
-    const std::string when = std::string(names[side]) + " (" + sides[side]->source + ")";
     maps.push_back({std::string("luminance-") + names[side] + ".png",
-                    {luminance[side], f.columns, largestStep, true, "White luminance to the wall's mean, " + when,
+                    {luminance[side], f.columns, largestStep, true, "White luminance to the wall's mean, " + when(side),
                      "-" + Fixed(largestStep, 1) + " % .. +" + Fixed(largestStep, 1) + " %"}});
+  }
+  for (int side = 0; side < 2; ++side) {
     maps.push_back({std::string("duv-") + names[side] + ".png",
-                    {deltaUv[side], f.columns, largestUv, false, "Δu'v' to the target white, " + when,
+                    {deltaUv[side], f.columns, largestUv, false, "Δu'v' to the target white, " + when(side),
                      "0 .. " + Fixed(largestUv, 4)}});
   }
   return maps;
@@ -297,16 +358,14 @@ nlohmann::json FiguresJson(const CalibrationFigures& f) {
 std::vector<std::string> FiguresLines(const nlohmann::json& figures) {
   const auto& before = figures["before"];
   const auto& after = figures["after"];
-  constexpr std::size_t kLabel = 40, kColumn = 22;
-  std::vector<std::string> lines{Padded("", kLabel) + Padded("before", kColumn) + "after (" +
+  constexpr std::size_t kLabel = 40, kGap = 2;
+  const std::vector<FigureCells> table = FigureTable(figures);
+  std::size_t column = 0;
+  for (const FigureCells& row : table) column = std::max(column, Characters(row.before) + kGap);
+  std::vector<std::string> lines{Padded("", kLabel) + Padded("before", column) + "after (" +
                                  after["source"].get<std::string>() + ")"};
-  for (const FigureRow& row : kFigureRows) {
-    lines.push_back(Padded(row.label, kLabel) + Padded(row.format(before[row.key]), kColumn) +
-                    row.format(after[row.key]));
-  }
-  lines.push_back("worst zone before: " + ZoneText(before));
-  lines.push_back("worst zone after:  " + ZoneText(after));
-  lines.push_back(TargetText(figures["target"]));
+  for (const FigureCells& row : table) lines.push_back(Padded(row.label, kLabel) + Padded(row.before, column) + row.after);
+  lines.push_back(TargetText(figures));
   const auto& t = figures["tolerances"];
   lines.push_back(Line("tolerances: luminance ±", Fixed(t["luminancePercent"], 1), " %, Δu'v' ",
                        Fixed(t["deltaUv"], 4), " (", Jncd(t["deltaUv"]), ") to the target, neighbour step ",
@@ -323,7 +382,22 @@ std::vector<std::string> FiguresLines(const nlohmann::json& figures) {
   return lines;
 }
 
-nlohmann::json WriteReportFiles(const CalibrationFigures& f, const nlohmann::json& summary, const std::string& folder) {
+namespace {
+
+// A folder inside `folder` that no other report holds, named by the local
+// date and time.
+std::string NewDatedFolder(const std::string& folder) {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, file::kFolderStamp, std::localtime(&now));
+  const std::string base = platform::JoinPath(folder, stamp);
+  std::string path = base;
+  for (int n = 2; platform::FileExists(path) || platform::FolderExists(path); ++n) path = base + "-" + std::to_string(n);
+  if (!platform::CreateFolder(path)) throw Failure("cannot make the report folder " + path);
+  return path;
+}
+
+nlohmann::json WriteReportInto(const CalibrationFigures& f, const nlohmann::json& summary, const std::string& folder) {
   if (!platform::CreateFolder(folder)) throw Failure("cannot make the report folder " + folder);
   nlohmann::json files = nlohmann::json::object();
   const std::string modules = platform::JoinPath(folder, file::kModules);
@@ -339,8 +413,17 @@ nlohmann::json WriteReportFiles(const CalibrationFigures& f, const nlohmann::jso
     }
   }
   const std::string html = platform::JoinPath(folder, file::kHtml);
-  WriteText(html, HtmlReport(summary, FiguresLines(summary["figures"]), pngs));
+  WriteText(html, HtmlReport(f, summary, pngs));
   files["html"] = html;
+  return files;
+}
+
+}  // namespace
+
+nlohmann::json WriteReportFiles(const CalibrationFigures& f, const nlohmann::json& summary, const std::string& folder) {
+  if (!platform::CreateFolder(folder)) throw Failure("cannot make the report folder " + folder);
+  nlohmann::json files = WriteReportInto(f, summary, NewDatedFolder(folder));
+  files["latest"] = WriteReportInto(f, summary, platform::JoinPath(folder, file::kLatest))["html"];
   return files;
 }
 

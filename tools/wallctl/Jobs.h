@@ -239,7 +239,7 @@ struct CalibrateJob {
     double luminanceTolerance = 2.0;  // ± %
     double deltaUvTolerance = 0.004;
     double stepTolerance = 3.0;       // % between modules that touch
-    std::string reportFolder = "calibration-report";
+    std::string reportFolder;  // empty: calibration-report, and none on a dry run
     int columns = 0;           // cabinets per row of the wall
     bool oneAtATime = false;   // one cabinet after another
   };

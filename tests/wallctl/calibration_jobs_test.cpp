@@ -14,6 +14,7 @@
 
 #include <signal.h>
 
+#include "platform/Files.h"
 #include "tests/wallctl/WallctlRun.h"
 
 namespace walltest {
@@ -352,6 +353,47 @@ TEST_F(CalibrationJobsTest, DryRunReportIsAPredictionAndNoReportReplacesAnother)
   EXPECT_EQ(written.json()["files"]["latest"], std::filesystem::path("reports/latest/report.html").make_preferred().string());
   EXPECT_EQ(ReadFile("reports/latest/modules.csv"), ReadFile(written.json()["files"]["modules"]));
   EXPECT_EQ(FilesIn("reports").size(), 3u);
+}
+
+// The layout given once to sim reset or layout is the one every later job
+// takes: the neighbour and zone figures need no --width.
+TEST_F(CalibrationJobsTest, LayoutKeptWithTheWall) {
+  const auto figuresAt = [&](std::vector<std::string> width) {
+    std::vector<std::string> args{"--json", "calibrate", "--dry-run", "--noise", "0"};
+    args.insert(args.end(), width.begin(), width.end());
+    const auto result = wallctl(args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return result.json()["figures"];
+  };
+  ASSERT_EQ(wallctl({"--yes", "sim", "reset", "--cabinets", "8", "--width", "2"}).exitCode, 0);
+  const auto kept = figuresAt({});
+  EXPECT_EQ(kept, figuresAt({"--width", "2"}));
+  EXPECT_NE(kept, figuresAt({"--width", "8"}));
+  EXPECT_EQ(figuresAt({"--width", "8"}), figuresAt({"--width", "8"}));
+  EXPECT_EQ(ReadFile("simulated-wall-layout.txt"), std::string("cabinets-per-row 2") + platform::kLineEnd);
+
+  const auto shown = wallctl({"--json", "layout"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_EQ(shown.json()["cabinetsPerRow"], 2);
+  EXPECT_TRUE(shown.json()["kept"].get<bool>());
+
+  ASSERT_EQ(wallctl({"layout", "--width", "8"}).exitCode, 0);
+  EXPECT_EQ(figuresAt({}), figuresAt({"--width", "8"}));
+
+  // A new wall given no width forgets the old wall's layout.
+  ASSERT_EQ(wallctl({"--yes", "sim", "reset", "--cabinets", "8"}).exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists("simulated-wall-layout.txt"));
+  EXPECT_EQ(figuresAt({}), figuresAt({"--width", "12"}));
+
+  std::ofstream("simulated-wall-layout.txt", std::ios::binary) << "cabinets-per-row 0\n";
+  const auto damaged = wallctl({"calibrate", "--dry-run"});
+  EXPECT_EQ(damaged.exitCode, 1);
+  EXPECT_NE(damaged.err.find("simulated-wall-layout.txt: not a wall layout ('cabinets-per-row N', N from 1 to 64)"),
+            std::string::npos)
+      << damaged.err;
+  const auto refused = wallctl({"layout", "--width", "65"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("--width: '65' is not a number from 1 to 64"), std::string::npos) << refused.err;
 }
 
 // A report that cannot be written leaves the calibration kept and says so.

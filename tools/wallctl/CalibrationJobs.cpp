@@ -16,6 +16,7 @@
 #include "tools/wallctl/CalibrationReport.h"
 #include "tools/wallctl/Interruption.h"
 #include "tools/wallctl/Jobs.h"
+#include "tools/wallctl/KeptLayout.h"
 #include "tools/wallctl/Report.h"
 #include "tools/wallctl/Session.h"
 #include "tools/wallctl/Simulation.h"
@@ -374,7 +375,6 @@ Lines MeasureJob::Told(const Result& result) {
 }
 
 void CalibrateJob::Arguments(CLI::App& job, Options& c) {
-  c.columns = kDefaultCabinetColumns;
   job.add_option("--measurements", c.measurements, "an instrument's measurement file (CSV or CGATS) instead of measuring")
       ->type_name("FILE");
   job.add_flag("--dry-run", c.dryRun, "solve and report, write nothing");
@@ -399,9 +399,9 @@ void CalibrateJob::Arguments(CLI::App& job, Options& c) {
                  "folder for the reports, each in a dated folder inside, the last also in latest (default: "
                  "calibration-report; a dry run writes its predicted report only when given)")
       ->type_name("FOLDER");
-  job.add_option("--width", c.columns, "cabinets per row of the wall, as picture wall draws it")
-      ->default_val(c.columns)
-      ->check(InRange(1, 64));
+  job.add_option("--width", c.columns, "cabinets per row of the wall, as picture wall draws it (default: the layout kept "
+                 "by 'wallctl layout' or 'sim reset --width', else 12)")
+      ->check(InRange(1, kMaxLayoutColumns));
   AddNoise(job, c.noise, c.seed);
   AddOrder(job, c.oneAtATime);
 }
@@ -468,7 +468,7 @@ void CalibrateJob::Run(Session& session, const Options& c, const Plan&, Result& 
   StateSchedule(lumitrim::ScheduleOf(plan, OrderOf(c.oneAtATime), RegisterWriteMs(session)), OrderOf(c.oneAtATime),
                 result);
 
-  CalibrationFigures figures{cabinets, c.columns, t, options.tolerances,
+  CalibrationFigures figures{cabinets, LayoutColumns(session, c.columns), t, options.tolerances,
                              {"measured", Whites(before), present}, {"predicted", predicted, wanted},
                              solution.shortfall};
   // Every figure of the plan is worked out before the first write.

@@ -502,6 +502,24 @@ struct ImagePlotJob {
 };
 
 // picture wall (PictureJobs.cpp)
+// layout (KeptLayout.cpp): the wall's cabinets per row, kept with the wall.
+struct LayoutJob {
+  struct Options {
+    int columns = 0;  // 0: show the kept layout
+  };
+  using Plan = NoPlan;
+  struct Result {
+    std::string file;
+    int columns = 0;
+    bool kept = false;     // a layout is kept
+    bool changed = false;  // this run kept it
+  };
+  static void Arguments(CLI::App& job, Options& options);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
+
 struct PictureWallJob {
   struct Options {
     std::string backup;  // a backup file instead of the wall

@@ -9,6 +9,7 @@
 #include "sim/SimulatedWall.h"
 #include "sim/Trace.h"
 #include "tools/wallctl/Jobs.h"
+#include "tools/wallctl/KeptLayout.h"
 #include "tools/wallctl/Report.h"
 #include "tools/wallctl/Session.h"
 
@@ -110,6 +111,7 @@ struct SimResetJob {
     std::uint64_t seed = sim::LightSettings{}.seed;  // the modules' spread
     double transferMs = sim::BusTiming{}.transferMs;
     int busKhz = sim::BusTiming{}.busKhz;
+    int columns = 0;  // cabinets per row kept with the wall; 0: none
   };
   // The cabinets that do not answer, in order.
   struct Plan {
@@ -136,6 +138,8 @@ struct SimResetJob {
     job.add_option("--bus-khz", options.busKhz, "the I2C bus clock, in kHz")
         ->check(InRange(sim::kMinBusKhz, sim::kMaxBusKhz))
         ->default_val(options.busKhz);
+    job.add_option("--width", options.columns, "cabinets per row, kept with the wall for every later job")
+        ->check(InRange(1, kMaxLayoutColumns));
   }
 
   static Plan Check(const Options& options) {
@@ -164,6 +168,7 @@ struct SimResetJob {
     for (const int id : plan.missing) wall.setCabinetPresent(id, false);
     const std::string& file = session.options().wallFile;
     simulation::End(file);
+    KeepLayout(session, options.columns);
     return {file, options, plan.missing};
   }
 
@@ -172,11 +177,12 @@ struct SimResetJob {
     return {{"stateFile", result.stateFile},       {"cabinets", settings.cabinets},
             {"missing", result.missing},           {"bridgeAttached", !settings.noBridge},
             {"seed", settings.seed},               {"transferMs", settings.transferMs},
-            {"busKhz", settings.busKhz}};
+            {"busKhz", settings.busKhz},           {"cabinetsPerRow", settings.columns}};
   }
 
   static Lines Told(const Result& result) {
     return {Line("new simulated wall in ", result.stateFile, ": ", result.settings.cabinets, " cabinets",
+                 result.settings.columns == 0 ? "" : Line(", ", result.settings.columns, " per row"),
                  result.missing.empty() ? "" : ", not answering: " + Ranges(result.missing),
                  result.settings.noBridge ? ", no bridge attached" : "")};
   }

@@ -7,15 +7,13 @@
 
 namespace calibration {
 
-namespace {
-
-// Nearest-rank percentile: the smallest value that `percent` % of the values
-// do not exceed.
 double Percentile(std::vector<double> values, double percent) {
   std::sort(values.begin(), values.end());
   const auto rank = static_cast<std::size_t>(std::ceil(percent / 100 * static_cast<double>(values.size())));
   return values[std::max<std::size_t>(rank, 1) - 1];
 }
+
+namespace {
 
 double Mean(const std::vector<double>& values) {
   return std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());

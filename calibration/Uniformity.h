@@ -46,6 +46,10 @@ struct UniformityReport {
   bool ok() const { return error.empty(); }
 };
 
+// Nearest-rank percentile: the smallest value that `percent` % of the
+// values do not exceed; `values` must not be empty.
+double Percentile(std::vector<double> values, double percent);
+
 UniformityReport MeasureUniformity(std::span<const Xyz> whites, const Xyz& target,
                                    std::span<const NeighbourPair> neighbours, const Tolerances& tolerances = {});
 

@@ -152,12 +152,12 @@ TEST_F(CalibrationJobsTest, CalibrateEvensTheWallAndLeavesItsReport) {
   EXPECT_EQ(Count(modules, "\n"), 1 + kCabinets * 24);
   EXPECT_EQ(modules.substr(0, 15), "cabinet,module,");
   ExpectModulesCsvColours(modules, "measured");
-  EXPECT_EQ(json["files"]["heatmaps"].size(), 4u);
+  EXPECT_EQ(json["files"]["heatmaps"].size(), 8u);
   for (const auto& png : json["files"]["heatmaps"]) {
     EXPECT_EQ(ReadFile(png).substr(1, 3), "PNG") << png;
   }
   const std::string html = ReadFile(json["files"]["html"]);
-  EXPECT_EQ(Count(html, "src=\"data:image/png;base64,"), 4);
+  EXPECT_EQ(Count(html, "src=\"data:image/png;base64,"), 8);
   EXPECT_EQ(Count(html, "src=\"http"), 0) << "the report must stand alone";
 }
 
@@ -274,7 +274,7 @@ std::vector<sim::Gains> ReportedGains(const std::string& modulesCsv) {
 TEST_F(CalibrationJobsTest, KilledRunLeavesNoReportOfUnsavedGains) {
   const std::string original = ReadFile(kStateFile);
   int reports = 0;
-  for (int delayMs = 0; delayMs < 200; delayMs += 10) {
+  for (int delayMs = 0; delayMs < 400; delayMs += 20) {
     std::ofstream(kStateFile, std::ios::binary) << original;
     std::filesystem::remove_all("report");
     const StartedWallctl run = StartWallctl({"--fast", "--yes", "calibrate", "--report", "report"}, "killed");
@@ -296,14 +296,31 @@ TEST_F(CalibrationJobsTest, KilledRunLeavesNoReportOfUnsavedGains) {
   EXPECT_GT(reports, 0) << "no run got as far as its report";
 }
 
-// The elements <tag ...>...</tag> of the page, in order.
+// The elements <tag ...>...</tag> of the page, in order (none nested in
+// another of its tag).
 std::vector<std::string> Elements(const std::string& html, const std::string& tag) {
   std::vector<std::string> found;
-  const std::regex element("<" + tag + "[ >][\\s\\S]*?</" + tag + ">");
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), element); it != std::sregex_iterator(); ++it) {
-    found.push_back(it->str());
+  const std::string close = "</" + tag + ">";
+  for (std::size_t at = html.find("<" + tag); at != std::string::npos; at = html.find("<" + tag, at + 1)) {
+    const char after = html[at + tag.size() + 1];
+    if (after != ' ' && after != '>') continue;
+    const std::size_t end = html.find(close, at);
+    if (end == std::string::npos) break;
+    found.push_back(html.substr(at, end + close.size() - at));
+    at = end;
   }
   return found;
+}
+
+// Every src= and href= of the page that is not a data URI.
+int ExternalReferences(const std::string& html) {
+  int references = 0;
+  for (const std::string attribute : {"src=\"", "href=\""}) {
+    for (std::size_t at = html.find(attribute); at != std::string::npos; at = html.find(attribute, at + 1)) {
+      references += html.compare(at + attribute.size(), 5, "data:") != 0 ? 1 : 0;
+    }
+  }
+  return references;
 }
 
 // A dry run with --report writes the predicted report; each report goes to a
@@ -332,18 +349,26 @@ TEST_F(CalibrationJobsTest, DryRunReportIsAPredictionAndNoReportReplacesAnother)
   EXPECT_EQ(Count(html, "luminance (max - min) / mean"), 1);
   EXPECT_NE(tables[1].find("<tr><th></th><th>before (measured)</th><th>after (predicted)</th></tr>"), std::string::npos);
   EXPECT_NE(tables[1].find("<tr><th>neighbour steps within 3.0 %</th><td>"), std::string::npos);
-  // Each figure's maps side by side: before and after of the same figure.
-  const std::vector<std::string> pairs = Elements(html, "div");
-  ASSERT_EQ(pairs.size(), 2u);
-  for (const std::string& pair : pairs) {
-    const std::vector<std::string> captions = Elements(pair, "figcaption");
-    ASSERT_EQ(captions.size(), 2u) << pair.substr(0, 300);
-    EXPECT_EQ(Count(pair, "src=\"data:image/png;base64,"), 2);
+  // Each figure's maps side by side, before and after of the same figure;
+  // the after maps on their own scale alone.
+  const std::vector<std::string> groups = Elements(html, "div");
+  ASSERT_EQ(groups.size(), 5u);
+  int pairs = 0;
+  for (const std::string& group : groups) {
+    const std::vector<std::string> captions = Elements(group, "figcaption");
+    EXPECT_EQ(Count(group, "src=\"data:image/png;base64,"), static_cast<int>(captions.size()));
+    if (captions.size() == 1) {
+      EXPECT_NE(captions[0].find("after (predicted), own scale"), std::string::npos) << captions[0];
+      continue;
+    }
+    ASSERT_EQ(captions.size(), 2u) << group.substr(0, 300);
+    ++pairs;
     EXPECT_NE(captions[0].find("before"), std::string::npos);
     EXPECT_NE(captions[1].find("after"), std::string::npos);
     EXPECT_EQ(captions[0].substr(0, 30), captions[1].substr(0, 30));
   }
-  EXPECT_FALSE(std::regex_search(html, std::regex("(src|href)=\"(?!data:)"))) << "the report must stand alone";
+  EXPECT_EQ(pairs, 3);
+  EXPECT_EQ(ExternalReferences(html), 0) << "the report must stand alone";
 
   const auto written = wallctl({"--yes", "--json", "calibrate", "--noise", "0", "--report", "reports"});
   ASSERT_EQ(written.exitCode, 0) << written.err;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -301,14 +302,45 @@ std::string ModulesCsv(const CalibrationFigures& f) {
   return out.str();
 }
 
-// Luminance (to each side's mean) and Δu'v' (to the target) maps of both
-// sides, on one scale each, so that the pictures compare at a glance.
-std::vector<std::pair<std::string, Heatmap>> Heatmaps(const CalibrationFigures& f) {
+// The robust ends of a scale: the 1st to the 99th percentile of the values
+// shown on it, so that one module far off does not wash out the others; a
+// signed scale is even about 0.
+std::pair<double, double> RobustScale(const std::vector<double>& values, bool signedScale) {
+  std::vector<double> finite;
+  for (const double v : values) {
+    if (std::isfinite(v)) finite.push_back(v);
+  }
+  if (finite.empty()) return {signedScale ? -1.0 : 0.0, 1.0};
+  const double p1 = calibration::Percentile(finite, 1), p99 = calibration::Percentile(finite, 99);
+  double high = signedScale ? std::max(std::abs(p1), std::abs(p99)) : p99;
+  if (!(high > 0)) high = *std::max_element(finite.begin(), finite.end()) > 0 ? *std::max_element(finite.begin(), finite.end()) : 1;
+  return {signedScale ? -high : 0.0, high};
+}
+
+int OutliersOf(const Heatmap& map) {
+  return static_cast<int>(std::count_if(map.values.begin(), map.values.end(),
+                                        [&](double v) { return !(v >= map.low && v <= map.high); }));
+}
+
+// The legend's text of the scale: its ends, what lies beyond, the tolerance
+// and how the wall is seen.
+std::string ScaleLegend(const Heatmap& map, const std::string& what, const std::string& tolerance) {
+  const int outliers = OutliersOf(map);
+  std::string legend = what + "; scale " + Fixed(map.low, map.digits + 1) + map.unit + " .. " +
+                       Fixed(map.high, map.digits + 1) + map.unit + " (1st to 99th percentile); green: " +
+                       (outliers == 1 ? "1 module" : std::to_string(outliers) + " modules") + " beyond the scale";
+  if (!tolerance.empty()) legend += "; tol: " + tolerance;
+  return legend + "; seen from the front, cabinet 0 at the top left";
+}
+
+// Luminance (to each side's mean), Δu'v' (to the target) and the direction
+// of that offset, before beside after: the two sides on one scale, and the
+// after-side again on its own scale so that what is left can be seen.
+std::vector<std::vector<std::pair<std::string, Heatmap>>> Heatmaps(const CalibrationFigures& f) {
   const WallWhites* sides[2] = {&f.before, &f.after};
   const char* names[2] = {"before", "after"};
-  std::vector<double> luminance[2], deltaUv[2];
-  double largestStep = f.tolerances.luminancePercent;
-  double largestUv = f.tolerances.deltaUv;
+  std::vector<double> luminance[2], deltaUv[2], direction[2];
+  const calibration::Uv target = calibration::ToUv(f.target.xyz);
   for (int side = 0; side < 2; ++side) {
     double mean = 0;
     for (const Xyz& white : sides[side]->whites) mean += white.Y / static_cast<double>(sides[side]->whites.size());
@@ -316,24 +348,48 @@ std::vector<std::pair<std::string, Heatmap>> Heatmaps(const CalibrationFigures& 
       luminance[side].push_back(mean > 0 ? (white.Y / mean - 1) * 100 : 0);
       const double uv = calibration::FiguresOf(white, f.target).deltaUv;
       deltaUv[side].push_back(std::isfinite(uv) ? uv : 0);
-      largestStep = std::max(largestStep, std::abs(luminance[side].back()));
-      largestUv = std::max(largestUv, deltaUv[side].back());
+      const calibration::Uv at = calibration::HasChromaticity(white) ? calibration::ToUv(white) : target;
+      direction[side].push_back(std::atan2(at.v - target.v, at.u - target.u));
     }
   }
-  // Each figure's before and after one beside the other.
-  std::vector<std::pair<std::string, Heatmap>> maps;
+  const auto both = [](const std::vector<double>* values) {
+    std::vector<double> joined = values[0];
+    joined.insert(joined.end(), values[1].begin(), values[1].end());
+    return joined;
+  };
+  const auto [lumLow, lumHigh] = RobustScale(both(luminance), true);
+  const auto [ownLumLow, ownLumHigh] = RobustScale(luminance[1], true);
+  const auto [uvLow, uvHigh] = RobustScale(both(deltaUv), false);
+  const auto [ownUvLow, ownUvHigh] = RobustScale(deltaUv[1], false);
+  const std::string luminanceTolerance = "± " + Fixed(f.tolerances.luminancePercent, 1) + " % (the luminance tolerance)";
+  const std::string uvTolerance = Fixed(f.tolerances.deltaUv, 4) + " (" + Jncd(f.tolerances.deltaUv) + ")";
   const auto when = [&](int side) { return std::string(names[side]) + " (" + sides[side]->source + ")"; };
-  for (int side = 0; side < 2; ++side) {
-    maps.push_back({std::string("luminance-") + names[side] + ".png",
-                    {luminance[side], f.columns, largestStep, true, "White luminance to the wall's mean, " + when(side),
-                     "-" + Fixed(largestStep, 1) + " % .. +" + Fixed(largestStep, 1) + " %"}});
-  }
-  for (int side = 0; side < 2; ++side) {
-    maps.push_back({std::string("duv-") + names[side] + ".png",
-                    {deltaUv[side], f.columns, largestUv, false, "Δu'v' to the target white, " + when(side),
-                     "0 .. " + Fixed(largestUv, 4)}});
-  }
-  return maps;
+  const auto luminanceMap = [&](int side, double low, double high, const std::string& scale) {
+    Heatmap map{luminance[side], f.columns, low, high, "Luminance to the mean, " + when(side) + scale,
+                "", "%", 1, f.tolerances.luminancePercent, {}};
+    map.legend = ScaleLegend(map, "white luminance to the wall's mean", luminanceTolerance);
+    return map;
+  };
+  const auto uvMap = [&](int side, double high, const std::string& scale) {
+    Heatmap map{deltaUv[side], f.columns, 0, high, "Δu'v' to the target, " + when(side) + scale, "", "", 3,
+                f.tolerances.deltaUv, {}};
+    map.legend = ScaleLegend(map, "Δu'v' to the target white", uvTolerance);
+    return map;
+  };
+  const auto directionMap = [&](int side) {
+    return Heatmap{deltaUv[side], f.columns, 0, uvHigh, "u'v' offset direction, " + when(side),
+                   "hue: the direction of each module's u'v' offset from the target (+u' redder, +v' greener); "
+                   "brightness: its size, full at " + Fixed(uvHigh, 4) + " and beyond; seen from the front, cabinet "
+                   "0 at the top left",
+                   "", 0, 0, direction[side]};
+  };
+  const std::string own = ", own scale";
+  return {{{"luminance-before.png", luminanceMap(0, lumLow, lumHigh, "")},
+           {"luminance-after.png", luminanceMap(1, lumLow, lumHigh, "")}},
+          {{"luminance-after-own-scale.png", luminanceMap(1, ownLumLow, ownLumHigh, own)}},
+          {{"duv-before.png", uvMap(0, uvHigh, "")}, {"duv-after.png", uvMap(1, uvHigh, "")}},
+          {{"duv-after-own-scale.png", uvMap(1, ownUvHigh, own)}},
+          {{"duv-direction-before.png", directionMap(0)}, {"duv-direction-after.png", directionMap(1)}}};
 }
 
 }  // namespace
@@ -403,13 +459,17 @@ nlohmann::json WriteReportInto(const CalibrationFigures& f, const nlohmann::json
   const std::string modules = platform::JoinPath(folder, file::kModules);
   WriteText(modules, ModulesCsv(f));
   files["modules"] = modules;
-  std::vector<std::pair<std::string, std::string>> pngs;
+  std::vector<std::vector<std::pair<std::string, std::string>>> pngs;
   if (PicturesBuilt()) {
-    for (const auto& [name, map] : Heatmaps(f)) {
-      const std::string path = platform::JoinPath(folder, name);
-      DrawHeatmap(map, path);
-      pngs.push_back({map.title, ReadWhole(path)});
-      files["heatmaps"].push_back(path);
+    for (const auto& group : Heatmaps(f)) {
+      pngs.emplace_back();
+      for (const auto& [name, map] : group) {
+        const std::string path = platform::JoinPath(folder, name);
+        DrawHeatmap(map, path);
+        pngs.back().push_back({map.title, ReadWhole(path)});
+        files["heatmaps"].push_back(path);
+        files["scales"][name] = {{"low", map.low}, {"high", map.high}, {"outliers", OutliersOf(map)}};
+      }
     }
   }
   const std::string html = platform::JoinPath(folder, file::kHtml);
@@ -418,12 +478,27 @@ nlohmann::json WriteReportInto(const CalibrationFigures& f, const nlohmann::json
   return files;
 }
 
+// The report's files again in `folder`, report.html last: a latest/
+// holding a report.html holds that report whole.
+std::string CopyReport(const nlohmann::json& files, const std::string& folder) {
+  if (!platform::CreateFolder(folder)) throw Failure("cannot make the report folder " + folder);
+  std::vector<std::string> paths{files["modules"]};
+  if (files.contains("heatmaps")) paths.insert(paths.end(), files["heatmaps"].begin(), files["heatmaps"].end());
+  paths.push_back(files["html"]);
+  std::string copy;
+  for (const std::string& path : paths) {
+    copy = platform::JoinPath(folder, std::filesystem::path(path).filename().string());
+    WriteText(copy, ReadWhole(path));
+  }
+  return copy;
+}
+
 }  // namespace
 
 nlohmann::json WriteReportFiles(const CalibrationFigures& f, const nlohmann::json& summary, const std::string& folder) {
   if (!platform::CreateFolder(folder)) throw Failure("cannot make the report folder " + folder);
   nlohmann::json files = WriteReportInto(f, summary, NewDatedFolder(folder));
-  files["latest"] = WriteReportInto(f, summary, platform::JoinPath(folder, file::kLatest))["html"];
+  files["latest"] = CopyReport(files, platform::JoinPath(folder, file::kLatest));
   return files;
 }
 

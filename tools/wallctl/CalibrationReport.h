@@ -68,9 +68,9 @@ nlohmann::json ReportSummary(const nlohmann::json& result, const std::vector<std
 nlohmann::json WriteReportFiles(const CalibrationFigures& figures, const nlohmann::json& summary,
                                 const std::string& folder);
 
-// The HTML page with the pictures embedded as data URIs, each figure's
-// before and after maps side by side (`pngs` in that order, two by two).
+// The HTML page with the pictures embedded as data URIs: each group of
+// `pngs` (title and bytes) side by side, a figure's before beside its after.
 std::string HtmlReport(const CalibrationFigures& figures, const nlohmann::json& summary,
-                       const std::vector<std::pair<std::string, std::string>>& pngs);
+                       const std::vector<std::vector<std::pair<std::string, std::string>>>& pngs);
 
 }  // namespace wallctl

@@ -82,7 +82,7 @@ std::string Instrument(const nlohmann::json& summary) {
 }  // namespace
 
 std::string HtmlReport(const CalibrationFigures& f, const nlohmann::json& summary,
-                       const std::vector<std::pair<std::string, std::string>>& pngs) {
+                       const std::vector<std::vector<std::pair<std::string, std::string>>>& pngs) {
   const nlohmann::json& figures = summary["figures"];
   const bool dryRun = summary.value("dryRun", false);
   const std::string title = dryRun ? "Predicted wall calibration report" : "Wall calibration report";
@@ -121,10 +121,9 @@ std::string HtmlReport(const CalibrationFigures& f, const nlohmann::json& summar
   html += "<h2>Modules left short of the target</h2>\n<p>" + Escaped(Ids(f.shortfall)) + "</p>\n";
 
   html += "<h2>Maps</h2>\n";
-  for (std::size_t i = 0; i + 1 < pngs.size(); i += 2) {
+  for (const auto& group : pngs) {
     html += "<div class=\"maps\">\n";
-    for (std::size_t side = i; side < i + 2; ++side) {
-      const auto& [caption, png] = pngs[side];
+    for (const auto& [caption, png] : group) {
       html += "<figure><img alt=\"" + Escaped(caption) + "\" src=\"data:image/png;base64," + Base64(png) +
               "\"><figcaption>" + Escaped(caption) + "</figcaption></figure>\n";
     }

@@ -313,7 +313,11 @@ std::pair<double, double> RobustScale(const std::vector<double>& values, bool si
   if (finite.empty()) return {signedScale ? -1.0 : 0.0, 1.0};
   const double p1 = calibration::Percentile(finite, 1), p99 = calibration::Percentile(finite, 99);
   double high = signedScale ? std::max(std::abs(p1), std::abs(p99)) : p99;
-  if (!(high > 0)) high = *std::max_element(finite.begin(), finite.end()) > 0 ? *std::max_element(finite.begin(), finite.end()) : 1;
+  // Nearly every module on 0: the scale reaches the one that is not, or 1.
+  const double largest = std::abs(*std::max_element(finite.begin(), finite.end(), [](double a, double b) {
+    return std::abs(a) < std::abs(b);
+  }));
+  if (!(high > 0)) high = largest > 0 ? largest : 1;
   return {signedScale ? -high : 0.0, high};
 }
 

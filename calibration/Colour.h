@@ -1,7 +1,12 @@
 #pragma once
 // Colour quantities of the calibration: tristimulus values as the colorimeter
 // gives them (cd/m²), CIE 1931 xy and CIE 1976 u'v' chromaticities, and the
-// colour differences the report uses.
+// colour differences the report uses; white points named by their
+// correlated colour temperature.
+
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace calibration {
 
@@ -39,5 +44,32 @@ double DeltaUv(const Uv& a, const Uv& b);
 // CIEDE2000 between two colours, both taken to CIELAB with `white` as the
 // reference white.
 double DeltaE00(const Xyz& a, const Xyz& b, const Xyz& white);
+
+// The span of colour temperatures the loci below are written for.
+constexpr double kPlanckianLowestKelvin = 1667;
+constexpr double kDaylightLowestKelvin = 4000;
+constexpr double kHighestKelvin = 25000;
+
+// The chromaticity of a black body at `kelvin` (the cubic spline of Kim et
+// al., within 0.0005 of Planck's law from 1667 K to 25000 K); none outside.
+std::optional<Chromaticity> PlanckianChromaticity(double kelvin);
+// The CIE daylight illuminant of correlated colour temperature `kelvin`, from
+// 4000 K to 25000 K; none outside.
+std::optional<Chromaticity> DaylightChromaticity(double kelvin);
+
+struct ColourTemperature {
+  double kelvin = 0;
+  double duv = 0;  // distance from the Planckian locus in CIE 1960 uv; above it (greenish) positive
+};
+// The correlated colour temperature of a chromaticity and its Duv: the
+// nearest point of the Planckian locus in CIE 1960 uv; none when it lies
+// outside 1667 K .. 25000 K or further than 0.05 from the locus.
+std::optional<ColourTemperature> ColourTemperatureOf(const Chromaticity& xy);
+
+// A target white as the engineer writes it: "x,y", a colour temperature on
+// the Planckian locus ("6500K") or a CIE daylight illuminant ("D65", "D50",
+// D40 to D250; D50, D55, D65 and D75 as the CIE tabulates them). The reason, with the value and the allowed range, when
+// `text` names none (`error` may be null).
+std::optional<Chromaticity> ParseWhite(std::string_view text, std::string* error);
 
 }  // namespace calibration

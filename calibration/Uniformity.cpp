@@ -7,15 +7,13 @@
 
 namespace calibration {
 
-namespace {
-
-// Nearest-rank percentile: the smallest value that `percent` % of the values
-// do not exceed.
 double Percentile(std::vector<double> values, double percent) {
   std::sort(values.begin(), values.end());
   const auto rank = static_cast<std::size_t>(std::ceil(percent / 100 * static_cast<double>(values.size())));
   return values[std::max<std::size_t>(rank, 1) - 1];
 }
+
+namespace {
 
 double Mean(const std::vector<double>& values) {
   return std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
@@ -33,7 +31,7 @@ std::string CheckInput(std::span<const Xyz> whites, const Xyz& target, std::span
   for (const NeighbourPair& p : neighbours) {
     if (p.first >= whites.size() || p.second >= whites.size()) return "a neighbour pair names a module that is not there";
   }
-  if (!(t.luminancePercent > 0 && t.deltaUv > 0)) return "the tolerances must be above 0";
+  if (!(t.luminancePercent > 0 && t.deltaUv > 0 && t.neighbourStepPercent > 0)) return "the tolerances must be above 0";
   return {};
 }
 
@@ -95,7 +93,109 @@ UniformityReport MeasureUniformity(std::span<const Xyz> whites, const Xyz& targe
   const double limit = tolerances.luminancePercent / 100 * target.Y;
   r.luminancePass = r.minLuminance >= target.Y - limit && r.maxLuminance <= target.Y + limit;
   r.chromaticityPass = r.maxDeltaUv <= tolerances.deltaUv;
+  r.neighbourStepPass = r.maxNeighbourLuminanceStep * 100 <= tolerances.neighbourStepPercent;
   return r;
+}
+
+namespace {
+
+Xyz MeanOf(std::span<const Xyz> whites, const std::vector<std::size_t>& which) {
+  Xyz sum;
+  for (const std::size_t i : which) {
+    sum.X += whites[i].X;
+    sum.Y += whites[i].Y;
+    sum.Z += whites[i].Z;
+  }
+  const double n = static_cast<double>(which.size());
+  return {sum.X / n, sum.Y / n, sum.Z / n};
+}
+
+// ΔE00 to a reference that is its own reference white; a dark reference
+// gives no figure.
+double DeltaE00To(const Xyz& white, const Xyz& reference) {
+  return reference.Y > 0 ? DeltaE00(white, reference, reference) : INFINITY;
+}
+
+}  // namespace
+
+SpatialUniformity MeasureSpatialUniformity(std::span<const Xyz> whites, std::span<const GridPlace> places,
+                                           int zoneColumns, int zoneRows) {
+  SpatialUniformity s;
+  if (whites.empty() || whites.size() != places.size()) {
+    s.error = "a place is needed for every module white";
+    return s;
+  }
+  if (zoneColumns < 1 || zoneRows < 1) {
+    s.error = "the zone grid needs a column and a row at least";
+    return s;
+  }
+  for (const Xyz& w : whites) {
+    if (!IsValidXyz(w)) {
+      s.error = "a module white is not a finite non-negative XYZ";
+      return s;
+    }
+  }
+  int columns = 0, rows = 0;
+  for (const GridPlace& p : places) {
+    if (p.column < 0 || p.row < 0) {
+      s.error = "a module place is off the grid";
+      return s;
+    }
+    columns = std::max(columns, p.column + 1);
+    rows = std::max(rows, p.row + 1);
+  }
+
+  // The centre module: the one nearest the middle of the grid, measured in
+  // module pitches.
+  const auto centreDistance = [&](const GridPlace& p) {
+    return std::hypot(p.column + 0.5 - columns / 2.0, p.row + 0.5 - rows / 2.0);
+  };
+  for (std::size_t i = 1; i < places.size(); ++i) {
+    if (centreDistance(places[i]) < centreDistance(places[s.centreModule])) s.centreModule = i;
+  }
+  std::vector<std::size_t> all(whites.size());
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  const Xyz mean = MeanOf(whites, all);
+  std::vector<double> toCentre, toMean;
+  for (const Xyz& w : whites) {
+    toCentre.push_back(DeltaE00To(w, whites[s.centreModule]));
+    toMean.push_back(DeltaE00To(w, mean));
+  }
+  s.meanDeltaE00ToCentre = Mean(toCentre);
+  s.maxDeltaE00ToCentre = *std::max_element(toCentre.begin(), toCentre.end());
+  s.meanDeltaE00ToMean = Mean(toMean);
+  s.maxDeltaE00ToMean = *std::max_element(toMean.begin(), toMean.end());
+
+  // Each zone covers an even share of the module columns and rows.
+  s.zoneColumns = std::min(zoneColumns, columns);
+  s.zoneRows = std::min(zoneRows, rows);
+  std::vector<std::vector<std::size_t>> members(static_cast<std::size_t>(s.zoneColumns * s.zoneRows));
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const int column = places[i].column * s.zoneColumns / columns;
+    const int row = places[i].row * s.zoneRows / rows;
+    members[static_cast<std::size_t>(row * s.zoneColumns + column)].push_back(i);
+  }
+  s.centreZone = static_cast<std::size_t>(s.zoneRows / 2 * s.zoneColumns + s.zoneColumns / 2);
+  if (members[s.centreZone].empty()) {
+    s.error = "no module lies in the centre zone";
+    return s;
+  }
+  const Xyz centre = MeanOf(whites, members[s.centreZone]);
+  for (std::size_t z = 0; z < members.size(); ++z) {
+    Zone zone{static_cast<int>(z) % s.zoneColumns, static_cast<int>(z) / s.zoneColumns,
+              static_cast<int>(members[z].size())};
+    if (!members[z].empty()) {
+      const Xyz white = MeanOf(whites, members[z]);
+      zone.luminanceDeviation = mean.Y > 0 ? white.Y / mean.Y - 1 : 0;
+      zone.deltaE00ToCentre = DeltaE00To(white, centre);
+    }
+    s.zones.push_back(zone);
+  }
+  s.worstZone = static_cast<std::size_t>(
+      std::max_element(s.zones.begin(), s.zones.end(),
+                       [](const Zone& a, const Zone& b) { return a.deltaE00ToCentre < b.deltaE00ToCentre; }) -
+      s.zones.begin());
+  return s;
 }
 
 }  // namespace calibration

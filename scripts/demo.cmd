@@ -79,8 +79,8 @@ if errorlevel 1 exit /b %errorlevel%
 
 for %%f in (before-calibration-*.txt) do set "backup=%%~ff"
 echo.
-echo The report: %CD%\report\report.html (figures and heatmaps in one file);
-echo heatmaps: %CD%\report\luminance-before.png, luminance-after.png, duv-before.png and duv-after.png; per module: report\modules.csv.
+echo The report: %CD%\report\latest\report.html (figures and heatmaps in one file);
+echo heatmaps: %CD%\report\latest\luminance-before.png, luminance-after.png, duv-before.png and duv-after.png; per module: report\latest\modules.csv.
 echo Undo (from any folder): "%wallctl%" --fast --wall "%CD%\simulated-wall.txt" restore --from "%backup%"
 exit /b 0
 

@@ -32,6 +32,6 @@ step "Its figures" "The true light against the calibration's target: a dry run r
   calibrate --dry-run --measurements true-light.csv --white "$white" --luminance "$luminance"
 
 backup=$(ls "$session"/before-calibration-*.txt)
-printf '\nThe report: %s/report/report.html (figures and heatmaps in one file);\n' "$session"
-printf 'heatmaps: %s/report/luminance-{before,after}.png and duv-{before,after}.png; per module: report/modules.csv.\n' "$session"
+printf '\nThe report: %s/report/latest/report.html (figures and heatmaps in one file);\n' "$session"
+printf 'heatmaps: %s/report/latest/luminance-{before,after}.png and duv-{before,after}.png; per module: report/latest/modules.csv.\n' "$session"
 printf 'Undo (from any folder): "%s" --fast --wall "%s" restore --from "%s"\n' "$wallctl" "$session/simulated-wall.txt" "$backup"

@@ -43,6 +43,9 @@ constexpr std::array<const char*, 3> kXyzFields = {"XYZ_X", "XYZ_Y", "XYZ_Z"};
 constexpr std::array<const char*, 3> kGainFields = {"GAIN_RED", "GAIN_GREEN", "GAIN_BLUE"};
 constexpr const char* kSetCount = "NUMBER_OF_SETS";
 constexpr std::string_view kBeginData = "BEGIN_DATA";
+constexpr std::string_view kEndData = "END_DATA";
+constexpr std::string_view kBeginDataFormat = "BEGIN_DATA_FORMAT";
+constexpr std::string_view kEndDataFormat = "END_DATA_FORMAT";
 constexpr std::string_view kInclude = ".INCLUDE";
 constexpr char kComment = '#';
 constexpr char kNameSeparator = '-';
@@ -51,8 +54,14 @@ constexpr std::string_view kLineMark = "Line ";
 }  // namespace cgats
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LittleMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BigMark = "\xFE\xFF";
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
+constexpr char kQuote = '"';
+constexpr char kSemicolon = ';';
+constexpr char kDecimalComma = ',';
+constexpr char kDecimalPoint = '.';
 
 std::string At(const std::string& path, int line, const std::string& reason) {
   return path + ":" + std::to_string(line) + ": " + reason;
@@ -62,8 +71,16 @@ std::string NameOf(const ModuleId& id) {
   return "cabinet " + std::to_string(id.cabinet) + " module " + std::to_string(id.module);
 }
 
+bool SameLetters(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+    return std::tolower(x) == std::tolower(y);
+  });
+}
+
+// Instruments and spreadsheets write the pattern "White" as often as "white".
 std::optional<const Pattern*> PatternNamed(std::string_view name) {
-  const auto found = std::find_if(kPatterns.begin(), kPatterns.end(), [&](const Pattern& p) { return p.name == name; });
+  const auto found =
+      std::find_if(kPatterns.begin(), kPatterns.end(), [&](const Pattern& p) { return SameLetters(p.name, name); });
   if (found == kPatterns.end()) return std::nullopt;
   return &*found;
 }
@@ -138,6 +155,27 @@ std::optional<Gains> ReadGains(const GainCells& cells) {
   return Gains{g[0], g[1], g[2]};
 }
 
+// A value that is not a number, with the hint when it is one written with a
+// decimal comma, as spreadsheets set to many languages save numbers.
+std::string NotAValue(std::string_view value) {
+  std::string reason = "'" + std::string(value) + "' is not a finite non-negative number";
+  std::string pointed(value);
+  std::replace(pointed.begin(), pointed.end(), kDecimalComma, kDecimalPoint);
+  if (pointed != value && platform::ReadNumber<double>(pointed)) {
+    reason += " (a decimal comma: write numbers with a decimal point, e.g. " + pointed + ")";
+  }
+  return reason;
+}
+
+// UTF-16 text (Windows programs' "Unicode" files) holds a zero byte in every
+// ASCII character; the readers take UTF-8 and ASCII only. Empty when the
+// text can be read.
+std::string EncodingProblem(std::string_view text) {
+  const bool marked = text.starts_with(kUtf16LittleMark) || text.starts_with(kUtf16BigMark);
+  if (!marked && text.find('\0') == std::string_view::npos) return {};
+  return "the file is UTF-16 text (saved as \"Unicode\"); save it as UTF-8 or ASCII text";
+}
+
 // One reading of every pattern of every module, each taken once: what the
 // rows of either format fill in.
 class WallReadings {
@@ -171,7 +209,7 @@ class WallReadings {
     std::array<double, 3> values{};
     for (std::size_t i = 0; i < xyz.size(); ++i) {
       const std::optional<double> v = platform::ReadNumber<double>(xyz[i]);
-      if (!v || !std::isfinite(*v) || *v < 0) return "'" + std::string(xyz[i]) + "' is not a finite non-negative number";
+      if (!v || !std::isfinite(*v) || *v < 0) return NotAValue(xyz[i]);
       values[i] = *v;
     }
     const Xyz reading{values[0], values[1], values[2]};
@@ -330,45 +368,196 @@ std::optional<int> IncludeLine(const std::vector<std::string_view>& lines) {
   return std::nullopt;
 }
 
+// --- CSV as spreadsheets and instruments write it ----------------------------
+
+struct CsvLine {
+  int line = 0;
+  std::vector<std::string> fields;
+};
+
+// One line's fields. A field may be quoted, as spreadsheets write a field that
+// holds the separator ("" inside for a quote); spaces around a field are no
+// part of it. The reason when the line cannot be split, empty when split.
+std::string SplitCsvLine(std::string_view text, std::vector<std::string>* fields) {
+  std::size_t at = 0;
+  while (true) {
+    std::string field;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    if (at < text.size() && text[at] == kQuote) {
+      for (++at;; ++at) {
+        if (at == text.size()) return "a quoted field is not closed";
+        if (text[at] != kQuote) {
+          field += text[at];
+        } else if (at + 1 < text.size() && text[at + 1] == kQuote) {
+          field += text[++at];
+        } else {
+          break;
+        }
+      }
+      ++at;
+      while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+      if (at < text.size() && text[at] != csv::kSeparator) return "text after a quoted field";
+    } else {
+      const std::size_t end = std::min(text.find(csv::kSeparator, at), text.size());
+      field = Trimmed(text.substr(at, end - at));
+      at = end;
+    }
+    fields->push_back(std::move(field));
+    if (at >= text.size()) return {};
+    ++at;
+  }
+}
+
+// The lines that hold something, split into fields; blank lines (a trailing
+// one above all) are passed over.
+std::optional<std::vector<CsvLine>> CsvLines(const std::string& path, const std::vector<std::string_view>& lines,
+                                             std::string* error) {
+  std::vector<CsvLine> split;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (Trimmed(lines[i]).empty()) continue;
+    CsvLine line{static_cast<int>(i) + 1, {}};
+    if (std::string reason = SplitCsvLine(lines[i], &line.fields); !reason.empty()) {
+      *error = At(path, line.line, reason);
+      return std::nullopt;
+    }
+    split.push_back(std::move(line));
+  }
+  return split;
+}
+
+// A header whose one field holds semicolons comes from a spreadsheet set to a
+// language that writes decimal commas and separates fields by ';'.
+std::string HeaderProblem(const CsvLine& header) {
+  std::string reason = "the header must be '" + std::string(csv::kHeader) + "' or '" + std::string(csv::kHeader) +
+                       std::string(csv::kGainColumns) + "'";
+  if (header.fields.size() == 1 && header.fields[0].find(kSemicolon) != std::string::npos) {
+    reason += " (fields separated by ';': save the file with ',' between fields and '.' in numbers)";
+  }
+  return reason;
+}
+
+std::string Joined(const std::vector<std::string>& fields) {
+  std::string text;
+  for (const std::string& field : fields) text += (text.empty() ? "" : std::string(1, csv::kSeparator)) + field;
+  return text;
+}
+
+// --- CGATS rows checked before the reader takes them -------------------------
+
+// A CGATS line's tokens: quoted strings kept with their quotes, so that a
+// sample name written without them can be named.
+std::vector<std::string_view> CgatsTokens(std::string_view line) {
+  std::vector<std::string_view> tokens;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    if (line[at] == ' ' || line[at] == '\t') {
+      ++at;
+      continue;
+    }
+    if (line[at] == cgats::kComment) break;
+    std::size_t end = at + 1;
+    if (line[at] == kQuote) {
+      end = line.find(kQuote, end);
+      end = end == std::string_view::npos ? line.size() : end + 1;
+    } else {
+      while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+    }
+    tokens.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return tokens;
+}
+
+// Each data row against the data format: as many values as fields, and the
+// sample name quoted. LittleCMS would take an unquoted name apart and count
+// values across lines, naming neither where it is. The reason with its line,
+// empty when every row is sound.
+std::string CgatsRowProblem(const std::string& path, const std::vector<std::string_view>& lines) {
+  std::vector<std::string_view> fields;
+  bool inFormat = false;
+  bool inData = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = Trimmed(lines[i]);
+    const int number = static_cast<int>(i) + 1;
+    if (line == cgats::kBeginDataFormat || line == cgats::kEndDataFormat) {
+      inFormat = line == cgats::kBeginDataFormat;
+      continue;
+    }
+    if (line == cgats::kBeginData || line == cgats::kEndData) {
+      inData = line == cgats::kBeginData;
+      continue;
+    }
+    const std::vector<std::string_view> tokens = CgatsTokens(line);
+    if (inFormat) fields.insert(fields.end(), tokens.begin(), tokens.end());
+    if (!inData || tokens.empty()) continue;
+    const auto open = std::find_if(tokens.begin(), tokens.end(), [](std::string_view token) {
+      return token.front() == kQuote && (token.size() == 1 || token.back() != kQuote);
+    });
+    if (open != tokens.end()) return At(path, number, "the quote of " + std::string(*open) + " is not closed");
+    if (tokens.size() != fields.size()) {
+      return At(path, number, std::to_string(tokens.size()) + (tokens.size() == 1 ? " value" : " values") +
+                                  " where the data format names " + std::to_string(fields.size()) + " fields");
+    }
+    const auto name = std::find(fields.begin(), fields.end(), cgats::kSampleName);
+    if (name == fields.end()) continue;
+    const std::string_view sample = tokens[static_cast<std::size_t>(name - fields.begin())];
+    if (sample.front() != kQuote) {
+      return At(path, number, "sample name " + std::string(sample) + " must be quoted: \"" + std::string(sample) + "\"");
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 MeasurementRead ReadMeasurementCsv(const std::string& path, const Wall& wall) {
   if (std::string error = CheckWall(wall); !error.empty()) return WallReadings::Refused(path + ": " + error);
   const std::optional<std::string> text = ReadWholeFile(path);
   if (!text) return WallReadings::Refused(path + ": cannot be read");
+  if (std::string error = EncodingProblem(*text); !error.empty()) return WallReadings::Refused(At(path, 1, error));
   const std::vector<std::string_view> lines = LinesOf(*text);
+  std::string error;
+  const std::optional<std::vector<CsvLine>> rows = CsvLines(path, lines, &error);
+  if (!rows) return WallReadings::Refused(error);
   const std::string withGains = std::string(csv::kHeader) + std::string(csv::kGainColumns);
-  const bool hasGains = lines.front() == withGains;
-  if (lines.front() != csv::kHeader && !hasGains) {
-    return WallReadings::Refused(At(path, 1, "the header must be '" + std::string(csv::kHeader) + "' or '" + withGains + "'"));
+  const bool hasGains = !rows->empty() && Joined(rows->front().fields) == withGains;
+  if (rows->empty() || (Joined(rows->front().fields) != csv::kHeader && !hasGains)) {
+    return WallReadings::Refused(rows->empty() ? At(path, 1, HeaderProblem({}))
+                                               : At(path, rows->front().line, HeaderProblem(rows->front())));
   }
   const std::size_t fields = hasGains ? csv::kFields + csv::kGainFields : csv::kFields;
   WallReadings readings(wall);
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const int line = static_cast<int>(i) + 1;
-    const std::vector<std::string_view> f = Split(lines[i], csv::kSeparator);
+  for (std::size_t i = 1; i < rows->size(); ++i) {
+    const int line = (*rows)[i].line;
+    const std::vector<std::string>& f = (*rows)[i].fields;
     if (f.size() != fields) {
-      return WallReadings::Refused(At(path, line, std::to_string(f.size()) + " fields where the header has " +
-                                                      std::to_string(fields)));
+      return WallReadings::Refused(At(path, line, std::to_string(f.size()) + (f.size() == 1 ? " field" : " fields") +
+                                                      " where the header has " + std::to_string(fields)));
     }
     const std::optional<GainCells> gains = hasGains ? std::optional<GainCells>({f[6], f[7], f[8]}) : std::nullopt;
-    if (std::string error = readings.Add(line, f[0], f[1], f[2], {f[3], f[4], f[5]}, gains); !error.empty()) {
-      return WallReadings::Refused(At(path, line, error));
+    if (std::string reason = readings.Add(line, f[0], f[1], f[2], {f[3], f[4], f[5]}, gains); !reason.empty()) {
+      return WallReadings::Refused(At(path, line, reason));
     }
   }
-  return readings.Finish(path, static_cast<int>(lines.size()));
+  return readings.Finish(path, rows->back().line);
 }
 
 MeasurementRead ReadMeasurementCgats(const std::string& path, const Wall& wall) {
   if (std::string error = CheckWall(wall); !error.empty()) return WallReadings::Refused(path + ": " + error);
   const std::optional<std::string> file = ReadWholeFile(path);
   if (!file) return WallReadings::Refused(path + ": cannot be read");
-  const std::string text = WithLineFeeds(*file);
+  if (std::string error = EncodingProblem(*file); !error.empty()) return WallReadings::Refused(At(path, 1, error));
+  // LittleCMS takes a UTF-8 mark for the file's first keyword.
+  const std::string_view unmarked = std::string_view(*file).starts_with(kUtf8Mark)
+                                        ? std::string_view(*file).substr(kUtf8Mark.size())
+                                        : std::string_view(*file);
+  const std::string text = WithLineFeeds(unmarked);
   const std::vector<std::string_view> lines = LinesOf(text);
   const int lastLine = static_cast<int>(lines.size());
   if (const std::optional<int> line = IncludeLine(lines)) {
     return WallReadings::Refused(At(path, *line, "a measurement file must not include other files"));
   }
+  if (std::string error = CgatsRowProblem(path, lines); !error.empty()) return WallReadings::Refused(error);
 
   CapturedError captured;
   const Context context(cmsCreateContext(nullptr, &captured));

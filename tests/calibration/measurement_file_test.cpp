@@ -207,7 +207,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRow{"cabinet_not_a_number", 6, "one,1,white,1,2,3", "w.csv:6: unknown cabinet 'one' (the wall has 0..0)"},
         RefusedRow{"module_24", 7, "0,24,red,1,2,3", "w.csv:7: unknown module '24' (a cabinet has 0..23)"},
         RefusedRow{"pattern", 8, "0,1,cyan,1,2,3", "w.csv:8: unknown pattern 'cyan' (white, red, green or blue)"},
-        RefusedRow{"pattern_case", 8, "0,1,Green,1,2,3", "w.csv:8: unknown pattern 'Green' (white, red, green or blue)"},
         RefusedRow{"negative", 9, "0,1,blue,1,-0.5,3", "w.csv:9: '-0.5' is not a finite non-negative number"},
         RefusedRow{"not_a_number", 9, "0,1,blue,1,2,nan", "w.csv:9: 'nan' is not a finite non-negative number"},
         RefusedRow{"infinite", 9, "0,1,blue,inf,2,3", "w.csv:9: 'inf' is not a finite non-negative number"},
@@ -215,12 +214,51 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRow{"sum_overflows", 9, "0,1,blue,1e308,1.7e308,3", "w.csv:9: the reading is too large to work with (X + 15Y + 3Z overflows)"},
         RefusedRow{"trailing_text", 9, "0,1,blue,1,2.5cd,3", "w.csv:9: '2.5cd' is not a finite non-negative number"},
         RefusedRow{"empty_value", 9, "0,1,blue,1,,3", "w.csv:9: '' is not a finite non-negative number"},
-        RefusedRow{"blank_line", 9, "", "w.csv:9: 1 fields where the header has 6"},
+        RefusedRow{"one_field", 9, "0", "w.csv:9: 1 field where the header has 6"},
+        RefusedRow{"semicolons", 1, "cabinet;module;pattern;X;Y;Z",
+                   "w.csv:1: the header must be 'cabinet,module,pattern,X,Y,Z' or "
+                   "'cabinet,module,pattern,X,Y,Z,gainRed,gainGreen,gainBlue' (fields separated by ';': save the "
+                   "file with ',' between fields and '.' in numbers)"},
+        RefusedRow{"decimal_comma", 9, "0,1,blue,1,\"2,5\",3",
+                   "w.csv:9: '2,5' is not a finite non-negative number (a decimal comma: write numbers with a decimal "
+                   "point, e.g. 2.5)"},
+        RefusedRow{"quote_not_closed", 9, "0,1,blue,1,\"2,3", "w.csv:9: a quoted field is not closed"},
+        RefusedRow{"text_after_quote", 9, "0,1,\"blue\"x,1,2,3", "w.csv:9: text after a quoted field"},
         RefusedRow{"duplicate", 10, "0,0,white,1,2,3",
                    "w.csv:10: second white reading of cabinet 0 module 0 (the first is on line 2)"},
         RefusedRow{"missing_reading", 97, nullptr, "w.csv:96: the file ends without the blue reading of cabinet 0 module 23"},
         RefusedRow{"trailing_separators", 2, "0,0,white,1,2,3,,,", "w.csv:2: 9 fields where the header has 6"}),
     walltest::RowName);
+
+// What spreadsheets and instrument programs write: quoted fields, spaces
+// around separators, "White", blank lines between rows and at the end.
+TEST_F(MeasurementFile, CsvAsSpreadsheetsWriteIt) {
+  const Measurements wall = WallOf(1);
+  ASSERT_EQ(measurements::WriteMeasurementCsv("w.csv", wall), "");
+  std::vector<std::string> lines = Lines(Slurp("w.csv"), platform::kLineEnd);
+  lines[0] = "\"cabinet\", \"module\" ,pattern , X,Y,\tZ";
+  lines[1] = "\"0\", 0 , \"White\" ,0.1,\"0.3333333333333333\",  2e-07  ";
+  lines[2] = "0,0,RED,1.1,1.3333333333333333,1.0000002";
+  lines.insert(lines.begin() + 3, "");
+  lines.insert(lines.begin() + 4, "  ");
+  Put("w.csv", Joined(lines) + "\n\n");
+
+  const MeasurementRead read = measurements::ReadMeasurementFile("w.csv", {1});
+
+  ASSERT_TRUE(read.ok()) << read.error;
+  ExpectSame(wall, read.measurements);
+}
+
+// UTF-16 ("Unicode" in Windows programs), with its mark or without.
+TEST_F(MeasurementFile, Utf16IsRefusedWithTheCause) {
+  const std::string expected = ": the file is UTF-16 text (saved as \"Unicode\"); save it as UTF-8 or ASCII text";
+  for (const char* name : {"w.csv", "w.txt"}) {
+    Put(name, std::string("\xFF\xFE" "c\0a\0", 6));
+    EXPECT_EQ(measurements::ReadMeasurementFile(name, {1}).error, std::string(name) + ":1" + expected);
+    Put(name, std::string("c\0a\0b\0", 6));
+    EXPECT_EQ(measurements::ReadMeasurementFile(name, {1}).error, std::string(name) + ":1" + expected);
+  }
+}
 
 TEST_F(MeasurementFile, CsvWithoutRowsCountsWhatIsMissing) {
   Put("w.csv", "cabinet,module,pattern,X,Y,Z\n");
@@ -250,6 +288,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRow{"not_a_number", 12, "\"0-0-blue\" 1 2 nan", "w.txt:12: 'nan' is not a finite non-negative number"},
         RefusedRow{"duplicate", 13, "\"0-0-red\" 1 2 3",
                    "w.txt:13: second red reading of cabinet 0 module 0 (the first is on line 10)"},
+        RefusedRow{"unquoted_name", 12, "0-0-blue 1 2 3", "w.txt:12: sample name 0-0-blue must be quoted: \"0-0-blue\""},
+        RefusedRow{"value_missing", 12, "\"0-0-blue\" 1 2", "w.txt:12: 3 values where the data format names 4 fields"},
+        RefusedRow{"value_too_many", 12, "\"0-0-blue\" 1 2 3 4", "w.txt:12: 5 values where the data format names 4 fields"},
+        RefusedRow{"quote_not_closed", 12, "\"0-0-blue 1 2 3", "w.txt:12: the quote of \"0-0-blue 1 2 3 is not closed"},
         RefusedRow{"fewer_rows_than_sets", 104, nullptr, "w.txt:105: Count mismatch. NUMBER_OF_SETS was 96, found 95"},
         RefusedRow{"include", 2, ".INCLUDE \"other.txt\"", "w.txt:2: a measurement file must not include other files"}),
     walltest::RowName);
@@ -324,10 +366,22 @@ TEST_F(MeasurementFile, UnquotedNamesAreRefused) {
   lines[8] = "0-0-white 1 2 3";
   Put("w.txt", Joined(lines));
 
-  const MeasurementRead read = measurements::ReadMeasurementFile("w.txt", {1});
+  EXPECT_EQ(measurements::ReadMeasurementFile("w.txt", {1}).error,
+            "w.txt:9: sample name 0-0-white must be quoted: \"0-0-white\"");
+}
 
-  EXPECT_FALSE(read.ok());
-  EXPECT_NE(read.error.find("w.txt:9: "), std::string::npos) << read.error;
+// Programs on Windows start UTF-8 text with a mark; the lines still count from it.
+TEST_F(MeasurementFile, CgatsWithUtf8MarkIsRead) {
+  Put("bom.ti3", "\xEF\xBB\xBF" + CgatsOf(1));
+  const MeasurementRead read = measurements::ReadMeasurementFile("bom.ti3", {1});
+  ASSERT_TRUE(read.ok()) << read.error;
+  ExpectSame(WallOf(1), read.measurements, 1e-9);
+
+  std::vector<std::string> lines = Lines(CgatsOf(1));
+  lines[29] = "\"0-0-amber\" 1 2 3";
+  Put("bom.ti3", "\xEF\xBB\xBF" + Joined(lines));
+  EXPECT_EQ(measurements::ReadMeasurementFile("bom.ti3", {1}).error,
+            "bom.ti3:30: unknown pattern 'amber' (white, red, green or blue)");
 }
 
 TEST_F(MeasurementFile, UnreadableFilesAreRefused) {

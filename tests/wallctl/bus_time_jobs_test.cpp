@@ -83,6 +83,7 @@ TEST_F(BusTimeJobsTest, StatusCountsTheTransfersThatMetABusyCabinet) {
 struct BadTiming {
   const char* name;
   std::vector<std::string> options;
+  const char* message = "";  // what the refusal says, in plain numbers
 };
 
 class BadTimingTest : public BusTimeJobsTest, public ::testing::WithParamInterface<BadTiming> {};
@@ -92,6 +93,7 @@ TEST_P(BadTimingTest, IsRefusedAndNoWallIsWritten) {
   reset.insert(reset.end(), GetParam().options.begin(), GetParam().options.end());
   const auto result = wallctl(reset);
   EXPECT_EQ(result.exitCode, 2) << result.err;
+  EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
   EXPECT_FALSE(std::filesystem::exists(kStateFile));
 }
 
@@ -99,7 +101,11 @@ INSTANTIATE_TEST_SUITE_P(Options, BadTimingTest,
                          ::testing::Values(BadTiming{"ZeroKhz", {"--bus-khz", "0"}},
                                            BadTiming{"TooFast", {"--bus-khz", "3401"}},
                                            BadTiming{"NegativeCost", {"--transfer-ms", "-1"}},
-                                           BadTiming{"CostNotANumber", {"--transfer-ms", "nan"}}),
+                                           BadTiming{"CostNotANumber", {"--transfer-ms", "nan"}},
+                                           BadTiming{"CostTooHigh", {"--transfer-ms", "2000"},
+                                                     "--transfer-ms: '2000' is not a number from 0 to 1000"},
+                                           BadTiming{"TooManyCabinets", {"--cabinets", "200"},
+                                                     "--cabinets: '200' is not a number from 0 to 112"}),
                          walltest::RowName);
 
 // Calibrating page by page and restoring the kept backup, on a wall that

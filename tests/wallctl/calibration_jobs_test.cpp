@@ -14,6 +14,7 @@
 
 #include <signal.h>
 
+#include "platform/Files.h"
 #include "tests/wallctl/WallctlRun.h"
 
 namespace walltest {
@@ -84,6 +85,41 @@ int Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+std::vector<std::string> CsvCells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::istringstream in(line);
+  for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
+  return cells;
+}
+
+// modules.csv names its units and sides, and gives each side's x, y, u', v'
+// of its X, Y, Z; `after` says how the after-figures were had.
+void ExpectModulesCsvColours(const std::string& modules, const std::string& after) {
+  std::istringstream lines(modules);
+  std::string header, row;
+  std::getline(lines, header);
+  std::getline(lines, row);
+  const std::vector<std::string> names = CsvCells(header);
+  std::vector<std::string> cells = CsvCells(row);
+  if (!cells.empty() && cells.back().ends_with('\r')) cells.back().pop_back();
+  ASSERT_EQ(cells.size(), names.size()) << row;
+  const auto value = [&](const std::string& name) {
+    const auto at = std::find(names.begin(), names.end(), name);
+    EXPECT_NE(at, names.end()) << name;
+    return at == names.end() ? std::string() : cells[static_cast<std::size_t>(at - names.begin())];
+  };
+  for (const std::string side : {"before", "after"}) {
+    const double X = std::stod(value("X_" + side + "_cd_m2")), Y = std::stod(value("Y_" + side + "_cd_m2")),
+                 Z = std::stod(value("Z_" + side + "_cd_m2"));
+    EXPECT_NEAR(std::stod(value("x_" + side)), X / (X + Y + Z), 1e-5);
+    EXPECT_NEAR(std::stod(value("y_" + side)), Y / (X + Y + Z), 1e-5);
+    EXPECT_NEAR(std::stod(value("u_prime_" + side)), 4 * X / (X + 15 * Y + 3 * Z), 1e-5);
+    EXPECT_NEAR(std::stod(value("v_prime_" + side)), 9 * Y / (X + 15 * Y + 3 * Z), 1e-5);
+  }
+  EXPECT_EQ(value("before_source"), "measured");
+  EXPECT_EQ(value("after_source"), after);
+}
+
 class CalibrationJobsTest : public WallctlTest {
  protected:
   void SetUp() override {
@@ -127,12 +163,13 @@ TEST_F(CalibrationJobsTest, CalibrateEvensTheWallAndLeavesItsReport) {
   const std::string modules = ReadFile(json["files"]["modules"]);
   EXPECT_EQ(Count(modules, "\n"), 1 + kCabinets * 24);
   EXPECT_EQ(modules.substr(0, 15), "cabinet,module,");
-  EXPECT_EQ(json["files"]["heatmaps"].size(), 4u);
+  ExpectModulesCsvColours(modules, "measured");
+  EXPECT_EQ(json["files"]["heatmaps"].size(), 8u);
   for (const auto& png : json["files"]["heatmaps"]) {
     EXPECT_EQ(ReadFile(png).substr(1, 3), "PNG") << png;
   }
   const std::string html = ReadFile(json["files"]["html"]);
-  EXPECT_EQ(Count(html, "src=\"data:image/png;base64,"), 4);
+  EXPECT_EQ(Count(html, "src=\"data:image/png;base64,"), 8);
   EXPECT_EQ(Count(html, "src=\"http"), 0) << "the report must stand alone";
 }
 
@@ -157,6 +194,17 @@ TEST_F(CalibrationJobsTest, RestoreFromTheKeptBackupUndoesTheCalibration) {
       ASSERT_EQ(wall.cabinet(cabinet).shownGains(module), original.cabinet(cabinet).moduleGains(module));
     }
   }
+}
+
+// One cabinet changed since the backup: the restore names it in the singular.
+TEST_F(CalibrationJobsTest, RestoreOfOneCabinetSaysCabinet) {
+  ASSERT_EQ(wallctl({"--yes", "backup"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"--yes", "cabinet", "set", "2", "100", "110", "120"}).exitCode, 0);
+
+  const auto restore = wallctl({"--yes", "restore", "--from", "FlashDataFiles/FlashDataFiles.txt"});
+
+  ASSERT_EQ(restore.exitCode, 0) << restore.err;
+  EXPECT_NE(restore.out.find("12 gain pages that differed, in cabinet 2 side by side"), std::string::npos) << restore.out;
 }
 
 // A second pass stores exactly the pages whose words change, nothing else.
@@ -217,7 +265,7 @@ TEST_F(CalibrationJobsTest, RunsAtOnceKeepEachTheirOwnBackup) {
   EXPECT_EQ(backups.size(), walls.size());
 }
 
-// The gains after of every module as report/modules.csv gives them.
+// The gains after of every module as report/latest/modules.csv gives them.
 std::vector<sim::Gains> ReportedGains(const std::string& modulesCsv) {
   std::vector<sim::Gains> gains;
   std::istringstream lines(modulesCsv);
@@ -237,16 +285,16 @@ std::vector<sim::Gains> ReportedGains(const std::string& modulesCsv) {
 TEST_F(CalibrationJobsTest, KilledRunLeavesNoReportOfUnsavedGains) {
   const std::string original = ReadFile(kStateFile);
   int reports = 0;
-  for (int delayMs = 0; delayMs < 200; delayMs += 10) {
+  for (int delayMs = 0; delayMs < 400; delayMs += 20) {
     std::ofstream(kStateFile, std::ios::binary) << original;
     std::filesystem::remove_all("report");
     const StartedWallctl run = StartWallctl({"--fast", "--yes", "calibrate", "--report", "report"}, "killed");
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     kill(run.pid, SIGKILL);
     FinishWallctl(run);
-    if (!std::filesystem::exists("report/report.html")) continue;
+    if (!std::filesystem::exists("report/latest/report.html")) continue;
     ++reports;
-    const std::vector<sim::Gains> reported = ReportedGains(ReadFile("report/modules.csv"));
+    const std::vector<sim::Gains> reported = ReportedGains(ReadFile("report/latest/modules.csv"));
     ASSERT_EQ(reported.size(), static_cast<std::size_t>(kCabinets * sim::kModulesPerCabinet));
     const sim::Wall& wall = savedWall();
     for (std::size_t i = 0; i < reported.size(); ++i) {
@@ -257,6 +305,131 @@ TEST_F(CalibrationJobsTest, KilledRunLeavesNoReportOfUnsavedGains) {
     }
   }
   EXPECT_GT(reports, 0) << "no run got as far as its report";
+}
+
+// The elements <tag ...>...</tag> of the page, in order (none nested in
+// another of its tag).
+std::vector<std::string> Elements(const std::string& html, const std::string& tag) {
+  std::vector<std::string> found;
+  const std::string close = "</" + tag + ">";
+  for (std::size_t at = html.find("<" + tag); at != std::string::npos; at = html.find("<" + tag, at + 1)) {
+    const char after = html[at + tag.size() + 1];
+    if (after != ' ' && after != '>') continue;
+    const std::size_t end = html.find(close, at);
+    if (end == std::string::npos) break;
+    found.push_back(html.substr(at, end + close.size() - at));
+    at = end;
+  }
+  return found;
+}
+
+// Every src= and href= of the page that is not a data URI.
+int ExternalReferences(const std::string& html) {
+  int references = 0;
+  for (const std::string attribute : {"src=\"", "href=\""}) {
+    for (std::size_t at = html.find(attribute); at != std::string::npos; at = html.find(attribute, at + 1)) {
+      references += html.compare(at + attribute.size(), 5, "data:") != 0 ? 1 : 0;
+    }
+  }
+  return references;
+}
+
+// A dry run with --report writes the predicted report; each report goes to a
+// dated folder of its own and is the latest until the next.
+TEST_F(CalibrationJobsTest, DryRunReportIsAPredictionAndNoReportReplacesAnother) {
+  const auto dry = wallctl({"--json", "calibrate", "--dry-run", "--noise", "0", "--report", "reports"});
+  ASSERT_EQ(dry.exitCode, 0) << dry.err;
+  EXPECT_TRUE(FilesIn("FlashDataFiles").empty());
+  const std::string predicted = dry.json()["files"]["html"];
+  ASSERT_TRUE(std::regex_search(predicted, std::regex("^reports.\\d{4}-\\d\\d-\\d\\d-\\d{6}.report\\.html$"))) << predicted;
+  const std::string html = ReadFile(predicted);
+  EXPECT_NE(html.find("<h1>Predicted wall calibration report</h1>"), std::string::npos);
+  EXPECT_NE(html.find("nothing was written to the wall"), std::string::npos);
+  ExpectModulesCsvColours(ReadFile(dry.json()["files"]["modules"]), "predicted");
+
+  // The header: date, wall, software, instrument, target, tolerances, sources.
+  const std::vector<std::string> tables = Elements(html, "table");
+  ASSERT_EQ(tables.size(), 2u) << "a header and one figures table";
+  for (const char* field : {"<th>date</th><td>20", "<th>wall</th><td>8 cabinets, 12 per row</td>",
+                            "<th>software</th><td>wallctl ", "<th>instrument</th><td>instrument on the simulated wall (noise × 0, seed 1)",
+                            "<th>target</th><td>target white x ", "<th>tolerances</th><td>luminance within ±2.0 %",
+                            "<th>after-figures</th><td>predicted</td>"}) {
+    EXPECT_NE(tables[0].find(field), std::string::npos) << field << "\n" << tables[0];
+  }
+  // The figures once, before beside after, with each tolerance's verdict.
+  EXPECT_EQ(Count(html, "luminance (max - min) / mean"), 1);
+  EXPECT_NE(tables[1].find("<tr><th></th><th>before (measured)</th><th>after (predicted)</th></tr>"), std::string::npos);
+  EXPECT_NE(tables[1].find("<tr><th>neighbour steps within 3.0 %</th><td>"), std::string::npos);
+  // Each figure's maps side by side, before and after of the same figure;
+  // the after maps on their own scale alone.
+  const std::vector<std::string> groups = Elements(html, "div");
+  ASSERT_EQ(groups.size(), 5u);
+  int pairs = 0;
+  for (const std::string& group : groups) {
+    const std::vector<std::string> captions = Elements(group, "figcaption");
+    EXPECT_EQ(Count(group, "src=\"data:image/png;base64,"), static_cast<int>(captions.size()));
+    if (captions.size() == 1) {
+      EXPECT_NE(captions[0].find("after (predicted), own scale"), std::string::npos) << captions[0];
+      continue;
+    }
+    ASSERT_EQ(captions.size(), 2u) << group.substr(0, 300);
+    ++pairs;
+    EXPECT_NE(captions[0].find("before"), std::string::npos);
+    EXPECT_NE(captions[1].find("after"), std::string::npos);
+    EXPECT_EQ(captions[0].substr(0, 30), captions[1].substr(0, 30));
+  }
+  EXPECT_EQ(pairs, 3);
+  EXPECT_EQ(ExternalReferences(html), 0) << "the report must stand alone";
+
+  const auto written = wallctl({"--yes", "--json", "calibrate", "--noise", "0", "--report", "reports"});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  const std::string measured = written.json()["files"]["html"];
+  EXPECT_NE(measured, predicted);
+  EXPECT_EQ(ReadFile(predicted), html) << "the earlier report stays as it was";
+  EXPECT_EQ(written.json()["files"]["latest"], std::filesystem::path("reports/latest/report.html").make_preferred().string());
+  EXPECT_EQ(ReadFile("reports/latest/modules.csv"), ReadFile(written.json()["files"]["modules"]));
+  EXPECT_EQ(FilesIn("reports").size(), 3u);
+}
+
+// The layout given once to sim reset or layout is the one every later job
+// takes: the neighbour and zone figures need no --width.
+TEST_F(CalibrationJobsTest, LayoutKeptWithTheWall) {
+  const auto figuresAt = [&](std::vector<std::string> width) {
+    std::vector<std::string> args{"--json", "calibrate", "--dry-run", "--noise", "0"};
+    args.insert(args.end(), width.begin(), width.end());
+    const auto result = wallctl(args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return result.json()["figures"];
+  };
+  ASSERT_EQ(wallctl({"--yes", "sim", "reset", "--cabinets", "8", "--width", "2"}).exitCode, 0);
+  const auto kept = figuresAt({});
+  EXPECT_EQ(kept, figuresAt({"--width", "2"}));
+  EXPECT_NE(kept, figuresAt({"--width", "8"}));
+  EXPECT_EQ(figuresAt({"--width", "8"}), figuresAt({"--width", "8"}));
+  EXPECT_EQ(ReadFile("simulated-wall-layout.txt"), std::string("cabinets-per-row 2") + platform::kLineEnd);
+
+  const auto shown = wallctl({"--json", "layout"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_EQ(shown.json()["cabinetsPerRow"], 2);
+  EXPECT_TRUE(shown.json()["kept"].get<bool>());
+
+  ASSERT_EQ(wallctl({"layout", "--width", "8"}).exitCode, 0);
+  EXPECT_EQ(figuresAt({}), figuresAt({"--width", "8"}));
+
+  // A new wall given no width forgets the old wall's layout.
+  ASSERT_EQ(wallctl({"--yes", "sim", "reset", "--cabinets", "8"}).exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists("simulated-wall-layout.txt"));
+  EXPECT_EQ(figuresAt({}), figuresAt({"--width", "12"}));
+
+  std::ofstream("simulated-wall-layout.txt", std::ios::binary) << "cabinets-per-row 0\n";
+  const auto damaged = wallctl({"calibrate", "--dry-run"});
+  EXPECT_EQ(damaged.exitCode, 1);
+  EXPECT_NE(damaged.err.find("simulated-wall-layout.txt: not a wall layout ('cabinets-per-row N', N from 1 to 64)"),
+            std::string::npos)
+      << damaged.err;
+  const auto refused = wallctl({"layout", "--width", "65"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("--width: '65' is not a number from 1 to 64"), std::string::npos) << refused.err;
 }
 
 // A report that cannot be written leaves the calibration kept and says so.
@@ -376,6 +549,56 @@ TEST_F(CalibrationJobsTest, MeasuredFileCalibratesTheWall) {
   EXPECT_LT(WhiteRange(savedWall()), 0.01);
 }
 
+// A spreadsheet's save of the same file: every field quoted, spaces after
+// the separators, "White", a blank line between rows and at the end.
+TEST_F(CalibrationJobsTest, SpreadsheetSavedFileCalibratesTheSame) {
+  ASSERT_EQ(wallctl({"measure", "--noise", "0", "--output", "wall.csv"}).exitCode, 0);
+  std::string text = std::regex_replace(ReadFile("wall.csv"), std::regex("([^,\r\n]+)"), "\"$1\"");
+  text = std::regex_replace(text, std::regex(","), ", ");
+  text = std::regex_replace(text, std::regex("\"white\""), "\"White\"");
+  text = std::regex_replace(text, std::regex("\n"), "\n\n", std::regex_constants::format_first_only);
+  std::ofstream("spreadsheet.csv", std::ios::binary) << text << "\n";
+
+  const auto original = wallctl({"--json", "calibrate", "--dry-run", "--measurements", "wall.csv"});
+  const auto saved = wallctl({"--json", "calibrate", "--dry-run", "--measurements", "spreadsheet.csv"});
+
+  ASSERT_EQ(saved.exitCode, 0) << saved.err;
+  EXPECT_EQ(saved.json()["figures"], original.json()["figures"]);
+}
+
+// A colour temperature target: its chromaticity on the Planckian locus, its
+// CCT and Duv in the report, Δu'v' also in JNCD, the centre and zone figures
+// and the step tolerance in the verdict.
+TEST_F(CalibrationJobsTest, ColourTemperatureTargetAndTheStandardFigures) {
+  const auto result = wallctl({"--json", "calibrate", "--dry-run", "--noise", "0", "--white", "6500K", "--width", "4"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto json = result.json();
+  EXPECT_NEAR(json["target"]["x"].get<double>(), 0.3135, 3e-4);
+  EXPECT_NEAR(json["target"]["y"].get<double>(), 0.3237, 3e-4);
+  const auto& figures = json["figures"];
+  EXPECT_NEAR(figures["target"]["cct"].get<double>(), 6500, 1);
+  EXPECT_NEAR(figures["target"]["duv"].get<double>(), 0, 1e-5);
+  EXPECT_EQ(figures["tolerances"]["neighbourStepPercent"], 3.0);
+  // 8 cabinets 4 wide: 16 x 12 modules, a 5 x 5 grid of zones.
+  EXPECT_EQ(figures["before"]["zoneGrid"], (nlohmann::json{{"columns", 5}, {"rows", 5}}));
+  EXPECT_EQ(figures["before"]["zones"].size(), 25u);
+  EXPECT_GT(figures["before"]["worstZone"]["deltaE00ToCentre"].get<double>(),
+            figures["after"]["worstZone"]["deltaE00ToCentre"].get<double>());
+  EXPECT_GT(figures["before"]["maxDeltaE00ToCentre"].get<double>(), 0);
+  EXPECT_TRUE(figures["after"]["neighbourStepPass"].get<bool>());
+
+  const auto text = wallctl({"calibrate", "--dry-run", "--noise", "0", "--white", "6500K", "--width", "4"});
+  EXPECT_NE(text.out.find("target white x 0.3135, y 0.3237: CCT 6500 K, Duv +0.0000"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(" JNCD)"), std::string::npos);
+  EXPECT_NE(text.out.find("worst of 5 x 5 zones"), std::string::npos);
+  EXPECT_NE(text.out.find("after: luminance pass, colour pass, steps pass"), std::string::npos) << text.out;
+
+  const auto strict = wallctl({"--json", "calibrate", "--dry-run", "--noise", "0", "--tolerance-step", "0.01"});
+  ASSERT_EQ(strict.exitCode, 0) << strict.err;
+  EXPECT_FALSE(strict.json()["figures"]["after"]["neighbourStepPass"].get<bool>());
+  EXPECT_FALSE(strict.json()["pass"].get<bool>());
+}
+
 // The noise repeats from the seed and the wall's state (its reading counter).
 TEST_F(CalibrationJobsTest, SeededNoiseRepeatsAndDiffersFromTheExactReading) {
   const auto overwrite = std::filesystem::copy_options::overwrite_existing;
@@ -422,6 +645,7 @@ TEST_P(BadCalibrationTest, RefusedBeforeAnyWrite) {
   std::ofstream("largest.csv", std::ios::binary) << WithReading(text, "0,5,white", "1.7e308,1.7e308,1.7e308");
   std::ofstream("overflowing.csv", std::ios::binary) << WithReading(text, "0,5,red", "1.7e308,1e308,0");
   std::ofstream("scaled.csv", std::ios::binary) << WithReading(text, "0,5,red", "1e307,0,0");
+  std::ofstream("semicolons.csv", std::ios::binary) << std::regex_replace(text, std::regex(","), ";");
   const std::vector<int> state = GainState(savedWall());
   std::vector<std::string> args{"--yes", "calibrate"};
   args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
@@ -438,8 +662,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadCalibration{"MissingModule", {"--measurements", "short.csv"}, 1, "short.csv"},
                       BadCalibration{"NegativeValue", {"--measurements", "negative.csv"}, 1, "negative.csv:"},
                       BadCalibration{"NoSuchFile", {"--measurements", "none.csv"}, 1, "no measurement file none.csv"},
-                      BadCalibration{"WhiteNotAChromaticity", {"--white", "0.7,0.5"}, 2, "--white"},
-                      BadCalibration{"WhiteNotTwoNumbers", {"--white", "D65"}, 2, "--white"},
+                      BadCalibration{"WhiteNotAChromaticity", {"--white", "0.7,0.5"}, 2,
+                                     "--white 0.7,0.5 is not a chromaticity a light can have: x + y is 1.2, it must "
+                                     "be below 1"},
+                      BadCalibration{"WhiteAtZero", {"--white", "0,0"}, 2,
+                                     "--white 0,0 is not a chromaticity a light can have: x is 0, it must be above 0"},
+                      BadCalibration{"WhiteNotTwoNumbers", {"--white", "0.3127;0.3290"}, 2,
+                                     "--white 0.3127;0.3290: give the chromaticity as x,y"},
+                      BadCalibration{"WhiteTemperatureOutOfRange", {"--white", "40000K"}, 2,
+                                     "--white 40000K: the colour temperature must be 1667 K to 25000 K"},
+                      BadCalibration{"StepToleranceZero", {"--tolerance-step", "0"}, 2, "--tolerance-step: '0' is not"},
+                      BadCalibration{"SemicolonFile", {"--measurements", "semicolons.csv"}, 1,
+                                     "semicolons.csv:1: the header must be 'cabinet,module,pattern,X,Y,Z' or "
+                                     "'cabinet,module,pattern,X,Y,Z,gainRed,gainGreen,gainBlue' (fields "
+                                     "separated by ';'"},
                       // Arguments that are no number, or none the arithmetic carries.
                       BadCalibration{"WhiteVanishingY", {"--white", "0.3,1e-320"}, 2, "--white 0.3,1e-320 is not"},
                       BadCalibration{"WhiteNotANumber", {"--white", "nan,0.3"}, 2, "--white"},

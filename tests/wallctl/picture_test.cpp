@@ -4,7 +4,9 @@
 
 #include <cairo.h>
 
+#include <filesystem>
 #include <memory>
+#include <set>
 
 #include "tests/wallctl/WallctlRun.h"
 
@@ -140,19 +142,111 @@ TEST_P(NarrowWallTest, TitleAndLegendFit) {
 INSTANTIATE_TEST_SUITE_P(Wallctl, NarrowWallTest, ::testing::Values(1, 4),
                          [](const auto& info) { return "Width" + std::to_string(info.param); });
 
-// A calibration report's heatmaps for a wall one cabinet wide: the title,
-// the scale bar and its legend stay inside the picture.
+// A calibration report's heatmaps for a wall one cabinet wide: at least the
+// readable width, the title on one line, the scale bar and its legend
+// inside the picture.
 TEST_F(WallctlTest, HeatmapsOfANarrowWallKeepTheirTextInside) {
   saveWall({.cabinetCount = 2});
   const auto result = wallctl({"--yes", "--json", "calibrate", "--noise", "0", "--width", "1"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const auto heatmaps = result.json()["files"]["heatmaps"];
-  ASSERT_EQ(heatmaps.size(), 4u);
+  ASSERT_EQ(heatmaps.size(), 8u);
   for (const auto& path : heatmaps) {
     const Png png = Decode(path);
-    EXPECT_EQ(png.width, WallWidth(1)) << path;
+    EXPECT_EQ(png.width, 560) << path;
     EXPECT_TRUE(EdgesAreBackground(png)) << path;
+    // Nothing in the title's second line: the title takes one.
+    for (int x = 0; x < png.width; ++x) ASSERT_EQ(png.pixel(x, 20 + 30 + 2), png.pixel(0, 0)) << path << " at " << x;
   }
+}
+
+// Heatmap layout: 20 px margins, a 30 px title, 16 px of column numbers, 44
+// px of row numbers, each cabinet a 16 px label over its 80 x 120 modules,
+// 10 px between cabinets; the colour bar 24 px under the last row, 400 px
+// wide (or the picture's width less its margins), 12 px high.
+constexpr int kGridX = 20 + 44;
+constexpr int kGridY = 20 + 30 + 16;
+constexpr int kHeatmapCabinetPitchY = 16 + 120 + 10;
+
+std::pair<int, int> HeatmapModuleCentre(int cabinet, int module, int columns) {
+  return {kGridX + (cabinet % columns) * kCabinetPitchX + (module % 4) * 20 + 10,
+          kGridY + (cabinet / columns) * kHeatmapCabinetPitchY + 16 + (module / 4) * 20 + 10};
+}
+
+int BarTop(int rows) { return kGridY + rows * (16 + 120) + (rows - 1) * 10 + 14 + 10; }
+
+bool Inked(const Png& png, int left, int top, int right, int bottom) {
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      if (png.pixel(x, y) != png.pixel(0, 0)) return true;
+    }
+  }
+  return false;
+}
+
+// One module at about half the light of the others: on the robust scale it
+// is an outlier in a colour of its own, counted in the legend, and the other
+// modules keep their colours; the bar has its ticks and the tolerance marks;
+// every cabinet its number.
+TEST_F(WallctlTest, HeatmapsShowWhereOnARobustScale) {
+  saveWall({.cabinetCount = 4});
+  ASSERT_EQ(wallctl({"module", "set", "1", "5", "64", "64", "64", "--apply"}).exitCode, 0);
+  // Short of red: its white lies towards -u' of the others.
+  ASSERT_EQ(wallctl({"module", "set", "2", "7", "80", "127", "127", "--apply"}).exitCode, 0);
+  const auto result =
+      wallctl({"--json", "calibrate", "--dry-run", "--noise", "0", "--width", "2", "--report", "report"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto json = result.json();
+  const auto& files = json["files"];
+  const std::string folder = std::filesystem::path(files["html"].get<std::string>()).parent_path().string();
+  const Png png = Decode(folder + "/luminance-before.png");
+  const auto& scale = files["scales"]["luminance-before.png"];
+  // The dim module and at most the two the 1st and 99th percentiles leave out.
+  EXPECT_GE(scale["outliers"].get<int>(), 1);
+  EXPECT_LE(scale["outliers"].get<int>(), 3);
+  EXPECT_NEAR(scale["low"].get<double>(), -scale["high"].get<double>(), 1e-12);
+
+  const auto [ox, oy] = HeatmapModuleCentre(1, 5, 2);
+  EXPECT_TRUE(Near(png.pixel(ox, oy), {26, 217, 64})) << "the outlier in its own colour";
+  // The others spread over the scale: not all white, nor all one colour.
+  std::set<std::array<int, 3>> colours;
+  for (int module = 0; module < 24; ++module) {
+    const auto [x, y] = HeatmapModuleCentre(0, module, 2);
+    colours.insert(png.pixel(x, y));
+  }
+  EXPECT_GT(colours.size(), 12u);
+  EXPECT_FALSE(colours.contains({255, 255, 255}) && colours.size() == 1);
+
+  // Ticks under the bar, the tolerance marked black on it.
+  const int bar = BarTop(2);
+  int ticks = 0;
+  for (int x = 20; x < 20 + 400; ++x) ticks += png.pixel(x, bar + 14) != png.pixel(0, 0) && png.pixel(x - 1, bar + 14) == png.pixel(0, 0);
+  EXPECT_GE(ticks, 3);
+  const double low = scale["low"], high = scale["high"];
+  for (const double tolerance : {2.0, -2.0}) {
+    const int x = static_cast<int>(20 + (tolerance - low) / (high - low) * 400);
+    bool black = false;
+    for (int dx = -1; dx <= 1; ++dx) black |= png.pixel(x + dx, bar + 6) == std::array<int, 3>{0, 0, 0};
+    EXPECT_TRUE(black) << "no tolerance mark at " << tolerance << " %";
+  }
+  // Cabinet numbers above each cabinet, the column and row numbers beside the grid.
+  for (int cabinet = 0; cabinet < 4; ++cabinet) {
+    const int x = kGridX + (cabinet % 2) * kCabinetPitchX, y = kGridY + (cabinet / 2) * kHeatmapCabinetPitchY;
+    EXPECT_TRUE(Inked(png, x, y, x + 80, y + 16)) << "no number over cabinet " << cabinet;
+  }
+  EXPECT_TRUE(Inked(png, kGridX, kGridY - 16, kGridX + 80, kGridY));
+  EXPECT_TRUE(Inked(png, 20, kGridY + 16, kGridX, kGridY + 136));
+
+  // The after map on its own scale: narrower than the shared one.
+  EXPECT_LT(files["scales"]["luminance-after-own-scale.png"]["high"].get<double>(),
+            files["scales"]["luminance-after.png"]["high"].get<double>());
+  // The direction map: the module short of red shows the hue of -u' (cyan)
+  // at full brightness.
+  const Png direction = Decode(folder + "/duv-direction-before.png");
+  const auto [dx, dy] = HeatmapModuleCentre(2, 7, 2);
+  const auto cyan = direction.pixel(dx, dy);
+  EXPECT_LT(cyan[0], 60) << cyan[0] << "," << cyan[1] << "," << cyan[2];
+  EXPECT_GT(std::max(cyan[1], cyan[2]), 200) << cyan[0] << "," << cyan[1] << "," << cyan[2];
 }
 
 TEST_F(WallctlTest, GammaPlotWrapsALongTitle) {

@@ -141,7 +141,7 @@ TEST_F(VerifyCalibratedWallTest, PassesByTheRecordsLastTarget) {
   EXPECT_EQ(text.out.substr(0, text.out.find('\n')),
             "verified 4 cabinets from calibrated.csv against the target x 0.3126, y 0.3317, 896.7 cd/m² of the "
             "calibration of 2027-01-02 15:04:05");
-  EXPECT_NE(text.out.find("\nmeasured: luminance pass, colour pass\npass\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\nmeasured: luminance pass, colour pass, steps pass\npass\n"), std::string::npos) << text.out;
 
   const auto json = wallctl({"--json", "verify", "--measurements", "calibrated.csv"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
@@ -162,7 +162,7 @@ TEST_F(VerifyCalibratedWallTest, WallWithADimModuleFailsWithFive) {
   EXPECT_EQ(text.exitCode, 5);
   EXPECT_EQ(text.out, "");
   EXPECT_EQ(text.err.substr(0, 39), "wallctl: measured out of tolerance: ver") << text.err;
-  EXPECT_NE(text.err.find("\nmeasured: luminance FAIL, colour pass\n"), std::string::npos) << text.err;
+  EXPECT_NE(text.err.find("\nmeasured: luminance FAIL, colour pass, steps FAIL\n"), std::string::npos) << text.err;
 
   const auto json = wallctl({"--json", "verify", "--measurements", "dim.csv"});
   EXPECT_EQ(json.exitCode, 5);
@@ -173,7 +173,8 @@ TEST_F(VerifyCalibratedWallTest, WallWithADimModuleFailsWithFive) {
   EXPECT_LT(result["figures"]["measured"]["minLuminance"].get<double>(), 0.9 * target_["luminance"].get<double>());
 
   // Tolerances given take the place of the record's; the target stays its.
-  const auto wide = wallctl({"--json", "verify", "--measurements", "dim.csv", "--tolerance-luminance", "50"});
+  const auto wide = wallctl({"--json", "verify", "--measurements", "dim.csv", "--tolerance-luminance", "50",
+                             "--tolerance-step", "50"});
   EXPECT_EQ(wide.exitCode, 0) << wide.err;
   EXPECT_EQ(wide.json()["targetFrom"], "2027-01-02 15:04:05");
   EXPECT_EQ(wide.json()["figures"]["tolerances"]["luminancePercent"], 50);
@@ -213,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"--measurements", "wall.csv", "--white", "0.3127,0.329", "--luminance", "2000"}, 5,
                       "measured out of tolerance: verified 4 cabinets from wall.csv against the target x 0.3127, y "
                       "0.3290, 2000.0 cd/m² (given)"},
-        RefusedVerify{"WhiteNotXy", {"--measurements", "wall.csv", "--white", "0.3127"}, 2, "--white: give the"},
+        RefusedVerify{"WhiteNotXy", {"--measurements", "wall.csv", "--white", "0.3127"}, 2, "--white 0.3127: give the"},
         RefusedVerify{"NoMeasurementFile", {"--measurements", "none.csv"}, 1, "there is no measurement file none.csv"},
         RefusedVerify{"FileOfAnotherWall",
                       {"--measurements", "small.csv", "--white", "0.3127,0.329", "--luminance", "800"}, 1,

@@ -23,21 +23,10 @@ CLI::Validator FiniteIn(double min, double max, bool aboveMin) {
       range.str());
 }
 
-std::optional<calibration::Chromaticity> ParseWhite(const std::string& text) {
-  std::istringstream in(text);
-  calibration::Chromaticity xy;
-  char comma = 0;
-  if (!(in >> xy.x >> comma >> xy.y) || comma != ',' || !in.eof()) return std::nullopt;
-  return xy;
-}
-
 calibration::Chromaticity WhiteArgument(const std::string& text) {
-  const std::optional<calibration::Chromaticity> white = ParseWhite(text);
-  if (!white) throw JobError(ExitCode::Usage, "--white: give the chromaticity as x,y, e.g. 0.3127,0.3290");
-  if (!calibration::IsValidChromaticity(*white)) {
-    throw JobError(ExitCode::Usage, "--white " + text + " is not a chromaticity a light can have (x > 0, " +
-                                        "y > 0 and not vanishingly small, x + y < 1)");
-  }
+  std::string error;
+  const std::optional<calibration::Chromaticity> white = calibration::ParseWhite(text, &error);
+  if (!white) throw JobError(ExitCode::Usage, error);
   return *white;
 }
 

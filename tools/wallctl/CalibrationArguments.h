@@ -22,11 +22,9 @@ constexpr double kMaxDeltaUvTolerance = 1;
 // "nan" through, which would reach the solver as a target.
 CLI::Validator FiniteIn(double min, double max, bool aboveMin);
 
-// "x,y"; nothing for any other text.
-std::optional<calibration::Chromaticity> ParseWhite(const std::string& text);
-
-// The chromaticity a --white argument gives: JobError (Usage) for text
-// that is not x,y or no chromaticity a light can have.
+// The chromaticity a --white argument gives (x,y, a colour temperature or a
+// daylight illuminant): JobError (Usage) naming the value and the allowed
+// range for any other text.
 calibration::Chromaticity WhiteArgument(const std::string& text);
 
 }  // namespace wallctl

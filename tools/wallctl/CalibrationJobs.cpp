@@ -21,6 +21,7 @@
 #include "tools/wallctl/CalibrationReport.h"
 #include "tools/wallctl/Interruption.h"
 #include "tools/wallctl/Jobs.h"
+#include "tools/wallctl/KeptLayout.h"
 #include "tools/wallctl/Report.h"
 #include "tools/wallctl/Session.h"
 #include "tools/wallctl/Simulation.h"
@@ -553,10 +554,10 @@ Lines RestoreJob::Told(const Result& result) {
   if (write.cabinets.empty()) {
     return {Line("the module gains of all ", result.cabinets, " cabinets already match ", result.file, "; nothing written")};
   }
-  Lines lines{Line("restored from ", result.file, ": ", write.pages, " gain pages that differed, in cabinets ",
-                   Ranges(write.cabinets), " ", OrderName(write.order), " (", StatedTime(write),
+  Lines lines{Line("restored from ", result.file, ": ", write.pages, " gain pages that differed, in ",
+                   Named("cabinet", write.cabinets), " ", OrderName(write.order), " (", StatedTime(write),
                    "), applied and read back")};
-  if (!result.zeroBlocksWritten.empty()) lines.push_back("all gains 0 written to cabinets " + Ranges(result.zeroBlocksWritten));
+  if (!result.zeroBlocksWritten.empty()) lines.push_back("all gains 0 written to " + Named("cabinet", result.zeroBlocksWritten));
   return lines;
 }
 
@@ -624,14 +625,16 @@ Lines MeasureJob::Told(const Result& result) {
 }
 
 void CalibrateJob::Arguments(CLI::App& job, Options& c) {
-  c.columns = kDefaultCabinetColumns;
   job.add_option("--measurements", c.measurements, "an instrument's measurement file (CSV or CGATS) instead of measuring")
       ->type_name("FILE");
   job.add_option("--pictures", c.pictures, "an imaging colorimeter's picture folder instead of measuring")
       ->type_name("FOLDER")
       ->excludes("--measurements");
   job.add_flag("--dry-run", c.dryRun, "solve and report, write nothing");
-  job.add_option("--white", c.white, "target white chromaticity x,y (default: the wall's median white)")->type_name("X,Y");
+  job.add_option("--white", c.white,
+                 "target white: chromaticity x,y, a colour temperature (6500K) or a daylight illuminant (D65) "
+                 "(default: the wall's median white)")
+      ->type_name("X,Y|K|D");
   job.add_option("--luminance", c.luminance, "target luminance in cd/m² (default: the highest every module reaches)")
       ->check(FiniteIn(0, kMaxLuminance, true));
   job.add_option("--clip", c.clipPercent, "let the dimmest percent of the modules fall short")
@@ -642,10 +645,16 @@ void CalibrateJob::Arguments(CLI::App& job, Options& c) {
   job.add_option("--tolerance-duv", c.deltaUvTolerance, "pass: within this Δu'v' of the target")
       ->default_val(c.deltaUvTolerance)
       ->check(FiniteIn(0, kMaxDeltaUvTolerance, true));
-  job.add_option("--report", c.reportFolder, "folder for the report files")->type_name("FOLDER")->default_val(c.reportFolder);
-  job.add_option("--width", c.columns, "cabinets per row of the wall, as picture wall draws it")
-      ->default_val(c.columns)
-      ->check(CLI::Range(1, 64));
+  job.add_option("--tolerance-step", c.stepTolerance, "pass: no luminance step above this percent between modules that touch")
+      ->default_val(c.stepTolerance)
+      ->check(FiniteIn(0, kMaxLuminanceTolerance, true));
+  job.add_option("--report", c.reportFolder,
+                 "folder for the reports, each in a dated folder inside, the last also in latest (default: "
+                 "calibration-report; a dry run writes its predicted report only when given)")
+      ->type_name("FOLDER");
+  job.add_option("--width", c.columns, "cabinets per row of the wall, as picture wall draws it (default: the layout kept "
+                 "by 'wallctl layout' or 'sim reset --width', else 12)")
+      ->check(InRange(1, kMaxLayoutColumns));
   job.add_flag("--new-target", c.newTarget,
                "solve a new target instead of keeping the one of the wall's last calibration");
   job.add_option("--backup-dir", c.backupDir, "folder for the dated backup of the gains before (default: the wall's)")
@@ -705,7 +714,7 @@ void CalibrateJob::Survey(Session& session, const Options& c, Plan& plan) {
 
   measurements::Measurements before;
   if (!c.pictures.empty()) {
-    before = MeasurementsFromPictures(c.pictures, c.columns).measurements;
+    before = MeasurementsFromPictures(c.pictures, LayoutColumns(session, c.columns)).measurements;
   } else if (!c.measurements.empty()) {
     measurements::MeasurementRead read = measurements::ReadMeasurementFile(c.measurements, to.wall);
     if (!read.ok()) throw Failure(read.error);
@@ -750,7 +759,7 @@ void CalibrateJob::Survey(Session& session, const Options& c, Plan& plan) {
     solved.targetKeptFrom = last.date;
   }
   options.clipPercent = c.clipPercent;
-  options.tolerances = {c.luminanceTolerance, c.deltaUvTolerance};
+  options.tolerances = {c.luminanceTolerance, c.deltaUvTolerance, c.stepTolerance};
   options.deadband = c.deadband;
   const calibration::Solution solution = calibration::Solve(inputs, options);
   if (!solution.ok()) throw Failure("the measurements cannot be solved: " + solution.error);
@@ -770,7 +779,7 @@ void CalibrateJob::Survey(Session& session, const Options& c, Plan& plan) {
   for (const int cabinet : to.wall.leftOut) {
     for (int module = 0; module < formats::kModulesPerCabinet; ++module) notFigured.push_back({cabinet, module});
   }
-  plan.figures = {cabinets, c.columns, solution.target, options.tolerances,
+  plan.figures = {cabinets, LayoutColumns(session, c.columns), solution.target, options.tolerances,
                   {"measured", Whites(before, cabinets), present}, {"predicted", predicted, plan.wanted},
                   solution.shortfall, notFigured};
   solved.measurements = c.measurements.empty() ? std::string(kSimulatedInstrument) : c.measurements;
@@ -793,12 +802,28 @@ std::string CalibrateJob::Loss(const Options&, const Plan& plan) {
   return loss + "; the present gains are kept in a dated backup first";
 }
 
+namespace {
+
+// What the report's header tells: the job's result as --json gives it, with
+// the simulated instrument's settings when it took the readings.
+nlohmann::json ReportSummaryOf(const CalibrateJob::Options& c, const CalibrateJob::Result& result) {
+  nlohmann::json json = CalibrateJob::Json(result);
+  if (c.measurements.empty() && c.pictures.empty()) {
+    json["instrument"] = {{"noise", c.noise}, {"seed", c.seed}, {"repeat", c.repeat}};
+  }
+  return ReportSummary(json, CalibrateJob::Told(result));
+}
+
+}  // namespace
+
 void CalibrateJob::Run(Session& session, const Options& c, const Plan& plan, Result& result) {
   result.solved = plan.solved;
   result.dryRun = c.dryRun;
   result.write = plan.write;
+  const std::string reportFolder = ReportFolderFor(c.reportFolder, c.dryRun);
   if (c.dryRun) {
     result.pass = plan.solved.figures["pass"].get<bool>();
+    if (!reportFolder.empty()) result.files = WriteReportFiles(plan.figures, ReportSummaryOf(c, result), reportFolder);
     RequirePass(c, result);
     return;
   }
@@ -819,10 +844,10 @@ void CalibrateJob::Run(Session& session, const Options& c, const Plan& plan, Res
   result.pass = result.solved.figures["pass"].get<bool>();
   // The report describes what the wall keeps: written once the simulated
   // wall's state holds the new gains, never for gains a killed run lost.
-  session.afterWallKept([figures, &c, &result] {
-    const nlohmann::json summary = {{"lines", Told(result)}, {"figures", result.solved.figures}};
+  session.afterWallKept([figures, &c, &result, reportFolder] {
+    const nlohmann::json summary = ReportSummaryOf(c, result);
     try {
-      result.files = WriteReportFiles(figures, summary, c.reportFolder);
+      result.files = WriteReportFiles(figures, summary, reportFolder);
     } catch (const JobError& error) {
       throw Failure(Line("the new gains are written and kept (the gains before in ", result.backup,
                          "), but the report is not: ", error.what()));
@@ -870,7 +895,7 @@ Lines CalibrateJob::Told(const Result& result) {
   if (result.dryRun) {
     lines.push_back(Line("dry run: ", write.pages, " gain pages would change (", StatedTime(write), "); nothing written"));
   } else if (write.written) {
-    lines.push_back(Line("wrote ", write.pages, " gain pages that changed, in ", write.cabinets.size(), " cabinets ",
+    lines.push_back(Line("wrote ", write.pages, " gain pages that changed, in ", Counted(write.cabinets.size(), "cabinet"), " ",
                          OrderName(write.order), " (", StatedTime(write), "), applied and read back"));
     lines.push_back("the gains before are kept in " + result.backup + " (undo: wallctl restore --from FILE)");
   }

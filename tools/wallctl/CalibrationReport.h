@@ -49,13 +49,38 @@ std::vector<std::string> MeasuredFiguresLines(const nlohmann::json& figures);
 // Text lines of the figures: one line each, before beside after.
 std::vector<std::string> FiguresLines(const nlohmann::json& figures);
 
-// The report's files in `folder`: modules.csv, the heatmaps (when pictures
-// are built in) and report.html; their names by what they hold.
+// One figure of the table, before beside after, as text.
+struct FigureCells {
+  std::string label;
+  std::string before;
+  std::string after;
+};
+std::vector<FigureCells> FigureTable(const nlohmann::json& figures);
+// Pass or fail of each tolerance, before beside after ("luminance ±2.0 %").
+std::vector<FigureCells> VerdictTable(const nlohmann::json& figures);
+// "target white x 0.3127, y 0.3290: CCT 6504 K, Duv +0.0032"
+std::string TargetText(const nlohmann::json& figures);
+
+// The folder a calibration's report goes to: the one given, else
+// calibration-report; none for a dry run that was given none.
+std::string ReportFolderFor(const std::string& given, bool dryRun);
+
+// What the report's header tells beside the figures, from the job's result
+// and its lines of text (the figures' own lines left out: the report's table
+// holds them).
+nlohmann::json ReportSummary(const nlohmann::json& result, const std::vector<std::string>& lines);
+
+// The report in a folder of its own inside `folder`, named by the date and
+// time ("2027-01-02-150405", "-2" after it when a run took that name in the
+// same second), and again in `folder`/latest: modules.csv, the heatmaps
+// (when pictures are built in) and report.html. A report never replaces
+// another.
 nlohmann::json WriteReportFiles(const CalibrationFigures& figures, const nlohmann::json& summary,
                                 const std::string& folder);
 
-// The HTML page with the pictures embedded as data URIs.
-std::string HtmlReport(const nlohmann::json& summary, const std::vector<std::string>& figureLines,
-                       const std::vector<std::pair<std::string, std::string>>& pngs);
+// The HTML page with the pictures embedded as data URIs: each group of
+// `pngs` (title and bytes) side by side, a figure's before beside its after.
+std::string HtmlReport(const CalibrationFigures& figures, const nlohmann::json& summary,
+                       const std::vector<std::vector<std::pair<std::string, std::string>>>& pngs);
 
 }  // namespace wallctl

@@ -1,7 +1,13 @@
 // The report an engineer hands over: one HTML file with its pictures inside.
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <ctime>
 #include <string_view>
 
+#include "platform/NumberText.h"
 #include "tools/wallctl/CalibrationReport.h"
+#include "tools/wallctl/Report.h"
 
 namespace wallctl {
 namespace {
@@ -38,22 +44,90 @@ std::string Escaped(std::string_view text) {
   return out;
 }
 
+// "2027-01-02 15:04:05", local time: when the report was made.
+std::string LocalTimeNow() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+  return text;
+}
+
+std::string Row(const std::string& name, const std::string& value) {
+  return "<tr><th>" + Escaped(name) + "</th><td>" + Escaped(value) + "</td></tr>\n";
+}
+
+std::string Cells(const FigureCells& row) {
+  return "<tr><th>" + Escaped(row.label) + "</th><td>" + Escaped(row.before) + "</td><td>" + Escaped(row.after) +
+         "</td></tr>\n";
+}
+
+std::string Ids(const std::vector<calibration::ModuleId>& ids) {
+  std::string text;
+  for (const calibration::ModuleId& id : ids) {
+    text += (text.empty() ? "" : ", ") + std::to_string(id.cabinet) + "-" + std::to_string(id.module);
+  }
+  return text.empty() ? "none" : text;
+}
+
+// The instrument: the file given, or the simulated colorimeter with its
+// noise and seed.
+std::string Instrument(const nlohmann::json& summary) {
+  const std::string text = summary.value("measurements", std::string("not stated"));
+  if (!summary.contains("instrument")) return text;
+  const nlohmann::json& settings = summary["instrument"];
+  return text + " (noise × " + platform::ShortestText(settings["noise"].get<double>()) + ", seed " +
+         std::to_string(settings["seed"].get<std::uint64_t>()) + ")";
+}
+
 }  // namespace
 
-std::string HtmlReport(const nlohmann::json& summary, const std::vector<std::string>& figureLines,
-                       const std::vector<std::pair<std::string, std::string>>& pngs) {
+std::string HtmlReport(const CalibrationFigures& f, const nlohmann::json& summary,
+                       const std::vector<std::vector<std::pair<std::string, std::string>>>& pngs) {
+  const nlohmann::json& figures = summary["figures"];
+  const bool dryRun = summary.value("dryRun", false);
+  const std::string title = dryRun ? "Predicted wall calibration report" : "Wall calibration report";
   std::string html =
-      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Wall calibration report</title>\n"
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + title + "</title>\n"
       "<style>body{font-family:sans-serif;margin:2em;background:#fafafa}pre{background:#fff;padding:1em;"
-      "border:1px solid #ddd}img{max-width:100%;border:1px solid #ccc;margin:0.5em 0}</style></head><body>\n"
-      "<h1>Wall calibration report</h1>\n<pre>";
+      "border:1px solid #ddd}table{border-collapse:collapse;background:#fff;margin:0.5em 0}"
+      "th,td{border:1px solid #ddd;padding:0.25em 0.6em;text-align:left}td{font-variant-numeric:tabular-nums}"
+      ".prediction{background:#fff3cd;border:1px solid #e0c060;padding:0.6em}"
+      ".maps{display:flex;flex-wrap:wrap;gap:1em}figure{margin:0}img{max-width:100%;border:1px solid #ccc}"
+      "</style></head><body>\n<h1>" + title + "</h1>\n";
+  if (dryRun) {
+    html += "<p class=\"prediction\">A prediction: a dry run, nothing was written to the wall. The after-figures "
+            "are the solver's prediction from the readings before.</p>\n";
+  }
+  const auto& tolerances = VerdictTable(figures);
+  std::string tolerated;
+  for (const FigureCells& row : tolerances) tolerated += (tolerated.empty() ? "" : "; ") + row.label;
+  html += "<table class=\"header\">\n" + Row("date", LocalTimeNow()) +
+          Row("wall", Line(f.cabinets, " cabinets, ", f.columns, " per row")) +
+          Row("software", "wallctl " WALLCTL_VERSION) + Row("instrument", Instrument(summary)) +
+          Row("target", TargetText(figures) + " at " + Line(std::lround(f.target.luminance)) + " cd/m²") +
+          Row("tolerances", tolerated) + Row("before-figures", f.before.source) +
+          Row("after-figures", f.after.source) + "</table>\n";
+
+  html += "<h2>What was done</h2>\n<pre>";
   for (const auto& line : summary["lines"]) html += Escaped(line.get<std::string>()) + "\n";
-  html += "\n";
-  for (const std::string& line : figureLines) html += Escaped(line) + "\n";
   html += "</pre>\n";
-  for (const auto& [title, png] : pngs) {
-    html += "<h2>" + Escaped(title) + "</h2>\n<img alt=\"" + Escaped(title) + "\" src=\"data:image/png;base64," +
-            Base64(png) + "\">\n";
+
+  html += "<h2>Figures</h2>\n<table class=\"figures\">\n<tr><th></th><th>before (" + Escaped(f.before.source) +
+          ")</th><th>after (" + Escaped(f.after.source) + ")</th></tr>\n";
+  for (const FigureCells& row : FigureTable(figures)) html += Cells(row);
+  for (const FigureCells& row : tolerances) html += Cells(row);
+  html += "</table>\n";
+
+  html += "<h2>Modules left short of the target</h2>\n<p>" + Escaped(Ids(f.shortfall)) + "</p>\n";
+
+  html += "<h2>Maps</h2>\n";
+  for (const auto& group : pngs) {
+    html += "<div class=\"maps\">\n";
+    for (const auto& [caption, png] : group) {
+      html += "<figure><img alt=\"" + Escaped(caption) + "\" src=\"data:image/png;base64," + Base64(png) +
+              "\"><figcaption>" + Escaped(caption) + "</figcaption></figure>\n";
+    }
+    html += "</div>\n";
   }
   html += "</body></html>\n";
   return html;

@@ -48,6 +48,17 @@ CLI::Option* AddNumber(CLI::App* app, const std::string& name, int& target, int 
   return app->add_option(name, target, description)->required()->transform(NumberIn(min, max, hex));
 }
 
+CLI::Validator InRange(double min, double max) {
+  const std::string range = "from " + platform::ShortestText(min) + " to " + platform::ShortestText(max);
+  return CLI::Validator(
+      [min, max, range](std::string& text) -> std::string {
+        const std::optional<double> value = platform::ReadNumber<double>(text);
+        if (!value || !(*value >= min && *value <= max)) return "'" + text + "' is not a number " + range;
+        return {};
+      },
+      range);
+}
+
 CLI::Validator CabinetId(bool allowAll) {
   const std::string range = "0 to " + std::to_string(kMaxCabinetId);
   CLI::Validator cabinet(

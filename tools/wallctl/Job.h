@@ -63,6 +63,9 @@ CLI::App* AddGroup(CLI::App& app, const std::string& name, const std::string& de
 // that a leading zero never turns a gain into an octal number.
 CLI::Option* AddNumber(CLI::App* app, const std::string& name, int& target, int min, int max,
                        const std::string& description, bool hex = false);
+// A number from min to max, refused in plain numbers ("'51' is not a number
+// from 0 to 50"), as the engineer typed them.
+CLI::Validator InRange(double min, double max);
 // A cabinet ID 0..111, or "all" when allowAll (stored as kAllCabinets).
 CLI::Validator CabinetId(bool allowAll);
 // The positional cabinet argument.

@@ -96,6 +96,8 @@ const JobRow kJobs[] = {
      R::Files, D::No, MakeJob<ImageBuildJob>},
   {"image", "plot", "Draw an image's gamma curves as PNG and SVG",
      R::Files, D::No, MakeJob<ImagePlotJob>},
+  {"", "layout", "The wall's cabinets per row, kept with the wall for every job that draws or measures its neighbours",
+     R::Files, D::No, MakeJob<LayoutJob>},
   {"picture", "wall", "The wall as a PNG: cabinets in a grid, each cabinet's 4 x 6 modules coloured by their gains",
      R::WallUnlessBackupFile, D::No, MakeJob<PictureWallJob>},
   {"picture", "registration", "The module grid found in a picture folder, drawn over its white picture as a PNG",

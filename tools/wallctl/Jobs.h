@@ -261,14 +261,15 @@ struct CalibrateJob {
     std::string measurements;  // an instrument's file instead of measuring
     std::string pictures;      // or a folder of an imaging colorimeter's pictures
     bool dryRun = false;
-    std::string white;         // "x,y"; empty: the wall's median white
+    std::string white;         // "x,y", "6500K" or "D65"; empty: the wall's median white
     double luminance = 0;      // cd/m²; 0: the highest every module reaches
     double clipPercent = 0;
     double noise = 1;          // times the instrument's default noise
     std::uint64_t seed = 1;    // of the instrument's noise
     double luminanceTolerance = 2.0;  // ± %
     double deltaUvTolerance = 0.004;
-    std::string reportFolder = "calibration-report";
+    double stepTolerance = 3.0;       // % between modules that touch
+    std::string reportFolder;  // empty: calibration-report, and none on a dry run
     int columns = 0;           // cabinets per row of the wall
     bool oneAtATime = false;   // one cabinet after another
     bool newTarget = false;    // solve a target anew instead of keeping the record's
@@ -572,6 +573,24 @@ struct ImagePlotJob {
 };
 
 // picture wall (PictureJobs.cpp)
+// layout (KeptLayout.cpp): the wall's cabinets per row, kept with the wall.
+struct LayoutJob {
+  struct Options {
+    int columns = 0;  // 0: show the kept layout
+  };
+  using Plan = NoPlan;
+  struct Result {
+    std::string file;
+    int columns = 0;
+    bool kept = false;     // a layout is kept
+    bool changed = false;  // this run kept it
+  };
+  static void Arguments(CLI::App& job, Options& options);
+  static Result Run(Session& session, const Options& options, const Plan&);
+  static nlohmann::json Json(const Result& result);
+  static Lines Told(const Result& result);
+};
+
 struct PictureWallJob {
   struct Options {
     std::string backup;  // a backup file instead of the wall
@@ -617,12 +636,13 @@ struct HistoryJob {
 struct VerifyJob {
   struct Options {
     std::string measurements;  // the outside instrument's file
-    std::string white;         // "x,y"; empty: the record's last target
+    std::string white;         // "x,y", "6500K" or "D65"; empty: the record's last target
     double luminance = 0;      // cd/m²; 0: the record's last target
     // ± %, Δu'v'; none: the record's last, or calibrate's defaults
     std::optional<double> luminanceTolerance;
     std::optional<double> deltaUvTolerance;
-    int columns = 0;  // cabinets per row of the wall
+    double stepTolerance = 3.0;  // % between modules that touch
+    int columns = 0;  // cabinets per row of the wall; 0: the kept layout
   };
   using Plan = NoPlan;
   struct Result {

@@ -2,6 +2,7 @@
 #include "formats/BackupFile.h"
 #include "lumitrim/ProcedureWaits.h"
 #include "tools/wallctl/Jobs.h"
+#include "tools/wallctl/KeptLayout.h"
 #include "tools/wallctl/Pictures.h"
 #include "tools/wallctl/Report.h"
 #include "tools/wallctl/Session.h"
@@ -9,8 +10,6 @@
 
 namespace wallctl {
 namespace {
-
-constexpr int kMaxColumns = 64;
 
 std::vector<CabinetPicture> FromBackup(const std::string& path) {
   const auto wall = ReadBackupFile(path);
@@ -33,16 +32,14 @@ std::vector<CabinetPicture> FromWall(LumitrimPort& port, int count) {
 }  // namespace
 
 void PictureWallJob::Arguments(CLI::App& job, Options& options) {
-  options.columns = kDefaultCabinetColumns;
   options.cabinets = formats::backup::kCabinets;
   job.add_option("--backup", options.backup, "draw a backup file instead of reading the wall");
   job.add_option("--output,-o", options.file, "PNG file to write")->default_val(options.file);
-  job.add_option("--width", options.columns, "cabinets per row")
-      ->default_val(options.columns)
-      ->check(CLI::Range(1, kMaxColumns));
+  job.add_option("--width", options.columns, "cabinets per row (default: the kept layout, else 12)")
+      ->check(InRange(1, kMaxLayoutColumns));
   job.add_option("--cabinets", options.cabinets, "cabinets to read from the wall, IDs 0 upwards")
       ->default_val(options.cabinets)
-      ->check(CLI::Range(1, kMaxCabinetId + 1));
+      ->check(InRange(1, kMaxCabinetId + 1));
 }
 
 HardwareFigures PictureWallJob::Budget(const Options& options, const Plan&) {
@@ -56,7 +53,7 @@ PictureWallJob::Result PictureWallJob::Run(Session& session, const Options& opti
   const auto cabinets = fromBackup ? FromBackup(options.backup) : FromWall(session.lumitrim(), options.cabinets);
   const std::string source = fromBackup ? "backup " + options.backup : "the wall";
   const PictureSize size =
-      DrawWall(cabinets, options.columns, std::to_string(cabinets.size()) + " cabinets from " + source, options.file);
+      DrawWall(cabinets, LayoutColumns(session, options.columns), std::to_string(cabinets.size()) + " cabinets from " + source, options.file);
   return {options.file, source, size.width, size.height, static_cast<int>(cabinets.size())};
 }
 

@@ -4,9 +4,12 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -298,11 +301,123 @@ PictureSize DrawWall(const std::vector<CabinetPicture>& cabinets, int columns, c
 
 namespace {
 
+// Heatmap layout, in pixels: room for the row numbers at the left and the
+// column numbers above the cabinets, and a width that keeps the title and
+// scale readable on a wall of one or two cabinets.
+constexpr int kRowAxis = 44;
+constexpr int kColumnAxis = 16;
+constexpr int kMinHeatmapWidth = 560;
+constexpr int kBarHeight = 12;
+constexpr int kBarTickRoom = 14;  // above the bar: the tolerance's mark
+constexpr int kTickLength = 4;
+constexpr double kTickSize = 11;
+constexpr int kTicksWanted = 5;
+constexpr double kBarWidth = 400;
+constexpr Colour kScaleOutlier{0.10, 0.85, 0.25};
+constexpr Colour kTolerance{0.0, 0.0, 0.0};
+constexpr double kTurn = 2 * std::numbers::pi;
+
 // Blue at 0, white at 0.5, red at 1.
 Colour ScaleColour(double at) {
   const double t = std::clamp(at, 0.0, 1.0);
   if (t < 0.5) return {0.15 + 1.7 * t, 0.35 + 1.3 * t, 1.0};
   return {1.0, 1.0 - 1.5 * (t - 0.5), 1.0 - 1.7 * (t - 0.5)};
+}
+
+// Full hue by the direction, brightness by the size (HSV with full
+// saturation).
+Colour DirectionColour(double radians, double brightness) {
+  const double turn = radians / kTurn;
+  const double hue = (turn - std::floor(turn)) * 6;
+  const double v = std::clamp(brightness, 0.0, 1.0);
+  const double f = hue - std::floor(hue);
+  const double rising = v * f, falling = v * (1 - f);
+  switch (static_cast<int>(hue) % 6) {
+    case 0: return {v, rising, 0};
+    case 1: return {falling, v, 0};
+    case 2: return {0, v, rising};
+    case 3: return {0, falling, v};
+    case 4: return {rising, 0, v};
+    default: return {v, 0, falling};
+  }
+}
+
+// Where a value sits on the scale's colours: 0 blue, 0.5 white, 1 red; an
+// unsigned scale uses the white-to-red half.
+double ScalePosition(const Heatmap& map, double value) {
+  if (map.low < 0) return value < 0 ? 0.5 * (1 - value / map.low) : 0.5 + 0.5 * value / std::max(map.high, 1e-300);
+  return 0.5 + 0.5 * (value - map.low) / std::max(map.high - map.low, 1e-300);
+}
+
+// 1, 2 or 5 times a power of ten: about `wanted` ticks across the span.
+double TickStep(double span, int wanted) {
+  const double raw = span / wanted;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (const double factor : {1.0, 2.0, 5.0}) {
+    if (raw <= factor * power) return factor * power;
+  }
+  return 10 * power;
+}
+
+std::string TickText(double value, int digits, const std::string& unit) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", digits, std::abs(value) < 1e-12 ? 0.0 : value);
+  return text + unit;
+}
+
+double TextWidth(cairo_t* cr, double size, const std::string& text) {
+  cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, text.c_str(), &extents);
+  return extents.x_advance;
+}
+
+void CentredText(cairo_t* cr, double x, double y, double size, const std::string& text, const Colour& colour) {
+  Text(cr, x - TextWidth(cr, size, text) / 2, y, size, text, colour);
+}
+
+// The colour bar: the scale's colours (or the hues of the directions) with
+// ticks and their values under it, and the tolerance marked.
+void DrawScaleBar(cairo_t* cr, const Heatmap& map, double x, double y, double width) {
+  constexpr int kSteps = 200;
+  const bool direction = !map.directions.empty();
+  for (int step = 0; step < kSteps; ++step) {
+    const double at = step / double(kSteps - 1);
+    SetColour(cr, direction ? DirectionColour(at * kTurn, 1)
+                            : ScaleColour(ScalePosition(map, map.low + at * (map.high - map.low))));
+    cairo_rectangle(cr, x + step * width / kSteps, y, width / kSteps + 1, kBarHeight);
+    cairo_fill(cr);
+  }
+  const auto tick = [&](double at, const std::string& label) {
+    SetColour(cr, kText);
+    cairo_set_line_width(cr, 1);
+    cairo_move_to(cr, x + at * width + 0.5, y + kBarHeight);
+    cairo_line_to(cr, x + at * width + 0.5, y + kBarHeight + kTickLength);
+    cairo_stroke(cr);
+    CentredText(cr, x + at * width, y + kBarHeight + kTickLength + kTickSize + 1, kTickSize, label, kText);
+  };
+  if (direction) {
+    const char* kDirections[] = {"+u'", "+v'", "-u'", "-v'", "+u'"};
+    for (int quarter = 0; quarter <= 4; ++quarter) tick(quarter / 4.0, kDirections[quarter]);
+    return;
+  }
+  const double span = map.high - map.low;
+  const double step = TickStep(span, kTicksWanted);
+  for (double value = std::ceil(map.low / step) * step; value <= map.high + step * 1e-9; value += step) {
+    tick((value - map.low) / span, TickText(value, map.digits, map.unit));
+  }
+  if (map.tolerance <= 0) return;
+  for (const double mark : {map.tolerance, -map.tolerance}) {
+    if (mark < map.low || mark > map.high) continue;
+    const double at = x + (mark - map.low) / span * width;
+    SetColour(cr, kTolerance);
+    cairo_set_line_width(cr, 2);
+    cairo_move_to(cr, at, y);
+    cairo_line_to(cr, at, y + kBarHeight);
+    cairo_stroke(cr);
+    CentredText(cr, at, y - 3, kTickSize, "tol", kText);
+  }
 }
 
 }  // namespace
@@ -311,44 +426,50 @@ PictureSize DrawHeatmap(const Heatmap& map, const std::string& pngPath) {
   const int cabinets = static_cast<int>(map.values.size()) / kModulesPerCabinet;
   const int columns = std::max(1, std::min(map.columns, std::max(cabinets, 1)));
   const int rows = std::max(1, (cabinets + columns - 1) / columns);
-  const int width = WallPictureWidth(columns);
-  // A narrow wall wraps its title and legend, and shortens the scale bar.
+  const int width = std::max(kMinHeatmapWidth, WallPictureWidth(columns) + kRowAxis);
   const Title title = WrappedTitle(map.title, width);
   const std::vector<std::string> legendLines = Wrap(map.legend, kLegendSize, width - 2 * kMargin);
-  const int titleHeight = title.height;
-  constexpr int kBarHeight = 10;
-  const double barY = kMargin + titleHeight + rows * kCabinetHeight + (rows - 1) * kCabinetGap + kBarHeight;
-  const double legendY = barY + kBarHeight + kLegendLine + 2;
+  const double gridX = kMargin + kRowAxis;
+  const double gridY = kMargin + title.height + kColumnAxis;
+  const double barY =
+      gridY + rows * (kCabinetLabel + kCabinetHeight) + (rows - 1) * kCabinetGap + kBarTickRoom + kCabinetGap;
+  const double legendY = barY + kBarHeight + kTickLength + kTickSize + kLegendLine + 4;
   const PictureSize size{width, static_cast<int>(legendY) + ExtraLines(legendLines, kLegendLine) + kMargin};
-  const double limit = map.limit > 0 ? map.limit : 1;
-  const double low = map.signedScale ? -limit : 0;
-  const double span = limit - low;
-  // Where the bar starts on the colour scale.
-  const double barStart = map.signedScale ? 0 : 0.5;
+  const double barWidth = std::min(kBarWidth, double(width - 2 * kMargin));
   WritePng(pngPath, size, [&](cairo_t* cr) {
     SetColour(cr, kBackground);
     cairo_paint(cr);
     DrawTitle(cr, title);
+    for (int column = 0; column < columns; ++column) {
+      CentredText(cr, gridX + column * (kCabinetWidth + kCabinetGap) + kCabinetWidth / 2.0, gridY - 4, kTickSize,
+                  "column " + std::to_string(column + 1), kText);
+    }
+    for (int row = 0; row < rows; ++row) {
+      const double y = gridY + row * (kCabinetLabel + kCabinetHeight + kCabinetGap) + kCabinetLabel;
+      Text(cr, kMargin, y + kCabinetHeight / 2.0 + 4, kTickSize, "row " + std::to_string(row + 1), kText);
+    }
     for (int cabinet = 0; cabinet < cabinets; ++cabinet) {
       const Place at = CabinetPlace(cabinet, columns);
-      const double x = kMargin + at.column * (kCabinetWidth + kCabinetGap);
-      const double y = kMargin + titleHeight + at.row * (kCabinetHeight + kCabinetGap);
+      const double x = gridX + at.column * (kCabinetWidth + kCabinetGap);
+      const double y = gridY + at.row * (kCabinetLabel + kCabinetHeight + kCabinetGap);
+      Text(cr, x, y + 12, kTickSize, "cabinet " + std::to_string(cabinet), kText);
       for (int module = 0; module < kModulesPerCabinet; ++module) {
         const Place place = ModulePlace(0, module, 1);
-        const double value = map.values[static_cast<size_t>(cabinet * kModulesPerCabinet + module)];
-        SetColour(cr, ScaleColour(barStart + (1 - barStart) * (value - low) / span));
-        cairo_rectangle(cr, x + place.column * kModuleSize, y + place.row * kModuleSize, kModuleSize, kModuleSize);
+        const auto index = static_cast<size_t>(cabinet * kModulesPerCabinet + module);
+        const double value = map.values[index];
+        const bool outlier = !(value >= map.low && value <= map.high);
+        if (!map.directions.empty()) {
+          SetColour(cr, DirectionColour(map.directions[index], value / std::max(map.high, 1e-300)));
+        } else {
+          SetColour(cr, outlier ? kScaleOutlier : ScaleColour(ScalePosition(map, value)));
+        }
+        cairo_rectangle(cr, x + place.column * kModuleSize, y + kCabinetLabel + place.row * kModuleSize, kModuleSize,
+                        kModuleSize);
         cairo_fill(cr);
       }
     }
-    constexpr int kBarSteps = 100;
-    const double barWidth = std::min(300.0, double(width - 2 * kMargin));
-    for (int step = 0; step < kBarSteps; ++step) {
-      SetColour(cr, ScaleColour(barStart + (1 - barStart) * step / double(kBarSteps - 1)));
-      cairo_rectangle(cr, kMargin + step * barWidth / kBarSteps, barY, barWidth / kBarSteps + 1, kBarHeight);
-      cairo_fill(cr);
-    }
-    TextLines(cr, kMargin, legendY, kLegendSize, kLegendLine, legendLines, kFaint);
+    DrawScaleBar(cr, map, kMargin, barY, barWidth);
+    TextLines(cr, kMargin, legendY, kLegendSize, kLegendLine, legendLines, kText);
   });
   return size;
 }

@@ -34,16 +34,25 @@ PictureSize DrawWall(const std::vector<CabinetPicture>& cabinets, int columns, c
                      const std::string& pngPath);
 
 // One value per module of cabinets 0 upwards (index cabinet * 24 + module),
-// drawn in the places of DrawWall. A signed scale runs from -`limit` (blue)
-// through 0 (white) to +`limit` (red), an unsigned one from 0 (white) to
-// `limit` (red); `legend` says what the colours mean.
+// drawn in the places of DrawWall with each cabinet's number above it and
+// the cabinet rows and columns numbered, seen from the front. The scale runs
+// from `low` to `high`: through white at 0 from blue to red when `low` is
+// below 0, from white to red otherwise; a value beyond it is an outlier,
+// drawn in a colour of its own and counted in the legend. The colour bar
+// has ticks, 0 and the tolerance (± when the scale holds negatives) marked.
+// With `directions` (radians in the u'v' plane, one per value) the map shows
+// each module's hue by its direction and its brightness by its value.
 struct Heatmap {
   std::vector<double> values;
   int columns = kDefaultCabinetColumns;
-  double limit = 1;
-  bool signedScale = true;
+  double low = 0;
+  double high = 1;
   std::string title;
   std::string legend;
+  std::string unit;       // after each tick label: "%" or none
+  int digits = 1;         // decimals of the tick labels
+  double tolerance = 0;   // 0: none marked
+  std::vector<double> directions;
 };
 PictureSize DrawHeatmap(const Heatmap& map, const std::string& pngPath);
 

@@ -38,7 +38,7 @@ void AddRecordArguments(CLI::App& job, bool allowAll, int defaultPage, int& cabi
   page = defaultPage;
   job.add_option("--page", page, "flash page of the record")
       ->default_val(defaultPage)
-      ->check(CLI::Range(0, lumitrim::kMaxPage));
+      ->check(InRange(0, lumitrim::kMaxPage));
 }
 
 // The port, once the record's cabinet answers.
@@ -170,15 +170,15 @@ void PcWriteJob::Arguments(CLI::App& job, Options& options) {
                    ->check(PrintableText(kPcTextLength));
   auto* year = job.add_option("--year", options.year, "two-digit year, 18 to 99")
                    ->excludes(text)
-                   ->check(CLI::Range(record::FirstWritableYear, record::LastWritableYear));
+                   ->check(InRange(record::FirstWritableYear, record::LastWritableYear));
   job.add_option("--month", options.month, "month, 1 to 12")
       ->excludes(text)
       ->needs(year)
-      ->check(CLI::Range(1, record::MonthCount));
+      ->check(InRange(1, record::MonthCount));
   job.add_option("--number", options.number, "number, 1 to 999")
       ->excludes(text)
       ->needs(year)
-      ->check(CLI::Range(record::FirstWritableNumber, record::LastWritableNumber));
+      ->check(InRange(record::FirstWritableNumber, record::LastWritableNumber));
 }
 
 NoPlan PcWriteJob::Check(const Options& options) {

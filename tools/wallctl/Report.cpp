@@ -139,4 +139,12 @@ std::string Ranges(const std::vector<int>& sortedIds) {
   return text.empty() ? "none" : text;
 }
 
+std::string Named(const std::string& word, const std::vector<int>& sortedIds) {
+  return word + (sortedIds.size() == 1 ? " " : "s ") + Ranges(sortedIds);
+}
+
+std::string Counted(std::size_t count, const std::string& word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
 }  // namespace wallctl

@@ -76,5 +76,9 @@ std::string HardwareTime(const formats::HardwareFigures& figures, const formats:
 
 // "0-5, 7, 9-95"
 std::string Ranges(const std::vector<int>& sortedIds);
+// "cabinet 40", "cabinets 0-5, 7": the word in the number the list needs.
+std::string Named(const std::string& word, const std::vector<int>& sortedIds);
+// "1 cabinet", "8 cabinets"
+std::string Counted(std::size_t count, const std::string& word);
 
 }  // namespace wallctl

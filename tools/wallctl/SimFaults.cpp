@@ -128,7 +128,7 @@ void SimFaultJob::Arguments(CLI::App& job, Options& fault) {
   AddNumber(gamma, "uploads", fault.uploads, 1, kMaxGammaUploads, "number of uploads");
   fault.index = sim::kGammaEntries - 1;
   gamma->add_option("--index", fault.index, "the value they lose (default: the last of a table)")
-      ->check(CLI::Range(0, kMaxGammaIndex));
+      ->check(InRange(0, kMaxGammaIndex));
   CLI::App* silent = AddKind(job, fault, "silent", "A cabinet stops answering on the bus");
   AddNumber(silent, "cabinet", fault.cabinet, 0, sim::kMaxCabinets - 1, "cabinet ID");
   CLI::App* noise = AddKind(job, fault, "eeprom-noise", "Every EEPROM byte read flips one bit with this chance, seeded");

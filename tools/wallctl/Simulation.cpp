@@ -10,6 +10,7 @@
 #include "sim/SimulatedWall.h"
 #include "sim/Trace.h"
 #include "tools/wallctl/Jobs.h"
+#include "tools/wallctl/KeptLayout.h"
 #include "tools/wallctl/Report.h"
 #include "tools/wallctl/Session.h"
 
@@ -141,6 +142,7 @@ struct SimResetJob {
     std::uint64_t seed = sim::LightSettings{}.seed;  // the modules' spread
     double transferMs = sim::BusTiming{}.transferMs;
     int busKhz = sim::BusTiming{}.busKhz;
+    int columns = 0;  // cabinets per row kept with the wall; 0: none
   };
   // The cabinets that do not answer, in order.
   struct Plan {
@@ -154,19 +156,21 @@ struct SimResetJob {
 
   static void Arguments(CLI::App& job, Options& options) {
     job.add_option("--cabinets", options.cabinets, "number of cabinets, IDs 0 upwards")
-        ->check(CLI::Range(0, sim::kMaxCabinets));
+        ->check(InRange(0, sim::kMaxCabinets));
     job.add_option("--missing", options.missing, "cabinet IDs that do not answer")
         ->delimiter(',')
-        ->check(CLI::Range(0, sim::kMaxCabinets - 1));
+        ->check(InRange(0, sim::kMaxCabinets - 1));
     job.add_flag("--no-bridge", options.noBridge, "no USB-to-I2C bridge attached");
     job.add_option("--seed", options.seed, "seed of the modules' manufacturing spread (their primaries)")
         ->default_val(options.seed);
     job.add_option("--transfer-ms", options.transferMs, "the bridge's fixed cost per transfer, in ms (a USB round trip)")
-        ->check(CLI::Range(0.0, sim::kMaxTransferMs))
+        ->check(InRange(0.0, sim::kMaxTransferMs))
         ->default_val(options.transferMs);
     job.add_option("--bus-khz", options.busKhz, "the I2C bus clock, in kHz")
-        ->check(CLI::Range(sim::kMinBusKhz, sim::kMaxBusKhz))
+        ->check(InRange(sim::kMinBusKhz, sim::kMaxBusKhz))
         ->default_val(options.busKhz);
+    job.add_option("--width", options.columns, "cabinets per row, kept with the wall for every later job")
+        ->check(InRange(1, kMaxLayoutColumns));
   }
 
   static Plan Check(const Options& options) {
@@ -195,6 +199,7 @@ struct SimResetJob {
     for (const int id : plan.missing) wall.setCabinetPresent(id, false);
     const std::string& file = session.options().wallFile;
     simulation::End(file);
+    KeepLayout(session, options.columns);
     return {file, options, plan.missing};
   }
 
@@ -203,11 +208,12 @@ struct SimResetJob {
     return {{"stateFile", result.stateFile},       {"cabinets", settings.cabinets},
             {"missing", result.missing},           {"bridgeAttached", !settings.noBridge},
             {"seed", settings.seed},               {"transferMs", settings.transferMs},
-            {"busKhz", settings.busKhz}};
+            {"busKhz", settings.busKhz},           {"cabinetsPerRow", settings.columns}};
   }
 
   static Lines Told(const Result& result) {
     return {Line("new simulated wall in ", result.stateFile, ": ", result.settings.cabinets, " cabinets",
+                 result.settings.columns == 0 ? "" : Line(", ", result.settings.columns, " per row"),
                  result.missing.empty() ? "" : ", not answering: " + Ranges(result.missing),
                  result.settings.noBridge ? ", no bridge attached" : "")};
   }

@@ -12,6 +12,7 @@
 #include "tools/wallctl/CalibrationRecord.h"
 #include "tools/wallctl/CalibrationReport.h"
 #include "tools/wallctl/Jobs.h"
+#include "tools/wallctl/KeptLayout.h"
 #include "tools/wallctl/Report.h"
 #include "tools/wallctl/Session.h"
 #include "tools/wallctl/WallLayout.h"
@@ -85,6 +86,7 @@ Judged JudgedBy(const VerifyJob::Options& options, const std::string& record) {
   if (options.luminance > 0) judged.luminance = options.luminance;
   judged.tolerances.luminancePercent = options.luminanceTolerance.value_or(judged.tolerances.luminancePercent);
   judged.tolerances.deltaUv = options.deltaUvTolerance.value_or(judged.tolerances.deltaUv);
+  judged.tolerances.neighbourStepPercent = options.stepTolerance;
   if (!options.white.empty() && options.luminance > 0) judged.from.clear();
   return judged;
 }
@@ -136,12 +138,13 @@ Lines HistoryJob::Told(const Result& result) {
 }
 
 void VerifyJob::Arguments(CLI::App& job, Options& options) {
-  options.columns = kDefaultCabinetColumns;
   job.add_option("--measurements", options.measurements, "the outside instrument's measurement file (CSV or CGATS)")
       ->type_name("FILE")
       ->required();
-  job.add_option("--white", options.white, "target white chromaticity x,y (default: the last calibration's)")
-      ->type_name("X,Y");
+  job.add_option("--white", options.white,
+                 "target white: chromaticity x,y, a colour temperature (6500K) or a daylight illuminant (D65) "
+                 "(default: the last calibration's)")
+      ->type_name("X,Y|K|D");
   job.add_option("--luminance", options.luminance, "target luminance in cd/m² (default: the last calibration's)")
       ->check(FiniteIn(0, kMaxLuminance, true));
   job.add_option("--tolerance-luminance", options.luminanceTolerance,
@@ -150,9 +153,13 @@ void VerifyJob::Arguments(CLI::App& job, Options& options) {
   job.add_option("--tolerance-duv", options.deltaUvTolerance,
                  "pass: within this Δu'v' of the target (default: the last calibration's, else 0.004)")
       ->check(FiniteIn(0, kMaxDeltaUvTolerance, true));
-  job.add_option("--width", options.columns, "cabinets per row of the wall, as picture wall draws it")
-      ->default_val(options.columns)
-      ->check(CLI::Range(1, 64));
+  job.add_option("--tolerance-step", options.stepTolerance,
+                 "pass: no luminance step above this percent between modules that touch")
+      ->default_val(options.stepTolerance)
+      ->check(FiniteIn(0, kMaxLuminanceTolerance, true));
+  job.add_option("--width", options.columns, "cabinets per row of the wall, as picture wall draws it (default: the layout kept "
+                 "by 'wallctl layout' or 'sim reset --width', else 12)")
+      ->check(InRange(1, kMaxLayoutColumns));
 }
 
 NoPlan VerifyJob::Check(const Options& options) {
@@ -173,7 +180,7 @@ VerifyJob::Result VerifyJob::Run(Session& session, const Options& options, const
   target.white = judged.white;
   target.luminance = judged.luminance;
   target.xyz = calibration::FromChromaticity(judged.white, judged.luminance);
-  CalibrationFigures figures{cabinets, options.columns, target, judged.tolerances, {}, {}, {}};
+  CalibrationFigures figures{cabinets, LayoutColumns(session, options.columns), target, judged.tolerances, {}, {}, {}};
   figures.after = {"measured", Whites(read.measurements), {}};
   Result result{options.measurements, cabinets, judged.white.x, judged.white.y, judged.luminance, judged.from,
                 MeasuredFiguresJson(figures), false};

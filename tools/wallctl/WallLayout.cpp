@@ -5,6 +5,17 @@
 
 namespace wallctl {
 
+std::vector<calibration::GridPlace> ModulePlaces(int cabinets, int columns) {
+  std::vector<calibration::GridPlace> places;
+  for (int cabinet = 0; cabinet < cabinets; ++cabinet) {
+    for (int module = 0; module < formats::kModulesPerCabinet; ++module) {
+      const Place place = ModulePlace(cabinet, module, columns);
+      places.push_back({place.column, place.row});
+    }
+  }
+  return places;
+}
+
 std::vector<calibration::NeighbourPair> NeighbourPairs(int cabinets, int columns) {
   std::map<std::pair<int, int>, std::size_t> at;
   for (int cabinet = 0; cabinet < cabinets; ++cabinet) {

@@ -31,6 +31,10 @@ constexpr Place ModulePlace(int cabinet, int module, int columns) {
   return {at.column * kModuleColumns + module % kModuleColumns, at.row * kModuleRows + module / kModuleColumns};
 }
 
+// The place of every module of cabinets 0 .. cabinets - 1, cabinet by
+// cabinet, for the centre and zone figures.
+std::vector<calibration::GridPlace> ModulePlaces(int cabinets, int columns);
+
 // Modules of cabinets 0 .. cabinets - 1, listed cabinet by cabinet (index
 // cabinet * 24 + module): each pair of modules that touch left-right or
 // top-bottom, across cabinet edges too.

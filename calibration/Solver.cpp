@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -231,6 +233,95 @@ double ReachableLuminance(const std::vector<Reach>& reaches, double clipPercent,
   return levels[std::min(shortOnes, levels.size() - 1)];
 }
 
+// The chromaticities a module shows are the triangle of its primaries, and
+// those every module shows their intersection; in u'v' (where straight lines
+// stay straight) the point of it nearest the target, for a refusal to
+// suggest. None when the modules share no chromaticity.
+using UvPolygon = std::vector<Uv>;
+constexpr double kSuggestionInset = 0.0005;  // in u'v'; the printed x, y round by at most 0.00005
+
+// The part of `polygon` on the inner side of the edge a -> b of a triangle
+// whose third corner is `inside`.
+UvPolygon ClippedBy(const UvPolygon& polygon, const Uv& a, const Uv& b, const Uv& inside) {
+  const auto side = [&](const Uv& p) { return (b.u - a.u) * (p.v - a.v) - (b.v - a.v) * (p.u - a.u); };
+  const double inner = side(inside) >= 0 ? 1 : -1;
+  UvPolygon kept;
+  for (std::size_t i = 0; i < polygon.size(); ++i) {
+    const Uv& p = polygon[i];
+    const Uv& q = polygon[(i + 1) % polygon.size()];
+    const double sp = inner * side(p), sq = inner * side(q);
+    if (sp >= 0) kept.push_back(p);
+    if ((sp >= 0) != (sq >= 0)) {
+      const double t = sp / (sp - sq);
+      kept.push_back({p.u + t * (q.u - p.u), p.v + t * (q.v - p.v)});
+    }
+  }
+  return kept;
+}
+
+Uv NearestOnSegment(const Uv& p, const Uv& a, const Uv& b) {
+  const double du = b.u - a.u, dv = b.v - a.v;
+  const double length = du * du + dv * dv;
+  const double t = length > 0 ? std::clamp(((p.u - a.u) * du + (p.v - a.v) * dv) / length, 0.0, 1.0) : 0.0;
+  return {a.u + t * du, a.v + t * dv};
+}
+
+Chromaticity FromUv(const Uv& uv) {
+  const double d = 6 * uv.u - 16 * uv.v + 12;
+  return {9 * uv.u / d, 4 * uv.v / d};
+}
+
+std::optional<Chromaticity> NearestSharedWhite(const std::vector<Matrix3>& primaries, const Chromaticity& target) {
+  UvPolygon shared;
+  for (const Matrix3& p : primaries) {
+    std::array<Uv, kChannels> corner;
+    for (int c = 0; c < kChannels; ++c) {
+      const Xyz xyz{p(0, c), p(1, c), p(2, c)};
+      if (!HasChromaticity(xyz)) return std::nullopt;
+      corner[static_cast<std::size_t>(c)] = ToUv(xyz);
+    }
+    if (shared.empty()) {
+      shared.assign(corner.begin(), corner.end());
+      continue;
+    }
+    for (std::size_t e = 0; e < corner.size() && !shared.empty(); ++e) {
+      shared = ClippedBy(shared, corner[e], corner[(e + 1) % kChannels], corner[(e + 2) % kChannels]);
+    }
+    if (shared.empty()) return std::nullopt;
+  }
+  const Uv want = ToUv(target);
+  std::optional<Uv> nearest;
+  double best = INFINITY;
+  for (std::size_t i = 0; i < shared.size(); ++i) {
+    const Uv at = NearestOnSegment(want, shared[i], shared[(i + 1) % shared.size()]);
+    const double d = DeltaUv(at, want);
+    if (d < best) {
+      best = d;
+      nearest = at;
+    }
+  }
+  if (!nearest) return std::nullopt;
+  // A little inside the shared gamut, so that the white suggested, as
+  // printed, is one every module reaches.
+  Uv centre;
+  for (const Uv& corner : shared) {
+    centre.u += corner.u / static_cast<double>(shared.size());
+    centre.v += corner.v / static_cast<double>(shared.size());
+  }
+  const double toCentre = DeltaUv(centre, *nearest);
+  const double step = toCentre > 0 ? std::min(1.0, kSuggestionInset / toCentre) : 0.0;
+  return FromUv({nearest->u + step * (centre.u - nearest->u), nearest->v + step * (centre.v - nearest->v)});
+}
+
+std::string NoModuleShows(const std::vector<Matrix3>& primaries, const Chromaticity& target) {
+  std::string error = "no module can show the target white";
+  const std::optional<Chromaticity> nearest = NearestSharedWhite(primaries, target);
+  if (!nearest) return error + ", and the modules share no chromaticity";
+  char text[96];
+  std::snprintf(text, sizeof text, "; the nearest white every module shows is x %.4f, y %.4f", nearest->x, nearest->y);
+  return error + text;
+}
+
 bool IsWithin(const ModuleFigures& f, const Tolerances& t, double share) {
   return std::abs(f.luminanceErrorPercent) <= share * t.luminancePercent && f.deltaUv <= share * t.deltaUv;
 }
@@ -315,7 +406,7 @@ Solution Solve(std::span<const ModuleInput> modules, const SolverOptions& option
   target.white = *white;
   const double level = ReachableLuminance(reaches, options.clipPercent, &target.reachableLuminance);
   if (level <= 0) {
-    solution.error = "no module can show the target white";
+    solution.error = NoModuleShows(primaries, target.white);
     return solution;
   }
   target.luminance = options.luminance.value_or(level);

@@ -1,5 +1,6 @@
 // The gain solver on modules whose primaries are known: the gains it finds,
 // the target it picks, the modules it names, and what it refuses.
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -335,3 +336,26 @@ INSTANTIATE_TEST_SUITE_P(
     walltest::RowName);
 
 }  // namespace
+
+// A target outside every module's gamut is refused with the nearest white
+// they all show; that white, as printed, solves with every module reaching
+// it.
+TEST(SolverRefusal, NamesTheNearestWhiteEveryModuleShows) {
+  const std::vector<ModuleInput> modules = ThreeModules();
+  SolverOptions options;
+  options.white = calibration::Chromaticity{0.72, 0.27};
+  const Solution refused = calibration::Solve(modules, options);
+  ASSERT_FALSE(refused.ok());
+  const std::string said = "the nearest white every module shows is x ";
+  const std::size_t at = refused.error.find(said);
+  ASSERT_NE(at, std::string::npos) << refused.error;
+  calibration::Chromaticity nearest;
+  ASSERT_EQ(std::sscanf(refused.error.c_str() + at + said.size(), "%lf, y %lf", &nearest.x, &nearest.y), 2);
+  // Red-ward of every white the modules show: near their reddest shared corner.
+  EXPECT_GT(nearest.x, 0.6);
+
+  options.white = nearest;
+  const Solution solved = calibration::Solve(modules, options);
+  ASSERT_TRUE(solved.ok()) << solved.error;
+  for (const ModuleResult& m : solved.modules) EXPECT_FALSE(m.unreachable) << m.id.module;
+}

@@ -174,6 +174,8 @@ TEST_P(StoppedCalibrateTest, SaysWhatWasWrittenAndTheSameRunFinishes) {
             std::string::npos)
       << result.err;
   EXPECT_NE(result.err.find("Run the same calibrate again to finish it"), std::string::npos) << result.err;
+  // Every cabinet is in the plan: none is said to have needed no change.
+  EXPECT_EQ(result.err.find("the other cabinets"), std::string::npos) << result.err;
   EXPECT_NE(ReadFile("simulated-wall.calibrations.txt").find("pagesWritten=" + std::to_string(pagesChanged) +
                                                              "\tcompleted=no"),
             std::string::npos);

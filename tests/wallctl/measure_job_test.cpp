@@ -88,7 +88,9 @@ TEST_F(MeasureJobTest, TwoMeasuresDifferAndARunRepeatsFromItsState) {
 
 TEST_F(MeasureJobTest, FileHoldsTheGainsEachModuleWasReadAt) {
   ASSERT_EQ(wallctl({"cabinet", "set", "1", "10", "20", "30"}).exitCode, 0);
-  ASSERT_EQ(wallctl({"module", "set", "2", "5", "100", "90", "80"}).exitCode, 0);
+  ASSERT_EQ(wallctl({"module", "set", "2", "5", "100", "90", "80", "--apply"}).exitCode, 0);
+  // Stored but not taken up: the screen still shows the gains before.
+  ASSERT_EQ(wallctl({"module", "set", "2", "6", "60", "50", "40"}).exitCode, 0);
 
   const auto result = wallctl({"--json", "measure", "--noise", "0", "-o", "m.csv"});
 

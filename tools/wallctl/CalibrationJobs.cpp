@@ -174,8 +174,10 @@ WriteStanding StandingOf(const PagePlanWrite& write) {
   return standing;
 }
 
-// What a stop leaves, in words; `undo` says how to finish or undo it.
-std::string PlanHowFar(const std::string& label, const PagePlanWrite& write, const std::string& undo) {
+// What a stop leaves, in words, of a plan over `covered` cabinets; `undo`
+// says how to finish or undo it.
+std::string PlanHowFar(const std::string& label, const PagePlanWrite& write, std::size_t covered,
+                       const std::string& undo) {
   const auto listed = [](const std::vector<int>& ids) { return ids.empty() ? std::string("none") : Ranges(ids); };
   const WriteStanding standing = StandingOf(write);
   std::string inPart;
@@ -186,7 +188,8 @@ std::string PlanHowFar(const std::string& label, const PagePlanWrite& write, con
   return Line("the ", label, " stopped after the gain page each cabinet in flight was storing, with ",
               standing.pagesStored, " of ", write.pages, " gain pages stored. Written and applied: ",
               listed(standing.applied), "; stored in part, not applied: ", inPart.empty() ? "none" : inPart,
-              "; not written: ", listed(standing.notReached), "; the other cabinets needed no change. ", undo);
+              "; not written: ", listed(standing.notReached),
+              write.cabinets.size() < covered ? "; the other cabinets needed no change. " : ". ", undo);
 }
 
 // The plan's schedule, and once its write has begun what the wall holds of
@@ -233,8 +236,10 @@ void WritePlan(Session& session, const lumitrim::PagePlan& plan, const std::stri
 
 // A write stopped part way ends the job with what it wrote; a page that
 // read back otherwise fails it.
-void JudgeWrite(const PagePlanWrite& write, const std::string& label, const std::string& undo) {
-  if (write.written->stopped) throw JobError(InterruptedExitCode(), "interrupted: " + PlanHowFar(label, write, undo));
+void JudgeWrite(const PagePlanWrite& write, const std::string& label, std::size_t covered, const std::string& undo) {
+  if (write.written->stopped) {
+    throw JobError(InterruptedExitCode(), "interrupted: " + PlanHowFar(label, write, covered, undo));
+  }
   const std::vector<PageMismatch>& mismatches = write.written->mismatches;
   if (!mismatches.empty()) {
     const PageMismatch& first = mismatches.front();
@@ -540,7 +545,7 @@ void RestoreJob::Run(Session& session, const Options& options, const Plan& check
   result.cabinets = backup::kCabinets;
   result.write = PlannedWrite(session, options.oneAtATime, plan);
   WritePlan(session, plan, "restore", result.write);
-  JudgeWrite(result.write, "restore", "Run the restore again: it writes only the pages that still differ");
+  JudgeWrite(result.write, "restore", backup::kCabinets, "Run the restore again: it writes only the pages that still differ");
 }
 
 nlohmann::json RestoreJob::Json(const Result& result) {
@@ -584,7 +589,9 @@ MeasureJob::Result MeasureJob::Run(Session& session, const Options& options, con
   const CabinetsToRead cabinets = ChooseCabinets(port, options.cabinets);
   measurements::Measurements readings =
       simulation::Measure({cabinets.answering, options.noise, options.seed, options.repeat});
-  const WallModuleGains gains = lumitrim::ReadWallGains(port, readings.wall.cabinetCount);
+  // The gains the screens show while they are read: after a stopped write a
+  // cabinet may hold pages it has not taken up yet.
+  const WallModuleGains gains = simulation::ShownGains(readings.wall.cabinetCount);
   for (measurements::ModuleMeasurement& module : readings.modules) {
     module.takenAt = gains[static_cast<std::size_t>(module.id.cabinet)][static_cast<std::size_t>(module.id.module)];
   }
@@ -832,7 +839,7 @@ void CalibrateJob::Run(Session& session, const Options& c, const Plan& plan, Res
   const std::string unrecorded = plan.pages.empty() ? std::string() : RecordCalibration(plan.record, c, result);
   const std::string undo = "Run the same calibrate again to finish it, or 'wallctl restore --from " + result.backup +
                            "' to bring back the gains before it";
-  JudgeWrite(result.write, "calibration", unrecorded.empty() ? undo : undo + ". " + unrecorded);
+  JudgeWrite(result.write, "calibration", plan.calibrated.size(), unrecorded.empty() ? undo : undo + ". " + unrecorded);
   if (!unrecorded.empty()) throw Failure("the new gains are written and applied. " + unrecorded);
   CalibrationFigures figures = plan.figures;
   if (session.options().bridge == BridgeKind::Simulated) {

@@ -2,20 +2,19 @@
 
 #include <iomanip>
 
+#include "tools/wallctl/KeptLayout.h"
 #include "tools/wallctl/Report.h"
 
 namespace wallctl {
 namespace {
 
-constexpr int kMaxColumns = 64;
-
 void AddFolderArguments(CLI::App& job, std::string& folder, int& columns) {
   job.add_option("folder", folder, "the picture folder: white, red, green, blue, black, flat and gains.txt")
       ->required()
       ->type_name("FOLDER");
-  job.add_option("--width", columns, "cabinets per row of the wall, as the pictures show it")
-      ->default_val(columns)
-      ->check(CLI::Range(1, kMaxColumns));
+  job.add_option("--width", columns, "cabinets per row of the wall, as the pictures show it (default: the layout kept "
+                 "by 'wallctl layout' or 'sim reset --width', else 12)")
+      ->check(InRange(1, kMaxLayoutColumns));
 }
 
 std::string ModuleName(const calibration::ModuleId& id) {
@@ -63,8 +62,8 @@ void ExtractJob::Arguments(CLI::App& job, Options& options) {
       ->default_val(options.file);
 }
 
-ExtractJob::Result ExtractJob::Run(Session&, const Options& options, const Plan&) {
-  PictureMeasurements read = MeasurementsFromPictures(options.folder, options.columns);
+ExtractJob::Result ExtractJob::Run(Session& session, const Options& options, const Plan&) {
+  PictureMeasurements read = MeasurementsFromPictures(options.folder, LayoutColumns(session, options.columns));
   const measurements::Measurements& m = read.measurements;
   if (const std::string error = measurements::WriteMeasurementCsv(options.file, m); !error.empty()) throw Failure(error);
   return {options, m.wall.cabinetCount, static_cast<int>(m.modules.size()), m.wall.leftOut, std::move(read.damaged)};

@@ -61,7 +61,7 @@ struct ExtractJob {
   struct Options {
     std::string folder;
     std::string file = "measurements.csv";
-    int columns = kDefaultCabinetColumns;
+    int columns = 0;  // cabinets per row; 0: the kept layout
   };
   using Plan = NoPlan;
   struct Result {
@@ -82,7 +82,7 @@ struct PictureRegistrationJob {
   struct Options {
     std::string folder;
     std::string file = "registration.png";
-    int columns = kDefaultCabinetColumns;
+    int columns = 0;  // cabinets per row; 0: the kept layout
   };
   using Plan = NoPlan;
   struct Result {

@@ -8,9 +8,11 @@
 #include "lumitrim/PagePlan.h"
 #include "platform/Files.h"
 #include "tools/wallctl/CameraJobs.h"
+#include "tools/wallctl/KeptLayout.h"
 #include "tools/wallctl/Pictures.h"
 #include "tools/wallctl/Session.h"
 #include "tools/wallctl/SimulatedCamera.h"
+#include "tools/wallctl/Simulation.h"
 
 namespace wallctl {
 namespace {
@@ -95,11 +97,12 @@ std::vector<std::uint8_t> Grey(const pictures::XyzPicture& picture) {
 
 PicturesTaken TakeWallPictures(Session& session, const PictureOptions& options, int cabinets) {
   const pictures::PictureFormat format = pictures::ParsePictureFormat(options.format).value_or(pictures::PictureFormat::Tiff);
-  const int columns = RowWidth(cabinets, kDefaultCabinetColumns);
+  const int columns = RowWidth(cabinets, LayoutColumns(session, 0));
   PicturesWritten written = TakeSimulatedWallPictures(cabinets, columns, options.folder, format);
   if (!written.error.empty()) throw Failure(written.error);
-  // The gains the screen showed while the pictures were taken, as the wall's pages hold them.
-  const lumitrim::WallModuleGains gains = lumitrim::ReadWallGains(session.lumitrim(), cabinets);
+  // The gains the screens showed while the pictures were taken: after a
+  // stopped write a cabinet may hold pages it has not taken up yet.
+  const lumitrim::WallModuleGains gains = simulation::ShownGains(cabinets);
   const std::string gainsPath = platform::JoinPath(options.folder, kPictureGainsFile);
   const bool gainsWritten = backup::Write(gainsPath, [&](int cabinet) {
     return cabinet < cabinets ? gains[static_cast<std::size_t>(cabinet)] : backup::CabinetGains{};
@@ -131,9 +134,9 @@ PictureMeasurements MeasurementsFromPictures(const std::string& folder, int colu
   return result;
 }
 
-PictureRegistrationJob::Result PictureRegistrationJob::Run(Session&, const Options& options, const Plan&) {
+PictureRegistrationJob::Result PictureRegistrationJob::Run(Session& session, const Options& options, const Plan&) {
   const PictureGains gains = ReadPictureGains(options.folder);
-  const int columns = RowWidth(gains.cabinets, options.columns);
+  const int columns = RowWidth(gains.cabinets, LayoutColumns(session, options.columns));
   const pictures::Extraction extraction = Extracted(options.folder, gains.cabinets, columns);
   std::string error;
   const pictures::CorrectionFrames frames = pictures::ReadCorrectionFrames(options.folder, &error);

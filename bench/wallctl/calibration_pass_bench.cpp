@@ -20,6 +20,10 @@
 // target with fresh readings writes <= 5 % of the pages and leaves no figure
 // of the true light worse.
 //
+// A calibration stopped part way and run again with the same readings ends
+// as one uninterrupted run: the true light's (max - min) / mean within 0.05 %
+// of it, and no figure worse than before.
+//
 // For comparison: a published camera-based point-by-point correction took
 // an LED screen's luminance non-uniformity from 7.8 % to 1.2 %.
 #include <benchmark/benchmark.h>
@@ -253,6 +257,113 @@ void CalibrateLikeTheDemo(benchmark::State& state) {
   state.SetLabel("default noise, mean of 16");
 }
 BENCHMARK(CalibrateLikeTheDemo)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A calibration stopped part way (as by Ctrl-C, after `stopAfter` pages
+// asked for) and run again with the same readings: solved from the gains
+// they were taken at, against the gains the wall holds now, to the first
+// run's target, as `wallctl calibrate` does on a re-run. Beside it the same
+// readings written in one uninterrupted run.
+int gPagesBeforeStop = 0;
+bool StopWhenCounted() { return gPagesBeforeStop-- <= 0; }
+
+struct RerunPass {
+  std::string error;
+  calibration::UniformityReport before, uninterrupted, rerun;
+  std::size_t pagesStopped = 0, pagesRerun = 0, pagesPlanned = 0;
+};
+
+std::vector<calibration::ModuleInput> InputsAt(const std::vector<calibration::Readings>& readings,
+                                               const lumitrim::WallModuleGains& takenAt,
+                                               const lumitrim::WallModuleGains& present) {
+  std::vector<calibration::ModuleInput> inputs = Inputs(readings, takenAt);
+  for (calibration::ModuleInput& m : inputs) {
+    m.present = present[static_cast<std::size_t>(m.id.cabinet)][static_cast<std::size_t>(m.id.module)];
+  }
+  return inputs;
+}
+
+RerunPass InterruptedThenRerun(LumitrimPort& port, int stopAfter) {
+  RerunPass pass;
+  const auto neighbours = wallctl::NeighbourPairs(kCabinets, wallctl::kDefaultCabinetColumns);
+  std::vector<calibration::Readings> readings;
+  calibration::Solution first;
+  // Both runs start from the same fresh wall and read it alike: the
+  // instrument's noise is numbered from the wall's reading count.
+  for (const bool stopped : {false, true}) {
+    sim::TheWall().reset({});
+    port.isCabinetConnectionOpen();
+    readings = Read({}, kDemoRepeat);
+    const auto takenAt = lumitrim::ReadWallGains(port, kCabinets);
+    first = calibration::Solve(Inputs(readings, takenAt));
+    if (!first.ok()) {
+      pass.error = first.error;
+      return pass;
+    }
+    if (!stopped) {
+      pass.before = calibration::MeasureUniformity(Whites(Read(sim::kExactInstrument)), first.target.xyz, neighbours);
+    }
+    const auto plan = lumitrim::PagesThatDiffer(takenAt, Wanted(first, takenAt));
+    pass.pagesPlanned = plan.size();
+    gPagesBeforeStop = stopAfter;
+    const lumitrim::PlanWriteResult written =
+        lumitrim::WritePlan(port, plan, lumitrim::WriteOrder::SideBySide, stopped ? &StopWhenCounted : nullptr);
+    if (!written.mismatches.empty()) {
+      pass.error = "a written page read back otherwise";
+      return pass;
+    }
+    if (!stopped) {
+      pass.uninterrupted =
+          calibration::MeasureUniformity(Whites(Read(sim::kExactInstrument)), first.target.xyz, neighbours);
+      continue;
+    }
+    for (const lumitrim::CabinetWritten& c : written.cabinets) pass.pagesStopped += c.pagesStored.size();
+    calibration::SolverOptions sameTarget;
+    sameTarget.white = first.target.white;
+    sameTarget.luminance = first.target.luminance;
+    const auto now = lumitrim::ReadWallGains(port, kCabinets);
+    const calibration::Solution again = calibration::Solve(InputsAt(readings, takenAt, now), sameTarget);
+    if (!again.ok()) {
+      pass.error = again.error;
+      return pass;
+    }
+    const auto rest = lumitrim::PagesThatDiffer(now, Wanted(again, now));
+    pass.pagesRerun = rest.size();
+    if (!lumitrim::WritePlan(port, rest, lumitrim::WriteOrder::SideBySide).mismatches.empty()) {
+      pass.error = "a written page read back otherwise";
+      return pass;
+    }
+    pass.rerun = calibration::MeasureUniformity(Whites(Read(sim::kExactInstrument)), first.target.xyz, neighbours);
+  }
+  return pass;
+}
+
+// Arg: the pages asked for before the stop.
+void CalibrateInterruptedThenRerun(benchmark::State& state) {
+  platform::SetVirtualTime(true);
+  LumitrimPort port;
+  RerunPass pass;
+  for (auto _ : state) {
+    pass = InterruptedThenRerun(port, static_cast<int>(state.range(0)));
+    benchmark::DoNotOptimize(pass);
+  }
+  if (!pass.error.empty()) {
+    state.SkipWithError(pass.error.c_str());
+    return;
+  }
+  state.counters["range_before"] = pass.before.luminanceRange;
+  state.counters["range_uninterrupted"] = pass.uninterrupted.luminanceRange;
+  state.counters["range_rerun"] = pass.rerun.luminanceRange;
+  state.counters["max_duv_uninterrupted"] = pass.uninterrupted.maxDeltaUv;
+  state.counters["max_duv_rerun"] = pass.rerun.maxDeltaUv;
+  state.counters["range_difference"] = pass.rerun.luminanceRange - pass.uninterrupted.luminanceRange;
+  state.counters["pages_planned"] = static_cast<double>(pass.pagesPlanned);
+  state.counters["pages_before_stop"] = static_cast<double>(pass.pagesStopped);
+  state.counters["pages_rerun"] = static_cast<double>(pass.pagesRerun);
+  // 1 when the re-run left no figure of the true light worse than before.
+  state.counters["rerun_not_worse_than_before"] = pass.rerun.luminanceRange <= pass.before.luminanceRange &&
+                                                  pass.rerun.maxDeltaUv <= pass.before.maxDeltaUv;
+}
+BENCHMARK(CalibrateInterruptedThenRerun)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Solving the 2,304 modules of the simulated wall, read by the default
 // instrument.

@@ -297,8 +297,9 @@ TEST_P(ImplausibleReadingsTest, RefusedByModuleUnlessExcluded) {
   EXPECT_EQ(excluded.json()["excluded"], nlohmann::json::parse(R"([{"cabinet": 1, "module": 5}])"));
   EXPECT_EQ(savedWall().cabinet(1).moduleGains(5), (sim::Gains{127, 127, 127}));
   EXPECT_NE(savedWall().cabinet(1).moduleGains(4), (sim::Gains{127, 127, 127}));
-  EXPECT_NE(ReadFile(excluded.json()["files"]["html"]).find("1 modules excluded, keeping their gains: 1-5"),
-            std::string::npos);
+  const std::string html = ReadFile(excluded.json()["files"]["html"]);
+  EXPECT_NE(html.find("1 module excluded, keeping their gains: 1-5"), std::string::npos);
+  EXPECT_NE(html.find("<h2>Left out, their gains kept</h2>\n<p>modules excluded: 1-5</p>"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -323,7 +324,7 @@ TEST_F(CalibrateJobTest, ASilentCabinetIsLeftOutAndNamed) {
   ASSERT_TRUE(wall.save(kStateFile));
   const auto before = PagesOf(savedWall());
   const auto told = wallctl({"calibrate", "--measurements", "without-5.csv", "--dry-run"});
-  EXPECT_NE(told.out.find("cabinets that do not answer, left out: 5"), std::string::npos) << told.out << told.err;
+  EXPECT_NE(told.out.find("cabinet 5 does not answer, left out"), std::string::npos) << told.out << told.err;
 
   for (const std::string file : {"wall.csv", "without-5.csv"}) {
     const auto result = wallctl({"--yes", "--json", "calibrate", "--measurements", file, "--new-target"});
@@ -445,9 +446,13 @@ TEST_F(CalibrateJobTest, RepeatTakesThatManyReadings) {
   const std::uint64_t start = savedWall().readingsTaken();
   ASSERT_EQ(wallctl({"calibrate", "--dry-run"}).exitCode, 0);
   const std::uint64_t once = savedWall().readingsTaken() - start;
-  ASSERT_EQ(wallctl({"calibrate", "--dry-run", "--repeat", "4"}).exitCode, 0);
+  const auto repeated = wallctl({"--json", "calibrate", "--dry-run", "--repeat", "4", "--report", "reports"});
+  ASSERT_EQ(repeated.exitCode, 0) << repeated.err;
   EXPECT_EQ(savedWall().readingsTaken() - start - once, 4 * once);
   EXPECT_EQ(once, 2u * 24 * 4);
+  // The report's header names the instrument's settings, the repeat count too.
+  EXPECT_NE(ReadFile(repeated.json()["files"]["html"]).find("seed 1, every pattern the mean of 4 readings"),
+            std::string::npos);
 }
 
 // A later pass keeps the record's target unless asked for a new one; its

@@ -467,13 +467,18 @@ std::string IdsText(const std::vector<calibration::ModuleId>& ids) {
 // What keeps its gains: cabinets left out, modules excluded or near enough.
 Lines LeftOutLines(const CalibrateJob::Solved& solved) {
   Lines lines;
-  if (!solved.silent.empty()) lines.push_back("cabinets that do not answer, left out: " + Ranges(solved.silent));
-  if (!solved.notAsked.empty()) lines.push_back("cabinets not asked for, left out: " + Ranges(solved.notAsked));
+  if (!solved.silent.empty()) {
+    lines.push_back(Named("cabinet", solved.silent) + (solved.silent.size() == 1 ? " does" : " do") +
+                    " not answer, left out");
+  }
+  if (!solved.notAsked.empty()) lines.push_back(Named("cabinet", solved.notAsked) + " not asked for, left out");
   if (!solved.excluded.empty()) {
-    lines.push_back(Line(solved.excluded.size(), " modules excluded, keeping their gains: ", IdsText(solved.excluded)));
+    lines.push_back(Line(Counted(solved.excluded.size(), "module"), " excluded, keeping their gains: ",
+                         IdsText(solved.excluded)));
   }
   if (solved.keptModules > 0) {
-    lines.push_back(Line(solved.keptModules, " modules near enough to the target keep their gains (deadband)"));
+    lines.push_back(Line(Counted(static_cast<std::size_t>(solved.keptModules), "module"),
+                         " near enough to the target keep their gains (deadband)"));
   }
   return lines;
 }

@@ -75,8 +75,33 @@ std::string Instrument(const nlohmann::json& summary) {
   const std::string text = summary.value("measurements", std::string("not stated"));
   if (!summary.contains("instrument")) return text;
   const nlohmann::json& settings = summary["instrument"];
+  const int repeat = settings.value("repeat", 1);
   return text + " (noise × " + platform::ShortestText(settings["noise"].get<double>()) + ", seed " +
-         std::to_string(settings["seed"].get<std::uint64_t>()) + ")";
+         std::to_string(settings["seed"].get<std::uint64_t>()) +
+         (repeat > 1 ? ", every pattern the mean of " + std::to_string(repeat) + " readings" : std::string()) + ")";
+}
+
+// The modules excluded and the cabinets left out, which keep their gains.
+std::string LeftOut(const nlohmann::json& summary) {
+  std::string text;
+  const auto add = [&text](const std::string& what, const std::string& ids) {
+    if (!ids.empty()) text += (text.empty() ? "" : "; ") + what + ": " + ids;
+  };
+  std::vector<calibration::ModuleId> excluded;
+  for (const auto& id : summary.value("excluded", nlohmann::json::array())) {
+    excluded.push_back({id["cabinet"].get<int>(), id["module"].get<int>()});
+  }
+  if (!excluded.empty()) add("modules excluded", Ids(excluded));
+  const auto cabinets = [&summary](const char* key) {
+    return summary.contains(key) ? summary[key].get<std::vector<int>>() : std::vector<int>{};
+  };
+  if (const std::vector<int> silent = cabinets("cabinetsSilent"); !silent.empty()) {
+    add("cabinets that did not answer", Ranges(silent));
+  }
+  if (const std::vector<int> notAsked = cabinets("cabinetsNotAsked"); !notAsked.empty()) {
+    add("cabinets not asked for", Ranges(notAsked));
+  }
+  return text.empty() ? "none" : text;
 }
 
 }  // namespace
@@ -119,6 +144,7 @@ std::string HtmlReport(const CalibrationFigures& f, const nlohmann::json& summar
   html += "</table>\n";
 
   html += "<h2>Modules left short of the target</h2>\n<p>" + Escaped(Ids(f.shortfall)) + "</p>\n";
+  html += "<h2>Left out, their gains kept</h2>\n<p>" + Escaped(LeftOut(summary)) + "</p>\n";
 
   html += "<h2>Maps</h2>\n";
   for (const auto& group : pngs) {

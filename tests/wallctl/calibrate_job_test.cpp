@@ -441,6 +441,19 @@ TEST_F(CalibrateJobTest, TheSameFileTwiceWritesNothingTheSecondTime) {
 }
 
 // --repeat has the simulated wall's instrument take N readings a pattern.
+// --serials names each cabinet calibrated by its serial number in --json
+// and in the report's header; an erased record is none.
+TEST_F(CalibrateJobTest, SerialsNameTheCabinetsInTheReport) {
+  saveWall({.cabinetCount = 2});
+  ASSERT_EQ(wallctl({"--yes", "serial", "write", "1", "SN-0001"}).exitCode, 0);
+  const auto result = wallctl({"--json", "calibrate", "--dry-run", "--serials", "--report", "reports"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.json()["serials"],
+            nlohmann::json::parse(R"([{"cabinet": 0, "serial": null}, {"cabinet": 1, "serial": "SN-0001"}])"));
+  EXPECT_NE(ReadFile(result.json()["files"]["html"]).find("<th>serial numbers</th><td>0 none, 1 SN-0001</td>"),
+            std::string::npos);
+}
+
 TEST_F(CalibrateJobTest, RepeatTakesThatManyReadings) {
   saveWall({.cabinetCount = 2});
   const std::uint64_t start = savedWall().readingsTaken();

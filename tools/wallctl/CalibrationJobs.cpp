@@ -672,6 +672,8 @@ void CalibrateJob::Arguments(CLI::App& job, Options& c) {
   job.add_option("--backup-dir", c.backupDir, "folder for the dated backup of the gains before (default: the wall's)")
       ->type_name("FOLDER");
   job.add_flag("--strict", c.strict, "fail (exit 5) when the figures after are out of tolerance");
+  job.add_flag("--serials", c.serials,
+               "read the serial number of every cabinet calibrated for the report (about 0.5 s a cabinet on hardware)");
   job.add_option("--exclude", c.exclude, "cabinets and modules that keep their gains, e.g. 5,7-9,12:3")->type_name("LIST");
   job.add_option("--cabinets", c.cabinets, "the cabinets to calibrate, e.g. 0-11 (default: every one that answers)")
       ->type_name("LIST");
@@ -795,6 +797,9 @@ void CalibrateJob::Survey(Session& session, const Options& c, Plan& plan) {
                   {"measured", Whites(before, cabinets), present}, {"predicted", predicted, plan.wanted},
                   solution.shortfall, notFigured};
   solved.measurements = c.measurements.empty() ? std::string(kSimulatedInstrument) : c.measurements;
+  if (c.serials) {
+    for (const int cabinet : plan.calibrated) solved.serials.push_back({cabinet, ReadSerialNumber(port, cabinet, kSerialPage)});
+  }
   solved.target = solution.target;
   solved.shortfall = solution.shortfall;
   // Every figure of the plan is worked out before the first write.
@@ -891,6 +896,13 @@ nlohmann::json CalibrateJob::Json(const Result& result) {
   json["cabinetsNotAsked"] = solved.notAsked;
   json["cabinetsSilent"] = solved.silent;
   json["modulesKept"] = solved.keptModules;
+  if (!solved.serials.empty()) {
+    nlohmann::json serials = nlohmann::json::array();
+    for (const auto& [cabinet, serial] : solved.serials) {
+      serials.push_back({{"cabinet", cabinet}, {"serial", serial.erased ? nlohmann::json() : nlohmann::json(serial.text)}});
+    }
+    json["serials"] = serials;
+  }
   if (!result.backup.empty()) json["backup"] = result.backup;
   if (result.files) json["files"] = *result.files;
   return json;

@@ -43,7 +43,7 @@ constexpr char kLatest[] = "latest";
 constexpr char kFolderStamp[] = "%Y-%m-%d-%H%M%S";
 // What the job's result tells that the report's header shows.
 constexpr const char* kSummaryKeys[] = {"measurements", "instrument", "dryRun", "excluded", "cabinetsSilent",
-                                        "cabinetsNotAsked"};
+                                        "cabinetsNotAsked", "serials"};
 }  // namespace file
 
 // Whether each module of the wall (cabinet * 24 + module) has figures.

@@ -81,6 +81,17 @@ std::string Instrument(const nlohmann::json& summary) {
          (repeat > 1 ? ", every pattern the mean of " + std::to_string(repeat) + " readings" : std::string()) + ")";
 }
 
+// The cabinets' serial numbers, when the job read them: "0 A1001, 1 none".
+std::string SerialsRow(const nlohmann::json& summary) {
+  if (!summary.contains("serials")) return {};
+  std::string text;
+  for (const auto& s : summary["serials"]) {
+    text += Line(text.empty() ? "" : ", ", s["cabinet"].get<int>(), " ",
+                 s["serial"].is_null() ? std::string("none") : s["serial"].get<std::string>());
+  }
+  return Row("serial numbers", text.empty() ? "none" : text);
+}
+
 // The modules excluded and the cabinets left out, which keep their gains.
 std::string LeftOut(const nlohmann::json& summary) {
   std::string text;
@@ -127,7 +138,7 @@ std::string HtmlReport(const CalibrationFigures& f, const nlohmann::json& summar
   std::string tolerated;
   for (const FigureCells& row : tolerances) tolerated += (tolerated.empty() ? "" : "; ") + row.label;
   html += "<table class=\"header\">\n" + Row("date", LocalTimeNow()) +
-          Row("wall", Line(f.cabinets, " cabinets, ", f.columns, " per row")) +
+          Row("wall", Line(f.cabinets, " cabinets, ", f.columns, " per row")) + SerialsRow(summary) +
           Row("software", "wallctl " WALLCTL_VERSION) + Row("instrument", Instrument(summary)) +
           Row("target", TargetText(figures) + " at " + Line(std::lround(f.target.luminance)) + " cd/m²") +
           Row("tolerances", tolerated) + Row("before-figures", f.before.source) +

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -20,6 +21,7 @@
 #include "tools/wallctl/I2cDevBridge.h"
 #include "tools/wallctl/JobTable.h"
 #include "tools/wallctl/TypedJob.h"
+#include "tools/wallctl/WallQueries.h"
 
 namespace wallctl {
 
@@ -275,6 +277,7 @@ struct CalibrateJob {
     bool newTarget = false;    // solve a target anew instead of keeping the record's
     std::string backupDir;     // the dated backup's folder; empty: the wall's
     bool strict = false;       // fail (exit 5) when the figures after do
+    bool serials = false;      // read the cabinets' serial numbers for the report
     std::string exclude;       // modules and cabinets that keep their gains
     std::string cabinets;      // the cabinets to calibrate; empty: the wall's
     double deadband = 0.5;     // of each tolerance, within which a module keeps its gains
@@ -293,6 +296,7 @@ struct CalibrateJob {
     std::vector<int> silent;    // cabinets that do not answer, left out
     int keptModules = 0;        // near enough to the target to keep their gains
     std::string measurementDigest;  // of the file; empty for the instrument's readings
+    std::vector<std::pair<int, SerialNumber>> serials;  // of the cabinets calibrated, when read
     nlohmann::json figures;    // before beside after (predicted), as the report gives them
   };
   // Read and solved before the question.

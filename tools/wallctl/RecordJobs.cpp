@@ -16,9 +16,8 @@
 namespace wallctl {
 namespace {
 
-// The flash pages on which this wall's cabinets keep their records; the
-// controller itself does not fix them, so --page chooses others.
-constexpr int kSerialPage = 24;
+// The flash page on which this wall's cabinets keep their PC records, beside
+// their serial numbers' (kSerialPage).
 constexpr int kPcPage = 25;
 
 namespace record = lumitrim::record;
@@ -29,8 +28,6 @@ constexpr size_t kSerialBytes = record::SerialLength;
 constexpr size_t kMaxSerialLength = record::SerialLast;
 // "18DEC-S007": year, month, "-S", number.
 constexpr size_t kPcTextLength = record::EndAt;
-// What each byte of an erased flash page reads.
-constexpr unsigned char kErasedByte = 0xFF;
 
 // A record job's cabinet and page arguments.
 void AddRecordArguments(CLI::App& job, bool allowAll, int defaultPage, int& cabinet, int& page) {
@@ -136,13 +133,8 @@ HardwareFigures SerialReadJob::Budget(const Options& options, const Plan&) {
 
 SerialReadJob::Result SerialReadJob::Run(Session& session, const Options& options, const Plan&) {
   LumitrimPort& port = RecordPort(session, options.cabinet);
-  char bytes[kSerialBytes] = {};
-  port.ReadCabinetSN(options.cabinet, options.page, bytes);
-  const std::string text = FieldText(bytes, kSerialBytes);
-  const bool erased = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return static_cast<unsigned char>(c) == kErasedByte;
-  });
-  return {options.cabinet, options.page, Printable(text), erased};
+  const SerialNumber serial = ReadSerialNumber(port, options.cabinet, options.page);
+  return {options.cabinet, options.page, serial.text, serial.erased};
 }
 
 // As for a PC record: a page that holds no record is a failed read.

@@ -1,11 +1,31 @@
 #include "tools/wallctl/WallQueries.h"
 
+#include <algorithm>
+
 #include "formats/BackupFile.h"
 #include "lumitrim/CabinetRegisters.h"
 #include "lumitrim/ProcedureWaits.h"
+#include "lumitrim/RecordFormat.h"
 #include "tools/wallctl/Job.h"
+#include "tools/wallctl/Report.h"
 
 namespace wallctl {
+namespace {
+
+// What each byte of an erased flash page reads.
+constexpr unsigned char kErasedByte = 0xFF;
+
+}  // namespace
+
+SerialNumber ReadSerialNumber(LumitrimPort& port, int cabinetId, int page) {
+  char bytes[lumitrim::record::SerialLength] = {};
+  port.ReadCabinetSN(cabinetId, page, bytes);
+  const std::string text = FieldText(bytes, sizeof bytes);
+  const bool erased = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) == kErasedByte;
+  });
+  return {Printable(text), erased};
+}
 
 bool CabinetAnswers(const LumitrimPort& port, int cabinetId) {
   return lumitrim::ReadCabinetRegister(port, cabinetId, port.EnableStatus) != 0;

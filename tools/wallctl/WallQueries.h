@@ -32,6 +32,19 @@ formats::ModuleGains ReadModule(LumitrimPort& port, int cabinetId, int module);
 // within the backup's cabinets; JobError (NoConnection) when none answers.
 int WallCabinets(const LumitrimPort& port);
 
+// The flash page on which this wall's cabinets keep their serial numbers;
+// the controller itself does not fix it, so the record jobs' --page chooses
+// others.
+constexpr int kSerialPage = 24;
+
+// A cabinet's serial number as its record on `page` reads, made printable;
+// `erased` for a page that holds none.
+struct SerialNumber {
+  std::string text;
+  bool erased = false;
+};
+SerialNumber ReadSerialNumber(LumitrimPort& port, int cabinetId, int page);
+
 // IDs 0 .. count - 1 of the cabinets that answer.
 std::vector<int> AnsweringCabinets(const LumitrimPort& port, int count);
 // Its register reads.

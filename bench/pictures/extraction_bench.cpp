@@ -15,12 +15,9 @@
 #include <string>
 #include <vector>
 
-#if defined(__linux__)
-#  include <sys/resource.h>
-#endif
-
 #include "bench/support/CpuTime.h"
 #include "bench/support/PassCounters.h"
+#include "bench/support/PeakMemory.h"
 #include "calibration/Patterns.h"
 #include "calibration/Solver.h"
 #include "calibration/Uniformity.h"
@@ -60,16 +57,6 @@ const std::string& Pictures() {
 Xyz TrueLight(const calibration::ModuleId& id, const calibration::PatternDrive& d) {
   const sim::Xyz l = DefaultWall().emitted(id.cabinet, id.module, {d.red, d.green, d.blue});
   return {l.X, l.Y, l.Z};
-}
-
-void ReportMaxRss(benchmark::State& state) {
-#if defined(__linux__)
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["process_max_rss_MB"] = static_cast<double>(usage.ru_maxrss) * 1024 / kMegabyte;
-#else
-  (void)state;
-#endif
 }
 
 void ExtractAgainstTrueLight(benchmark::State& state) {
@@ -112,7 +99,7 @@ void ExtractAgainstTrueLight(benchmark::State& state) {
   state.counters["damaged_modules"] = damaged;
   state.counters["cpu_s_per_extraction"] = cpu / static_cast<double>(state.iterations());
   state.counters["pixels_per_module"] = extraction.wall.pixelsPerModule;
-  ReportMaxRss(state);
+  benchsupport::ReportMaxRss(state, kMegabyte);
 }
 BENCHMARK(ExtractAgainstTrueLight)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -15,10 +15,7 @@
 #include <utility>
 #include <vector>
 
-#if defined(__linux__)
-#  include <sys/resource.h>
-#endif
-
+#include "bench/support/PeakMemory.h"
 #include "sim/CabinetRegisters.h"
 #include "sim/SimulatedWall.h"
 #include "transport/BusMap.h"
@@ -96,16 +93,6 @@ void Calibrate(sim::Wall& wall) {
   for (auto& byte : wall.eeprom()) byte = 0x5A;
 }
 
-void ReportMaxRss(benchmark::State& state) {
-#if defined(__linux__)
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["process_max_rss_MB"] = static_cast<double>(usage.ru_maxrss) * 1024 / kMegabyte;
-#else
-  (void)state;
-#endif
-}
-
 // The state file's job: load the wall, save it again.
 void OpenAndKeep(benchmark::State& state, bool calibrated) {
   {
@@ -123,7 +110,7 @@ void OpenAndKeep(benchmark::State& state, bool calibrated) {
     peakBytes = std::max(peakBytes, heap::peak.load() - before);
   }
   state.counters["job_heap_peak_MB"] = static_cast<double>(peakBytes) / kMegabyte;
-  ReportMaxRss(state);
+  benchsupport::ReportMaxRss(state, kMegabyte);
   std::remove(kStateFile.c_str());
   std::remove(kSavedFile.c_str());
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <sstream>
 #include <system_error>
@@ -78,6 +79,21 @@ long long TotalWait(const sim::Trace& trace) {
     if (access.kind == sim::AccessKind::Wait) total += access.value;
   }
   return total;
+}
+
+double WhiteRange(const sim::Wall& wall) {
+  double low = INFINITY, high = 0, sum = 0;
+  int count = 0;
+  for (int cabinet = 0; cabinet < wall.cabinetCount(); ++cabinet) {
+    for (int module = 0; module < sim::kModulesPerCabinet; ++module) {
+      const double Y = wall.emitted(cabinet, module, {1, 1, 1}).Y;
+      low = std::min(low, Y);
+      high = std::max(high, Y);
+      sum += Y;
+      ++count;
+    }
+  }
+  return (high - low) / (sum / count);
 }
 
 long long BusTransfers(const sim::Trace& trace) {

@@ -42,6 +42,9 @@ long long TotalWait(const sim::Trace& trace);
 // The register and block calls of a trace: the transfers on the bus.
 long long BusTransfers(const sim::Trace& trace);
 
+// (max - min) / mean of the white the wall now shows.
+double WhiteRange(const sim::Wall& wall);
+
 }  // namespace walltest
 
 #define EXPECT_TRACE(expected, actual) EXPECT_TRUE(::walltest::SameTrace((expected), (actual)))

@@ -45,22 +45,6 @@ bool Shown(const sim::Cabinet& cabinet) {
   return true;
 }
 
-// (max - min) / mean of the white the wall now shows.
-double WhiteRange(const sim::Wall& wall) {
-  double low = INFINITY, high = 0, sum = 0;
-  int count = 0;
-  for (int cabinet = 0; cabinet < wall.cabinetCount(); ++cabinet) {
-    for (int module = 0; module < sim::kModulesPerCabinet; ++module) {
-      const double Y = wall.emitted(cabinet, module, {1, 1, 1}).Y;
-      low = std::min(low, Y);
-      high = std::max(high, Y);
-      sum += Y;
-      ++count;
-    }
-  }
-  return (high - low) / (sum / count);
-}
-
 class CalibrateJobTest : public WallctlTest {};
 
 // "0.3127" as the question and the text give a chromaticity.

@@ -29,22 +29,6 @@ constexpr long long kFullRestoreWaits = 96 * (kPages * kPageWaits + kApplyWaits)
 // the default bus (1 ms and 5 bytes of 9 bit times at 100 kHz).
 constexpr double kCabinetWritesBusMs = (kPages * 17 + 2) * 1.45;
 
-// (max - min) / mean of the white the wall now shows.
-double WhiteRange(const sim::Wall& wall) {
-  double low = INFINITY, high = 0, sum = 0;
-  int count = 0;
-  for (int cabinet = 0; cabinet < wall.cabinetCount(); ++cabinet) {
-    for (int module = 0; module < sim::kModulesPerCabinet; ++module) {
-      const double Y = wall.emitted(cabinet, module, {1, 1, 1}).Y;
-      low = std::min(low, Y);
-      high = std::max(high, Y);
-      sum += Y;
-      ++count;
-    }
-  }
-  return (high - low) / (sum / count);
-}
-
 int StoresOf(const sim::Wall& wall, int cabinet) { return wall.cabinet(cabinet).storesAccepted(); }
 
 // What a gain write would change: every cabinet's stored and shown pages,
